@@ -1,0 +1,45 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "connection/connection.h"
+
+namespace lumo {
+
+class RingBuffer;
+
+// A connection whose received bytes are whatever the program appends; sent bytes go
+// nowhere. Reads never wait: running out of data reads as a silent line.
+class CustomConnection : public Connection {
+ public:
+  CustomConnection();
+  ~CustomConnection() override;
+  CustomConnection(const CustomConnection&) = delete;
+  CustomConnection& operator=(const CustomConnection&) = delete;
+
+  const char* what() const override;  // always "Not implemented."
+  bool connect(const char* device, long baudrate) override;
+  void disconnect() override;
+  bool setBaudrate(long baudrate) override;
+  long baudrate() const override;
+  bool isConnected() const override;  // always false
+  int send(const char* data, int count) override;
+  int receive(char* buffer, int count, int timeout) override;
+  int size() override;
+  void flush() override;
+  void clear() override;
+  void ungetc(char ch) override;
+
+  void addReceiveData(const std::string& data);
+  void addReceiveData(const char* data, int count);
+
+  // The ring's capacity, for tests of its growth.
+  int capacity() const;
+
+ private:
+  struct pImpl;
+  std::unique_ptr<pImpl> pimpl_;
+};
+
+}  // namespace lumo

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace lumo {
+
+// Growable first-in first-out byte ring. The capacity is a power of two and only doubles;
+// one slot always stays free, so first_ == last_ means empty.
+class RingBuffer {
+ public:
+  RingBuffer();
+
+  int size() const;
+  int capacity() const;
+  void put(const char* data, int count);
+  int get(char* out, int count);
+  void ungetc(char ch);
+  // Empties the ring; capacity and storage stay.
+  void clear();
+
+ private:
+  void grow(uint32_t needed);
+
+  std::vector<char> buffer_;
+  uint32_t capacity_;
+  uint32_t first_;
+  uint32_t last_;
+};
+
+}  // namespace lumo

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "protocol/receive_result.h"
+#include "protocol/sensor_parameter.h"
+
+namespace lumo {
+
+class Connection;
+
+// The protocol end of the sensor driver: framing, the set-up commands and the reception
+// of range data, over a connection it does not own.
+class RimoHandler {
+ public:
+  RimoHandler();
+  ~RimoHandler();
+  RimoHandler(const RimoHandler&) = delete;
+  RimoHandler& operator=(const RimoHandler&) = delete;
+
+  // Framing.
+  void setConnection(Connection* connection);
+  Connection* connection() const;
+  int send(const char* data, int count);
+  int receive(char* buffer, int count, int timeout);
+  const char* what() const;
+  // One command exchange. status gets the parsed status, -1 when nothing came back, -2 when
+  // the echo differed. accepted ends with 0xFF (-1). lines, when given, gets the payload.
+  bool transact(int& status, const char* command, const signed char* accepted,
+                std::vector<std::string>* lines = nullptr);
+
+  // Set-up commands.
+  bool connect(const char* device, long baudrate);
+  bool loadParameter(SensorParameter& parameter);
+  bool versionLines(std::vector<std::string>& lines);
+  bool setLaserOutput(bool on, bool force);
+  bool sensorTimestamp(long& time);
+  bool setTimestampMode(bool on);
+
+  // Range data: one response, decoded into data indexed by scan step.
+  int receiveCaptureData(std::vector<long>& data, long* timestamp, int* remaining);
+
+  // Laser state as last seen: 0 unknown, 1 on, 2 off. Shared with the capture thread.
+  int laserState() const;
+  // Whether a continuous capture is still sending scans. Shared with the capture thread.
+  bool moreScans() const;
+
+ private:
+  struct pImpl;
+  std::unique_ptr<pImpl> pimpl_;
+};
+
+}  // namespace lumo

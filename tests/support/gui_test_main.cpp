@@ -1,0 +1,9 @@
+// main() of the GUI tests: a real QApplication on the X server named by DISPLAY.
+#include <QApplication>
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv) {
+  QApplication application(argc, argv);
+  testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
