@@ -1,0 +1,160 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "connection/connection.h"
+#include "connection/custom_connection.h"
+
+namespace {
+
+using lumo::CustomConnection;
+
+// A connection that answers receive from a script of bytes, then a fixed result, and
+// records every timeout it was asked to wait.
+class ScriptedConnection : public CustomConnection {
+ public:
+  explicit ScriptedConnection(int silent_result = 0) : silent_result_(silent_result) {}
+
+  int receive(char* buffer, int count, int timeout) override {
+    timeouts.push_back(timeout);
+    const int got = CustomConnection::receive(buffer, count, timeout);
+    return got > 0 ? got : silent_result_;
+  }
+
+  std::vector<int> timeouts;
+
+ private:
+  int silent_result_;
+};
+
+struct Line {
+  int result;
+  std::string text;
+  bool operator==(const Line& other) const { return result == other.result && text == other.text; }
+};
+
+std::ostream& operator<<(std::ostream& out, const Line& line) {
+  return out << line.result << " \"" << line.text << '"';
+}
+
+Line readLine(lumo::Connection& connection, int size = 81, int timeout = 5) {
+  std::vector<char> buffer(static_cast<size_t>(size), '#');
+  const int result = lumo::readline(connection, buffer.data(), size, timeout);
+  return {result, std::string(buffer.data())};
+}
+
+struct ReadlineRow {
+  const char* name;
+  std::string bytes;
+  int size;
+  std::vector<Line> lines;  // one per call, the last one after the bytes ran out
+};
+
+void PrintTo(const ReadlineRow& row, std::ostream* out) { *out << row.name; }
+
+class Readline : public testing::TestWithParam<ReadlineRow> {};
+
+TEST_P(Readline, SplitsTheBytesIntoLines) {
+  const ReadlineRow& row = GetParam();
+  CustomConnection connection;
+  connection.addReceiveData(row.bytes);
+  for (size_t i = 0; i < row.lines.size(); ++i) {
+    EXPECT_EQ(readLine(connection, row.size), row.lines[i]) << "call " << i + 1;
+  }
+  EXPECT_EQ(connection.size(), 0);
+}
+
+const std::string k80(80, 'a');
+
+const ReadlineRow kReadlineRows[] = {
+    {"CrAndLfBothEndALine", "PQ\rRS\n", 81, {{2, "PQ"}, {2, "RS"}, {-1, ""}}},
+    {"CrLfGivesALineAndAnEmptyLine", "\r\n", 81, {{0, ""}, {0, ""}, {-1, ""}}},
+    {"LineAfterCrLf", "AB\r\nCD\r\n", 81, {{2, "AB"}, {0, ""}, {2, "CD"}, {0, ""}, {-1, ""}}},
+    {"LongLineIsCutAndItsLastByteGivenBack", "PQRSTU\r", 4, {{3, "PQR"}, {3, "STU"}, {-1, ""}}},
+    {"LineOfSizeMinusOneFitsWhole", "PQR\r", 4, {{3, "PQR"}, {-1, ""}}},
+    {"LineOfSizeIsCutBeforeItsTerminator", "PQRS\r", 4, {{3, "PQR"}, {1, "S"}, {-1, ""}}},
+    {"SmallestBufferReadsOneByteAtATime", "AB\r", 2, {{1, "A"}, {1, "B"}, {-1, ""}}},
+    {"EightyCharactersFitTheProtocolBuffer", k80 + "\r", 81, {{80, k80}, {-1, ""}}},
+    {"EightyOneCharactersAreCut", k80 + "b\r", 81, {{80, k80}, {1, "b"}, {-1, ""}}},
+    {"SilenceAfterBytesKeepsThePartialLine", "PQ", 81, {{2, "PQ"}, {-1, ""}}},
+    {"NothingAtAllIsATimeout", "", 81, {{-1, ""}, {-1, ""}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, Readline, testing::ValuesIn(kReadlineRows),
+                         [](const testing::TestParamInfo<ReadlineRow>& info) {
+                           return std::string(info.param.name);
+                         });
+
+TEST(Readline, NulStoredInTheLineCountsInTheResult) {
+  CustomConnection connection;
+  connection.addReceiveData(std::string("A\0B\r", 4));
+  char buffer[8];
+  ASSERT_EQ(lumo::readline(connection, buffer, sizeof buffer, 0), 3);
+  EXPECT_EQ(std::string(buffer, 4), std::string("A\0B\0", 4));
+}
+
+TEST(Readline, AsksForOneByteAtATimeWithTheGivenTimeout) {
+  ScriptedConnection connection;
+  connection.addReceiveData("AB\r");
+  EXPECT_EQ(readLine(connection, 81, 37), (Line{2, "AB"}));
+  EXPECT_EQ(connection.timeouts, (std::vector<int>{37, 37, 37}));
+}
+
+TEST(Readline, NegativeReceiveResultIsATimeout) {
+  ScriptedConnection connection(-1);
+  connection.addReceiveData("AB");
+  EXPECT_EQ(readLine(connection), (Line{2, "AB"}));
+  EXPECT_EQ(readLine(connection), (Line{-1, ""}));
+}
+
+TEST(Readline, BufferTooSmallReadsNothing) {
+  ScriptedConnection connection;
+  connection.addReceiveData("AB\r");
+  char one = '#';
+  EXPECT_EQ(lumo::readline(connection, &one, 1, 0), -1);
+  EXPECT_EQ(one, '\0');
+  EXPECT_EQ(lumo::readline(connection, nullptr, 81, 0), -1);
+  EXPECT_TRUE(connection.timeouts.empty());
+  EXPECT_EQ(connection.size(), 3);
+}
+
+TEST(Skip, DiscardsUntilTheLineFallsQuiet) {
+  ScriptedConnection connection;
+  connection.addReceiveData("garbage\r\n");
+  EXPECT_EQ(lumo::skip(connection, 100, 0), 0);
+  EXPECT_EQ(connection.size(), 0);
+  EXPECT_EQ(connection.timeouts.size(), 10u);  // nine bytes and the silent call
+}
+
+TEST(Skip, OnASilentLineReceivesOnceAndReturnsItsResult) {
+  for (int silent : {0, -1}) {
+    ScriptedConnection connection(silent);
+    EXPECT_EQ(lumo::skip(connection, 100, 0), silent);
+    EXPECT_EQ(connection.timeouts, std::vector<int>{100});
+  }
+}
+
+TEST(Skip, PositivePerByteTimeoutWinsOverTheTotal) {
+  struct Row {
+    int total;
+    int each;
+    int used;
+  };
+  for (const Row row : {Row{100, 0, 100}, Row{100, 7, 7}, Row{100, -3, 100}, Row{-1, 0, -1}}) {
+    ScriptedConnection connection;
+    connection.addReceiveData("x");
+    lumo::skip(connection, row.total, row.each);
+    EXPECT_EQ(connection.timeouts, (std::vector<int>{row.used, row.used}))
+        << "total " << row.total << " each " << row.each;
+  }
+}
+
+TEST(IsEndOfLine, OnlyCrAndLf) {
+  for (int byte = 0; byte < 256; ++byte) {
+    const char ch = static_cast<char>(byte);
+    EXPECT_EQ(lumo::isEndOfLine(ch), byte == 0x0d || byte == 0x0a) << byte;
+  }
+}
+
+}  // namespace
