@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QGLWidget>
+#include <deque>
 #include <memory>
 #include <vector>
 
 #include "geometry/point.h"
+#include "scan_frame.h"
 
 namespace lumo {
 class RangeSensor;
@@ -29,6 +31,8 @@ class DaxDrawWidget : public QGLWidget {
   void clear();
   // Repaints at once (synchronously); -1 names the newest scan.
   void redraw(int timestamp = -1);
+  // The kept frames, oldest first.
+  const std::deque<ScanFrame>& history() const;
 
   double zoomRatio() const;
   // Millimetres per pixel; zero, negative and non-finite values are refused.
