@@ -1,1 +1,200 @@
-// placeholder until implemented
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "connection/connection.h"
+#include "protocol/encoding.h"
+#include "protocol/rimo_handler.h"
+#include "protocol/rimo_handler_p.h"
+
+namespace lumo {
+namespace {
+
+constexpr int kLineSize = 81;  // the longest line the sensor sends, 80 characters, and NUL
+constexpr int kEchoTimeout = 1000;
+constexpr int kLineTimeout = 100;
+
+// Steps are four-digit echo fields (at most 10000 of them) and a grouping is a two-digit
+// field, so a well-formed response fills at most 10000 + 99 entries of one kind; intensity
+// responses carry two values per step. Nothing well-formed exceeds this, so whatever a
+// damaged or hostile response (a grouping of 99 over thousands of values) adds beyond it
+// is dropped instead of growing the vector without limit.
+constexpr std::size_t kMaxValues = 2 * (10000 + 99);
+
+enum class EchoKind { Gx, Mx, Me, Quit, Unknown };
+
+EchoKind echoKind(const char* echo, int length) {
+  if (length < 2) return EchoKind::Unknown;
+  const char a = echo[0];
+  const char b = echo[1];
+  if (a == 'G' && (b == 'D' || b == 'S')) return EchoKind::Gx;
+  if (a == 'M' && (b == 'D' || b == 'S')) return EchoKind::Mx;
+  if (a == 'M' && b == 'E') return EchoKind::Me;
+  if (a == 'Q' && b == 'T') return EchoKind::Quit;
+  return EchoKind::Unknown;
+}
+
+// A decimal echo field. A damaged field counts up to its first non-digit, like atoi
+// without sign or blanks: "00x4" gives 0, "12ab" gives 12.
+int parseField(const char* text, int count) {
+  int value = 0;
+  for (int i = 0; i < count && text[i] >= '0' && text[i] <= '9'; ++i) {
+    value = value * 10 + (text[i] - '0');
+  }
+  return value;
+}
+
+// The two status digits. Anything but two digits gives -1, so that a damaged status never
+// reads as 0, the acknowledgement of a continuous request.
+int parseStatus(const char* line) {
+  const auto digit = [](char ch) { return ch >= '0' && ch <= '9'; };
+  if (!digit(line[0]) || !digit(line[1])) return -1;
+  return (line[0] - '0') * 10 + (line[1] - '0');
+}
+
+// What one call has learned so far; every call starts afresh.
+struct Reception {
+  int first = -1;
+  int last = -1;
+  int group = -1;
+  int scan_count = -1;
+  int value_width = -1;
+  int result = NoReply;
+  char pending[3] = {};  // characters of a value split across two lines
+  int pending_count = 0;
+  std::size_t dropped = 0;
+};
+
+// Reads the fields of a recognised echo; false when its length is wrong.
+bool takeEcho(EchoKind kind, const char* echo, int length, Reception& r) {
+  const int expected = kind == EchoKind::Gx ? 12 : 15;
+  if (length != expected) return false;
+  r.first = parseField(echo + 2, 4);
+  r.last = parseField(echo + 6, 4);
+  r.group = parseField(echo + 10, 2);
+  if (kind != EchoKind::Gx) r.scan_count = parseField(echo + 13, 2);
+  r.value_width = (kind == EchoKind::Me || echo[1] == 'D') ? 3 : 2;
+  r.result = kind == EchoKind::Gx ? GxReply : kind == EchoKind::Mx ? MxReply : MeReply;
+  return true;
+}
+
+const char* invalidEchoText(EchoKind kind) {
+  switch (kind) {
+    case EchoKind::Gx:
+      return "Invalid Gx packet has arrived.";
+    case EchoKind::Mx:
+      return "Invalid Mx packet has arrived.";
+    default:
+      return "Invalid ME packet has arrived.";
+  }
+}
+
+void appendValue(long value, Reception& r, std::vector<long>& data) {
+  for (int i = 0; i < r.group; ++i) {
+    if (data.size() >= kMaxValues) {
+      r.dropped += static_cast<std::size_t>(r.group - i);
+      return;
+    }
+    data.push_back(value);
+  }
+}
+
+// Appends the values of one data line (its characters without the checksum). A value may
+// start on one line and end on the next.
+void appendValues(const char* text, int count, Reception& r, std::vector<long>& data) {
+  const int width = r.value_width;
+  if (width <= 0) return;  // a "QT" response carries no values
+  int at = 0;
+  while (r.pending_count > 0 && at < count) {
+    r.pending[r.pending_count++] = text[at++];
+    if (r.pending_count == width) {
+      appendValue(decode(r.pending, width), r, data);
+      r.pending_count = 0;
+    }
+  }
+  for (; at + width <= count; at += width) appendValue(decode(text + at, width), r, data);
+  for (; at < count; ++at) r.pending[r.pending_count++] = text[at];
+}
+
+// Reads the rest of a response that is given up on, through its closing empty line. Left
+// in the connection, its lines would be read as the echo of the next response, one per
+// call, and on the in-memory connection, where every step appends a whole new response,
+// the reader would never catch up again.
+void discardResponse(Connection& connection) {
+  char line[kLineSize];
+  while (readline(connection, line, kLineSize, kLineTimeout) > 0) {
+  }
+}
+
+}  // namespace
+
+int RimoHandler::receiveCaptureData(std::vector<long>& data, long* timestamp, int* remaining) {
+  data.clear();
+  Reception r;
+  Connection* connection = pimpl_->connection_;
+  if (connection == nullptr) {
+    pimpl_->error_message_ = "no connection.";
+    if (remaining != nullptr) *remaining = r.scan_count;
+    return r.result;
+  }
+
+  char line[kLineSize];
+  for (int number = 0;; ++number) {
+    const int length =
+        readline(*connection, line, kLineSize, number == 0 ? kEchoTimeout : kLineTimeout);
+    if (length <= 0) break;
+
+    if (number == 0) {
+      // The echo carries no checksum.
+      const EchoKind kind = echoKind(line, length);
+      if (kind == EchoKind::Unknown) {
+        discardResponse(*connection);
+        return ChecksumMismatch;
+      }
+      if (kind == EchoKind::Quit) {
+        // The answer to the laser-off request that ends a continuous capture.
+        r.scan_count = 0;
+        pimpl_->laser_state_ = 2;
+        pimpl_->more_scans_ = false;
+        continue;
+      }
+      if (!takeEcho(kind, line, length, r)) {
+        pimpl_->error_message_ = invalidEchoText(kind);
+        discardResponse(*connection);
+        break;
+      }
+      if (kind == EchoKind::Mx) {
+        // A scan count of 1 is the last scan of the request; 0 asks for scans without end.
+        pimpl_->more_scans_ = r.scan_count != 1;
+      }
+      if (kind != EchoKind::Gx) pimpl_->laser_state_ = 1;
+      data.reserve(static_cast<std::size_t>(r.last) + 1);
+      continue;
+    }
+
+    if (!checkSum(line, length - 1, line[length - 1])) {
+      discardResponse(*connection);
+      return ChecksumMismatch;
+    }
+    if (number == 1) {
+      // Status 0 to a continuous request is its acknowledgement: the scans follow in
+      // responses of their own.
+      if (parseStatus(line) == 0 && r.result == MxReply) r.result = MxAcknowledge;
+    } else if (number == 2) {
+      // Four characters in a well-formed line; a shorter one gives what it has.
+      if (timestamp != nullptr) *timestamp = decode(line, length - 1 < 4 ? length - 1 : 4);
+    } else {
+      if (number == 3 && r.first > 0) data.resize(static_cast<std::size_t>(r.first), 0);
+      appendValues(line, length - 1, r, data);
+    }
+  }
+
+  if (r.dropped > 0) {
+    pimpl_->error_message_ = "range data too long: " + std::to_string(r.dropped) +
+                             " values beyond " + std::to_string(kMaxValues) + " dropped.";
+  }
+  if (remaining != nullptr) *remaining = r.scan_count;
+  return r.result;
+}
+
+}  // namespace lumo

@@ -1,0 +1,129 @@
+// The line checksum and the six-bits-per-character number decoding.
+
+#include "protocol/encoding.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "encoder/rimo_encoder.h"
+
+namespace {
+
+struct ChecksumCase {
+  const char* name;
+  std::string text;
+  int count;
+  char checksum;
+  bool matches;
+};
+
+class CheckSumTest : public testing::TestWithParam<ChecksumCase> {};
+
+TEST_P(CheckSumTest, ComparesTheLowSixBitsOfTheByteSumPlus0x30) {
+  const ChecksumCase& c = GetParam();
+  EXPECT_EQ(lumo::checkSum(c.text.data(), c.count, c.checksum), c.matches);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, CheckSumTest,
+    testing::Values(ChecksumCase{"Status00", "00", 2, 'P', true},
+                    ChecksumCase{"Status99", "99", 2, 'b', true},
+                    ChecksumCase{"Status02", "02", 2, 'R', true},
+                    ChecksumCase{"Letters", "abc", 3, 'V', true},
+                    ChecksumCase{"ParameterText", "DMIN:20", 7, '4', true},
+                    ChecksumCase{"WrongCharacter", "00", 2, 'Q', false},
+                    ChecksumCase{"CountCoversOnlyThePrefix", "00xyz", 2, 'P', true},
+                    ChecksumCase{"NothingCovered", "", 0, '0', true},
+                    ChecksumCase{"NegativeCountCoversNothing", "00", -3, '0', true},
+                    // Bytes with the high bit set count as 128..255, not as negatives.
+                    ChecksumCase{"HighByte", "\xff", 1, 'o', true},
+                    ChecksumCase{"HighBytesWrapTheSum", "\x80\x80", 2, '0', true},
+                    ChecksumCase{"NulIsCounted", std::string("0\0", 2), 2, '`', true}),
+    [](const testing::TestParamInfo<ChecksumCase>& info) { return info.param.name; });
+
+TEST(CheckSumTest, AgreesWithTheEncoderOnEveryByteValue) {
+  for (int byte = 0; byte < 256; ++byte) {
+    const std::string text{'A', static_cast<char>(byte), 'z'};
+    EXPECT_TRUE(lumo::checkSum(text.data(), 3, encoder::checksum(text))) << "byte " << byte;
+  }
+}
+
+struct DecodeCase {
+  const char* name;
+  std::string text;
+  int count;
+  long value;
+};
+
+class DecodeTest : public testing::TestWithParam<DecodeCase> {};
+
+TEST_P(DecodeTest, ReadsSixBitsPerCharacterMostSignificantFirst) {
+  const DecodeCase& c = GetParam();
+  EXPECT_EQ(lumo::decode(c.text.data(), c.count), c.value);
+}
+
+INSTANTIATE_TEST_SUITE_P(ValidCharacters, DecodeTest,
+                         testing::Values(DecodeCase{"ThreeCharacters", "0m2", 3, 3906},
+                                         DecodeCase{"TwoCharacterMaximum", "oo", 2, 4095},
+                                         DecodeCase{"FourCharacterMaximum", "oooo", 4, 16777215},
+                                         DecodeCase{"NoCharacters", "", 0, 0},
+                                         DecodeCase{"NegativeCount", "oo", -1, 0},
+                                         DecodeCase{"OneDigit", "1", 1, 1},
+                                         DecodeCase{"SecondDigitWeighs64", "10", 2, 64},
+                                         DecodeCase{"CountLimitsTheCharacters", "0m2oo", 3, 3906}),
+                         [](const testing::TestParamInfo<DecodeCase>& info) {
+                           return info.param.name;
+                         });
+
+// Characters outside 0x30..0x6F are not rejected: the digit is (character - 0x30) of a
+// signed byte, so below 0x30 it is negative and sets every higher bit, and above 0x6F it
+// spills into the next digit's bits.
+INSTANTIATE_TEST_SUITE_P(
+    OutOfRangeCharacters, DecodeTest,
+    testing::Values(DecodeCase{"SlashIsMinusOne", "/", 1, -1},
+                    DecodeCase{"NulIsMinus48", std::string(1, '\0'), 1, -48},
+                    DecodeCase{"HighByteFFIsMinus49", "\xff", 1, -49},
+                    DecodeCase{"HighByte80IsMinus176", "\x80", 1, -176},
+                    DecodeCase{"LowercasePIs64", "p", 1, 64}, DecodeCase{"DelIs79", "\x7f", 1, 79},
+                    DecodeCase{"NegativeLastDigitHidesTheHigherOnes", "oo/", 3, -1},
+                    DecodeCase{"NegativeFirstDigitShiftsUp", "/0", 2, -64},
+                    DecodeCase{"SpillOverlapsTheHigherDigit", "1p", 2, 64},
+                    DecodeCase{"HighByteThenZeros",
+                               "\xff"
+                               "00",
+                               3, -49 * 4096}),
+    [](const testing::TestParamInfo<DecodeCase>& info) { return info.param.name; });
+
+TEST(DecodeTest, ReversesTheEncoderForEveryTwoAndThreeCharacterValue) {
+  for (long value = 0; value < (1L << 18); ++value) {
+    const std::string three = encoder::encode(value, 3);
+    ASSERT_EQ(lumo::decode(three.data(), 3), value) << three;
+    if (value < (1L << 12)) {
+      const std::string two = encoder::encode(value, 2);
+      ASSERT_EQ(lumo::decode(two.data(), 2), value) << two;
+    }
+  }
+}
+
+TEST(DecodeTest, FourCharacterTimeStampsAcrossTheirRange) {
+  for (long value : {0L, 1L, 63L, 64L, 4095L, 262143L, 262144L, 1000000L, 16777214L}) {
+    const std::string text = encoder::encode(value, 4);
+    EXPECT_EQ(lumo::decode(text.data(), 4), value) << text;
+  }
+}
+
+// Run under the undefined-behaviour sanitizer, this walks every pair of byte values
+// through the shifts; the low six bits always come from the last character.
+TEST(DecodeTest, AnyBytesDecodeAndKeepTheLastDigitInTheLowBits) {
+  for (int first = 0; first < 256; ++first) {
+    for (int second = 0; second < 256; ++second) {
+      const char text[4] = {static_cast<char>(first), static_cast<char>(second),
+                            static_cast<char>(first), static_cast<char>(second)};
+      const long last_digit = static_cast<signed char>(text[3]) - 0x30;
+      ASSERT_EQ(lumo::decode(text, 4) & 0x3f, last_digit & 0x3f) << first << " " << second;
+    }
+  }
+}
+
+}  // namespace
