@@ -1,0 +1,394 @@
+// Reception of range-data responses: echoes, checksums, values split across lines,
+// grouping, time stamps, scan counts, and what a damaged response leaves behind.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "connection/custom_connection.h"
+#include "encoder/rimo_encoder.h"
+#include "protocol/rimo_handler.h"
+#include "recording_connection.h"
+
+namespace {
+
+using encoder::RangeEcho;
+
+constexpr long kUntouchedTime = -777;
+constexpr int kUntouchedCount = -99;
+
+std::string wire(const std::vector<std::string>& lines) { return encoder::wire(lines, '\r'); }
+
+// Readings that fit two characters (GS, MS) as well as three.
+std::vector<long> readings(int count, long offset = 0) {
+  std::vector<long> values;
+  for (int i = 0; i < count; ++i) values.push_back(20 + (offset + i * 7919L) % 4000);
+  return values;
+}
+
+// The vector receiveCaptureData fills: zeros before the first step, each value repeated
+// for every step of its group.
+std::vector<long> byStep(int first, const std::vector<long>& values, int group = 1) {
+  std::vector<long> data(first, 0);
+  for (long value : values) data.insert(data.end(), group, value);
+  return data;
+}
+
+RangeEcho echo(const std::string& command, int first = 44, int last = 725, int group = 1,
+               int remaining = 0) {
+  RangeEcho e;
+  e.command = command;
+  e.first = first;
+  e.last = last;
+  e.group = group;
+  e.remaining = remaining;
+  return e;
+}
+
+struct Expected {
+  int result;
+  std::vector<long> data;
+  long timestamp = kUntouchedTime;
+  int scan_count = kUntouchedCount;
+  std::string error = "no error.";
+};
+
+struct ReceiveCase {
+  std::string name;
+  std::string wire;
+  Expected expected;
+  bool closed = true;  // ends with the empty line that closes a response
+};
+
+void PrintTo(const ReceiveCase& c, std::ostream* out) { *out << c.name; }
+
+std::vector<ReceiveCase> receiveCases() {
+  std::vector<ReceiveCase> cases;
+  const auto add = [&](std::string name, std::string bytes, Expected expected, bool closed = true) {
+    cases.push_back({std::move(name), std::move(bytes), std::move(expected), closed});
+  };
+  const long ts = 123456;
+  const auto full = readings(682);  // steps 44..725
+
+  add("GdComplete", wire(encoder::scanResponse(echo("GD"), ts, full, 0)),
+      {lumo::GxReply, byStep(44, full), ts, -1});
+  add("GdErrorStatusStillDecodes", wire(encoder::scanResponse(echo("GD"), ts, full, 99)),
+      {lumo::GxReply, byStep(44, full), ts, -1});
+  add("GsTwoCharacters", wire(encoder::scanResponse(echo("GS"), ts, full, 0)),
+      {lumo::GxReply, byStep(44, full), ts, -1});
+  add("GdLineFeedEnds", encoder::wire(encoder::scanResponse(echo("GD"), ts, full, 0), '\n'),
+      {lumo::GxReply, byStep(44, full), ts, -1});
+  add("GdFromStepZero", wire(encoder::scanResponse(echo("GD", 0, 9), 7, readings(10), 0)),
+      {lumo::GxReply, readings(10), 7, -1});
+
+  const auto halves = readings(341);
+  add("GdGrouping2", wire(encoder::scanResponse(echo("GD", 44, 725, 2), ts, halves, 0)),
+      {lumo::GxReply, byStep(44, halves, 2), ts, -1});
+  add("GdGrouping0AddsOnlyTheLeadingZeros",
+      wire(encoder::scanResponse(echo("GD", 44, 725, 0), ts, readings(5), 0)),
+      {lumo::GxReply, std::vector<long>(44, 0), ts, -1});
+
+  add("MdScan", wire(encoder::scanResponse(echo("MD", 44, 725, 1, 5), ts, full, 99)),
+      {lumo::MxReply, byStep(44, full), ts, 5});
+  add("MdAcknowledge", wire(encoder::acknowledge(echo("MD", 44, 725, 1, 5))),
+      {lumo::MxAcknowledge, {}, kUntouchedTime, 5});
+  add("MsScan", wire(encoder::scanResponse(echo("MS", 44, 725, 1, 2), ts, full, 99)),
+      {lumo::MxReply, byStep(44, full), ts, 2});
+  add("MsAcknowledge", wire(encoder::acknowledge(echo("MS", 44, 725, 1, 0))),
+      {lumo::MxAcknowledge, {}, kUntouchedTime, 0});
+  // Distance and intensity alternate; the decoder keeps them in order of arrival.
+  const auto pairs = readings(2 * 682);
+  add("MeScan", wire(encoder::scanResponse(echo("ME", 44, 725, 1, 3), ts, pairs, 99)),
+      {lumo::MeReply, byStep(44, pairs), ts, 3});
+  add("MeStatusZeroIsAScanToo",
+      wire(encoder::scanResponse(echo("ME", 44, 725, 1, 3), ts, pairs, 0)),
+      {lumo::MeReply, byStep(44, pairs), ts, 3});
+
+  const std::vector<std::string> head{"GD0044004501", "00P", encoder::withChecksum("0000")};
+  auto split = head;
+  split.push_back(encoder::withChecksum("0m"));
+  split.push_back(encoder::withChecksum("20m2"));
+  add("ValueSplitAcrossLines", wire(split), {lumo::GxReply, byStep(44, {3906, 3906}), 0, -1});
+  auto with_empty_line = head;
+  with_empty_line.push_back(encoder::withChecksum("0m2"));
+  with_empty_line.push_back(encoder::withChecksum(""));
+  with_empty_line.push_back(encoder::withChecksum("oo0"));
+  add("LineWithOnlyItsChecksum", wire(with_empty_line),
+      {lumo::GxReply, byStep(44, {3906, 262080}), 0, -1});
+  auto damaged_field = head;
+  damaged_field[0] = "GD004x004501";  // the first step reads up to the x: 4
+  damaged_field.push_back(encoder::withChecksum("0m2"));
+  add("DamagedEchoFieldStopsAtTheFirstNonDigit", wire(damaged_field),
+      {lumo::GxReply, byStep(4, {3906}), 0, -1});
+
+  auto bad_data = encoder::scanResponse(echo("GD"), ts, full, 0);
+  bad_data[4].back() = bad_data[4].back() == 'A' ? 'B' : 'A';
+  // The first data line holds 64 characters: 21 whole values, the 22nd still pending.
+  add("WrongDataChecksumKeepsTheValuesSoFar", wire(bad_data),
+      {lumo::ChecksumMismatch, byStep(44, std::vector<long>(full.begin(), full.begin() + 21)), ts});
+  auto bad_status = encoder::scanResponse(echo("MD", 44, 725, 1, 5), ts, full, 99);
+  bad_status[1] = "99c";
+  add("WrongStatusChecksum", wire(bad_status), {lumo::ChecksumMismatch, {}});
+  auto bad_time = encoder::scanResponse(echo("GD"), ts, full, 0);
+  bad_time[2].back() ^= 1;
+  add("WrongTimeStampChecksum", wire(bad_time), {lumo::ChecksumMismatch, {}});
+
+  add("LeadingGarbage", "#garbage\r" + wire(encoder::scanResponse(echo("GD"), ts, full, 0)),
+      {lumo::ChecksumMismatch, {}}, false);
+  auto truncated = encoder::scanResponse(echo("GD"), ts, full, 0);
+  truncated.resize(6);  // three data lines: 192 characters, 64 values
+  add("TruncatedResponse", wire(truncated).substr(0, wire(truncated).size() - 1),
+      {lumo::GxReply, byStep(44, std::vector<long>(full.begin(), full.begin() + 64)), ts, -1},
+      false);
+  add("EchoOnly", "GD0044072501\r", {lumo::GxReply, {}, kUntouchedTime, -1}, false);
+  add("ErrorStatusWithoutData", wire(encoder::simpleResponse("GD0044072501", 10)),
+      {lumo::GxReply, {}, kUntouchedTime, -1});
+
+  const std::string rest = "\r00P\r" + encoder::withChecksum("0000") + "\r\r";
+  add("GdEchoOf11Characters", "GD004407250" + rest,
+      {lumo::NoReply, {}, kUntouchedTime, -1, "Invalid Gx packet has arrived."});
+  add("GsEchoOf13Characters", "GS00440725011" + rest,
+      {lumo::NoReply, {}, kUntouchedTime, -1, "Invalid Gx packet has arrived."});
+  add("MdEchoOf14Characters", "MD004407250100" + rest,
+      {lumo::NoReply, {}, kUntouchedTime, -1, "Invalid Mx packet has arrived."});
+  add("MsEchoOf16Characters", "MS0044072501000X" + rest,
+      {lumo::NoReply, {}, kUntouchedTime, -1, "Invalid Mx packet has arrived."});
+  add("MeEchoOf12Characters", "ME0044072501" + rest,
+      {lumo::NoReply, {}, kUntouchedTime, -1, "Invalid ME packet has arrived."});
+
+  add("UnknownEcho", "BM\r00P\r\r", {lumo::ChecksumMismatch, {}});
+  add("UnknownSecondLetter", "GX0044072501" + rest, {lumo::ChecksumMismatch, {}});
+  add("OneCharacterEcho", "G" + rest, {lumo::ChecksumMismatch, {}});
+  add("PlayerParameterResponse", wire(encoder::parameterResponse(encoder::defaultParameter())),
+      {lumo::ChecksumMismatch, {}});
+  add("QtEcho", "QT\r00P\r\r", {lumo::NoReply, {}, kUntouchedTime, 0});
+  add("QtEchoWithBadStatus", "QT\r00Q\r\r", {lumo::ChecksumMismatch, {}});
+  add("NothingToRead", "", {lumo::NoReply, {}, kUntouchedTime, -1}, false);
+  add("EmptyLineFirst", "\r", {lumo::NoReply, {}, kUntouchedTime, -1});
+  return cases;
+}
+
+class ReceiveCaptureDataTest : public testing::TestWithParam<ReceiveCase> {
+ protected:
+  void SetUp() override { handler_.setConnection(&connection_); }
+
+  lumo::CustomConnection connection_;
+  lumo::RimoHandler handler_;
+};
+
+TEST_P(ReceiveCaptureDataTest, DecodesOneResponse) {
+  const ReceiveCase& c = GetParam();
+  connection_.addReceiveData(c.wire);
+  std::vector<long> data{1, 2, 3};  // emptied first
+  long timestamp = kUntouchedTime;
+  int scan_count = kUntouchedCount;
+  EXPECT_EQ(handler_.receiveCaptureData(data, &timestamp, &scan_count), c.expected.result);
+  EXPECT_EQ(data, c.expected.data);
+  EXPECT_EQ(timestamp, c.expected.timestamp);
+  EXPECT_EQ(scan_count, c.expected.scan_count);
+  EXPECT_STREQ(handler_.what(), c.expected.error.c_str());
+}
+
+TEST_P(ReceiveCaptureDataTest, DecodesTheSameWithoutDestinations) {
+  const ReceiveCase& c = GetParam();
+  connection_.addReceiveData(c.wire);
+  std::vector<long> data;
+  EXPECT_EQ(handler_.receiveCaptureData(data, nullptr, nullptr), c.expected.result);
+  EXPECT_EQ(data, c.expected.data);
+}
+
+INSTANTIATE_TEST_SUITE_P(Responses, ReceiveCaptureDataTest, testing::ValuesIn(receiveCases()),
+                         [](const testing::TestParamInfo<ReceiveCase>& info) {
+                           return info.param.name;
+                         });
+
+std::vector<ReceiveCase> closedCases() {
+  std::vector<ReceiveCase> closed;
+  for (auto& c : receiveCases()) {
+    if (c.closed) closed.push_back(std::move(c));
+  }
+  return closed;
+}
+
+class NextResponseTest : public ReceiveCaptureDataTest {};
+
+// Whatever a response was, good or damaged, it is read through its closing empty line,
+// so the response behind it decodes in full.
+TEST_P(NextResponseTest, StaysIntact) {
+  const ReceiveCase& c = GetParam();
+  const auto next = readings(682, 99);
+  connection_.addReceiveData(c.wire);
+  connection_.addReceiveData(wire(encoder::scanResponse(echo("GS"), 42, next, 0)));
+  std::vector<long> data;
+  handler_.receiveCaptureData(data, nullptr, nullptr);
+  long timestamp = 0;
+  int scan_count = 0;
+  EXPECT_EQ(handler_.receiveCaptureData(data, &timestamp, &scan_count), lumo::GxReply);
+  EXPECT_EQ(data, byStep(44, next));
+  EXPECT_EQ(timestamp, 42);
+  EXPECT_EQ(scan_count, -1);
+  EXPECT_EQ(connection_.size(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(ClosedResponses, NextResponseTest, testing::ValuesIn(closedCases()),
+                         [](const testing::TestParamInfo<ReceiveCase>& info) {
+                           return info.param.name;
+                         });
+
+// How the echoes move the handler's laser state and more-scans flag.
+struct StateCase {
+  const char* name;
+  std::string before;  // a response received first, or empty
+  std::string wire;
+  int laser_state;
+  bool more_scans;
+};
+
+class ReceiveStateTest : public testing::TestWithParam<StateCase> {};
+
+TEST_P(ReceiveStateTest, TracksLaserAndStream) {
+  const StateCase& c = GetParam();
+  lumo::CustomConnection connection;
+  lumo::RimoHandler handler;
+  handler.setConnection(&connection);
+  std::vector<long> data;
+  if (!c.before.empty()) {
+    connection.addReceiveData(c.before);
+    handler.receiveCaptureData(data, nullptr, nullptr);
+  }
+  connection.addReceiveData(c.wire);
+  handler.receiveCaptureData(data, nullptr, nullptr);
+  EXPECT_EQ(handler.laserState(), c.laser_state);
+  EXPECT_EQ(handler.moreScans(), c.more_scans);
+}
+
+const std::string kMdEndless = wire(encoder::acknowledge(echo("MD", 44, 725, 1, 0)));
+
+INSTANTIATE_TEST_SUITE_P(
+    Echoes, ReceiveStateTest,
+    testing::Values(
+        StateCase{"MdCount00MeansEndless", "", kMdEndless, 1, true},
+        StateCase{"MdCount01IsTheLast", "", wire(encoder::acknowledge(echo("MD", 0, 1, 1, 1))), 1,
+                  false},
+        StateCase{"MdCount02MoreToCome", "", wire(encoder::acknowledge(echo("MD", 0, 1, 1, 2))), 1,
+                  true},
+        StateCase{"MsCount01IsTheLast", kMdEndless,
+                  wire(encoder::scanResponse(echo("MS", 0, 1, 1, 1), 0, {5, 6})), 1, false},
+        StateCase{"MeLeavesTheFlagSet", kMdEndless,
+                  wire(encoder::scanResponse(echo("ME", 0, 1, 1, 1), 0, {5, 6})), 1, true},
+        StateCase{"MeLeavesTheFlagClear", "",
+                  wire(encoder::scanResponse(echo("ME", 0, 1, 1, 0), 0, {5, 6})), 1, false},
+        StateCase{"QtEndsTheStream", kMdEndless, "QT\r00P\r\r", 2, false},
+        StateCase{"GdLeavesBothAlone", "", wire(encoder::scanResponse(echo("GD"), 0, {})), 0,
+                  false},
+        StateCase{"GdAfterMdKeepsThem", kMdEndless, wire(encoder::scanResponse(echo("GD"), 0, {})),
+                  1, true},
+        StateCase{"InvalidMdEchoChangesNothing", "", "MD004407250100\r00P\r\r", 0, false},
+        StateCase{"UnknownEchoChangesNothing", kMdEndless, "BM\r00P\r\r", 1, true}),
+    [](const testing::TestParamInfo<StateCase>& info) { return info.param.name; });
+
+TEST(ReceiveFramingTest, EchoMayTakeASecondPerByteLaterLines100Ms) {
+  RecordingConnection connection;
+  lumo::RimoHandler handler;
+  handler.setConnection(&connection);
+  connection.addReceiveData(wire(encoder::scanResponse(echo("GD", 0, 3), 0, readings(4))));
+  std::vector<long> data;
+  ASSERT_EQ(handler.receiveCaptureData(data, nullptr, nullptr), lumo::GxReply);
+  const std::size_t echo_bytes = 13;  // "GD0000000301" and its CR
+  ASSERT_GT(connection.byte_timeouts.size(), echo_bytes);
+  EXPECT_EQ(std::vector<int>(connection.byte_timeouts.begin(),
+                             connection.byte_timeouts.begin() + echo_bytes),
+            std::vector<int>(echo_bytes, 1000));
+  EXPECT_EQ(std::vector<int>(connection.byte_timeouts.begin() + echo_bytes,
+                             connection.byte_timeouts.end()),
+            std::vector<int>(connection.byte_timeouts.size() - echo_bytes, 100));
+  EXPECT_TRUE(connection.sent.empty());
+
+  RecordingConnection silent;
+  handler.setConnection(&silent);
+  EXPECT_EQ(handler.receiveCaptureData(data, nullptr, nullptr), lumo::NoReply);
+  EXPECT_EQ(silent.silent_timeouts, std::vector<int>{1000});
+}
+
+TEST(ReceiveFramingTest, EachCallStartsAfresh) {
+  lumo::CustomConnection connection;
+  lumo::RimoHandler handler;
+  handler.setConnection(&connection);
+  // A three-character MD scan, then a two-character GS scan from step 0, then a QT answer
+  // whose timestamp-free response must not reuse the earlier fields.
+  connection.addReceiveData(wire(encoder::scanResponse(echo("MD", 2, 3, 1, 1), 9, {70000, 80000})));
+  connection.addReceiveData(wire(encoder::scanResponse(echo("GS", 0, 1, 2), 8, {4000})));
+  connection.addReceiveData("QT\r00P\r" + encoder::withChecksum("0m2") + "\r\r");
+  std::vector<long> data;
+  int scan_count = kUntouchedCount;
+  EXPECT_EQ(handler.receiveCaptureData(data, nullptr, &scan_count), lumo::MxReply);
+  EXPECT_EQ(data, (std::vector<long>{0, 0, 70000, 80000}));
+  EXPECT_EQ(scan_count, 1);
+  EXPECT_EQ(handler.receiveCaptureData(data, nullptr, &scan_count), lumo::GxReply);
+  EXPECT_EQ(data, (std::vector<long>{4000, 4000}));
+  EXPECT_EQ(scan_count, -1);
+  EXPECT_EQ(handler.receiveCaptureData(data, nullptr, &scan_count), lumo::NoReply);
+  EXPECT_TRUE(data.empty());
+  EXPECT_EQ(scan_count, 0);
+}
+
+TEST(ReceiveFramingTest, WithoutAConnectionNothingIsReceived) {
+  lumo::RimoHandler handler;
+  std::vector<long> data{1};
+  int scan_count = kUntouchedCount;
+  EXPECT_EQ(handler.receiveCaptureData(data, nullptr, &scan_count), lumo::NoReply);
+  EXPECT_TRUE(data.empty());
+  EXPECT_EQ(scan_count, -1);
+  EXPECT_STREQ(handler.what(), "no connection.");
+}
+
+// Steps are four digits and groupings two, so no well-formed response fills more than
+// 2 * (10000 + 99) entries; beyond that the values are dropped, the rest of the response
+// is still read and checked, and the text says what happened.
+class ValueBoundTest : public testing::Test {
+ protected:
+  void SetUp() override { handler_.setConnection(&connection_); }
+
+  int receive(const RangeEcho& e, const std::vector<long>& values) {
+    connection_.addReceiveData(wire(encoder::scanResponse(e, 1, values, 0)));
+    return handler_.receiveCaptureData(data_, nullptr, nullptr);
+  }
+
+  lumo::CustomConnection connection_;
+  lumo::RimoHandler handler_;
+  std::vector<long> data_;
+};
+
+TEST_F(ValueBoundTest, LargestWellFormedResponsesAreKeptWhole) {
+  EXPECT_EQ(receive(echo("GD", 0, 9999), readings(10000)), lumo::GxReply);
+  EXPECT_EQ(data_, readings(10000));
+  EXPECT_EQ(receive(echo("GD", 0, 9999, 99), readings(102)), lumo::GxReply);
+  EXPECT_EQ(data_, byStep(0, readings(102), 99));
+  // Distance and intensity of 102 groups of 99 steps: the largest response of all.
+  EXPECT_EQ(receive(echo("ME", 0, 9999, 99, 1), readings(204)), lumo::MeReply);
+  EXPECT_EQ(data_, byStep(0, readings(204), 99));
+  EXPECT_EQ(receive(echo("ME", 0, 9999, 1, 1), readings(20000)), lumo::MeReply);
+  EXPECT_EQ(data_, readings(20000));
+  EXPECT_STREQ(handler_.what(), "no error.");
+}
+
+TEST_F(ValueBoundTest, HostileGroupingIsCutAndTheStreamStaysInStep) {
+  const auto values = readings(3000);  // 99 times each would be 297000 entries
+  EXPECT_EQ(receive(echo("GD", 9999, 9999, 99), values), lumo::GxReply);
+  const std::size_t bound = 2 * (10000 + 99);
+  ASSERT_EQ(data_.size(), bound);
+  const auto expected = byStep(9999, values, 99);
+  EXPECT_TRUE(std::equal(data_.begin(), data_.end(), expected.begin()));
+  EXPECT_STREQ(handler_.what(), ("range data too long: " + std::to_string(expected.size() - bound) +
+                                 " values beyond 20198 dropped.")
+                                    .c_str());
+  EXPECT_EQ(connection_.size(), 0);
+
+  EXPECT_EQ(receive(echo("GS", 0, 2), {1, 2, 3}), lumo::GxReply);
+  EXPECT_EQ(data_, (std::vector<long>{1, 2, 3}));
+}
+
+}  // namespace
