@@ -1,0 +1,49 @@
+#pragma once
+
+// A simulated sensor on a pseudo-terminal: a serial connection opens devicePath() and finds
+// a RIMO 2.0 sensor there. It answers only while the line's rate, as the connection set it,
+// equals its own, so rate detection works as on a real line; at any other rate it stays
+// silent. Runs on a thread of its own from start() to stop().
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "sensor_model.h"
+
+namespace rimo_sim {
+
+class PtySensor {
+ public:
+  explicit PtySensor(const SensorConfig& config = SensorConfig());
+  ~PtySensor();  // stops
+  PtySensor(const PtySensor&) = delete;
+  PtySensor& operator=(const PtySensor&) = delete;
+
+  // Opens the pseudo-terminal and starts answering. False with the reason in what().
+  bool start();
+  // Closes the pseudo-terminal: the sensor vanishes, and a connection on it hangs up.
+  void stop();
+
+  // The slave's path, e.g. "/dev/pts/3"; empty before start.
+  const std::string& devicePath() const;
+  const char* what() const;
+
+  // The sensor's state, safe to read while it runs.
+  long baudrate() const;
+  bool laserOn() const;
+  bool streaming() const;
+  bool timestampMode() const;
+  bool oldProtocol() const;
+  int scansSent() const;
+  std::vector<std::string> commands() const;
+  lumo::SensorParameter parameter() const;
+  // Scene scan number n is what the n-th scan sent showed.
+  std::vector<long> sceneScan(int n) const;
+
+ private:
+  struct pImpl;
+  std::unique_ptr<pImpl> pimpl_;
+};
+
+}  // namespace rimo_sim
