@@ -1,0 +1,180 @@
+// Damaged logs: every intact scan still plays at its own step, the damage costs only the
+// block it hits, no error shows and nothing hangs.
+
+#include <QApplication>
+#include <QTest>
+#include <random>
+
+#include "player_test_support.h"
+
+namespace player_test {
+namespace {
+
+constexpr long kStampStep = 100;
+
+long stampOf(int scan) { return 1000 + kStampStep * scan; }
+
+// scans single-shot scans after a laser-on block; scan k has time stamp stampOf(k).
+std::vector<Block> intactLog(int scans) {
+  std::vector<long> stamps;
+  for (int k = 0; k < scans; ++k) stamps.push_back(stampOf(k));
+  return singleShotLog(stamps);
+}
+
+class DamagedLogTest : public PlayerTest {
+ protected:
+  // Steps through the whole log; the time stamp on the screen after each step (the load
+  // counts as the first).
+  std::vector<int> playToTheEnd(int max_steps) {
+    std::vector<int> shown{shownTimestamp()};
+    for (int step = 0; step < max_steps && nextButton()->isEnabled(); ++step) {
+      QTest::mouseClick(nextButton(), Qt::LeftButton);
+      shown.push_back(shownTimestamp());
+      EXPECT_EQ(engine().connection_.size(), 0) << "a capture left bytes behind at " << step;
+    }
+    EXPECT_FALSE(playbackEnabled()) << "playback did not end";
+    return shown;
+  }
+
+  void expectNoErrorShown() {
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      if (widget->isVisible()) {
+        EXPECT_EQ(widget, window_.get()) << "a second window shows";
+      }
+    }
+  }
+};
+
+struct Damage {
+  const char* name;
+  // Changes the lines of one scan block in place.
+  void (*apply)(Block& block);
+};
+
+void breakChecksum(std::string& line) { line.back() = line.back() == '0' ? '1' : '0'; }
+
+const Damage kDamages[] = {
+    {"WrongStatusChecksum", [](Block& b) { breakChecksum(b[1]); }},
+    {"WrongTimeStampChecksum", [](Block& b) { breakChecksum(b[2]); }},
+    {"WrongChecksumOnTheFirstDataLine", [](Block& b) { breakChecksum(b[3]); }},
+    {"BitFlipInTheFirstDataLine", [](Block& b) { b[3][5] ^= 0x04; }},
+    {"TruncatedAfterTheStatus", [](Block& b) { b.resize(2); }},
+    {"TruncatedInsideTheTimeStampLine",
+     [](Block& b) {
+       b.resize(3);
+       b[2].resize(2);
+     }},
+    {"EchoOfTheWrongLength", [](Block& b) { b[0].pop_back(); }},
+    {"EchoOfAnotherCommand", [](Block& b) { b[0] = "GX" + b[0].substr(2); }},
+    {"BinaryJunkInPlaceOfTheData",
+     [](Block& b) {
+       for (size_t i = 3; i < b.size(); ++i) b[i] = std::string("\x01\xff\x7f\x80 \t\x1b", 7);
+     }},
+};
+
+class DamagedBlock : public DamagedLogTest, public ::testing::WithParamInterface<Damage> {};
+
+TEST_P(DamagedBlock, InTheMiddleCostsOnlyItself) {
+  constexpr int kScans = 8;
+  constexpr int kDamaged = 3;
+  std::vector<Block> blocks = intactLog(kScans);
+  GetParam().apply(blocks[1 + kDamaged]);
+  openWindow(writeLog("damaged.txt", blocks));
+
+  const std::vector<int> shown = playToTheEnd(2 * kScans);
+
+  ASSERT_EQ(shown.size(), static_cast<size_t>(kScans));
+  for (int k = 0; k < kScans; ++k) {
+    // The damaged scan adds nothing: the scan before it stays on the screen.
+    const long expected = k == kDamaged ? stampOf(k - 1) : stampOf(k);
+    EXPECT_EQ(shown[k], expected) << "at step " << k;
+  }
+  EXPECT_EQ(shown.back(), stampOf(kScans - 1)) << "the last scan shown is the log's last";
+  expectNoErrorShown();
+}
+INSTANTIATE_TEST_SUITE_P(Kinds, DamagedBlock, ::testing::ValuesIn(kDamages),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DamagedLogTest, JunkAfterTheDataOfAScanStillShowsItsReadings) {
+  // The checksum fails after every reading was decoded: the scan is whole.
+  std::vector<Block> blocks = intactLog(4);
+  blocks[2].push_back("\x02\x03junk");
+  openWindow(writeLog("junk.txt", blocks));
+
+  EXPECT_EQ(playToTheEnd(8), (std::vector<int>{1000, 1100, 1200, 1300}));
+}
+
+TEST_F(DamagedLogTest, BinaryJunkBetweenBlocksIsSkipped) {
+  const std::vector<Block> blocks = intactLog(4);
+  std::string text;
+  for (const Block& block : blocks) {
+    text += logText({block});
+    text += std::string("\x00\x01\xfe\xff\x1b[0m\x7f", 9) + "\n\n";
+  }
+  openWindow(writeFile("junk.txt", text));
+
+  EXPECT_EQ(playToTheEnd(8), (std::vector<int>{1000, 1100, 1200, 1300}));
+  expectNoErrorShown();
+}
+
+TEST_F(DamagedLogTest, ALogCutInsideItsLastScanPlaysEveryScanBefore) {
+  std::string text = logText(intactLog(5));
+  text.resize(text.size() - 150);
+  openWindow(writeFile("cut.txt", text));
+
+  // The cut scan may show the readings before the cut; the others show whole.
+  const std::vector<int> shown = playToTheEnd(10);
+  ASSERT_EQ(shown.size(), 5u);
+  EXPECT_EQ(std::vector<int>(shown.begin(), shown.begin() + 4),
+            (std::vector<int>{1000, 1100, 1200, 1300}));
+}
+
+// Random damage to random scans: bit flips, cuts, wrong checksums and junk lines. The
+// blocks left intact must each show at their own step, whatever their neighbours suffered.
+TEST_F(DamagedLogTest, RandomDamagePlaysEveryIntactScan) {
+  constexpr int kScans = 60;
+  std::mt19937 random(20240611u);  // fixed, so that a failure repeats
+  std::vector<Block> blocks = intactLog(kScans);
+  std::vector<bool> intact(kScans, true);
+  for (int k = 1; k < kScans; ++k) {
+    if (random() % 3 != 0) continue;
+    intact[k] = false;
+    Block& block = blocks[1 + k];
+    const size_t line = 1 + random() % (block.size() - 1);
+    switch (random() % 4) {
+      case 0: {  // bit flip; never into a line end, which would split the block
+        std::string& text = block[line];
+        const size_t at = random() % text.size();
+        const char flipped = static_cast<char>(text[at] ^ (1 << (random() % 6)));
+        if (flipped != '\n' && flipped != '\r')
+          text[at] = flipped;
+        else
+          breakChecksum(text);
+        break;
+      }
+      case 1:
+        block.resize(line);
+        break;
+      case 2:
+        breakChecksum(block[line]);
+        break;
+      default:
+        block.insert(block.begin() + static_cast<long>(line), std::string("\x7f\x01\x90", 3));
+    }
+  }
+  openWindow(writeLog("random.txt", blocks));
+
+  const std::vector<int> shown = playToTheEnd(2 * kScans);
+
+  ASSERT_EQ(shown.size(), static_cast<size_t>(kScans));
+  for (int k = 0; k < kScans; ++k) {
+    if (intact[k]) {
+      EXPECT_EQ(shown[k], stampOf(k)) << "intact scan " << k;
+    }
+  }
+  expectNoErrorShown();
+}
+
+}  // namespace
+}  // namespace player_test

@@ -1,0 +1,334 @@
+// The player window: its form, start without settings, the settings stored on every way
+// of closing, reload by button and F5, the file dialog, the About box and the icon.
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMetaMethod>
+#include <QSettings>
+#include <QSpacerItem>
+#include <QStatusBar>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <functional>
+
+#include "player_test_support.h"
+
+namespace player_test {
+namespace {
+
+class WindowTest : public PlayerTest {
+ protected:
+  template <typename T>
+  T* child(const char* name) {
+    T* found = window_->findChild<T*>(name);
+    EXPECT_NE(found, nullptr) << name;
+    return found;
+  }
+  QLineEdit* pathEdit() { return child<QLineEdit>("path_edit_"); }
+  QAction* action(const char* name) { return child<QAction>(name); }
+
+  // Runs act on the next modal dialog while trigger() waits for it; act must close it.
+  void onModalDialog(const std::function<void()>& trigger,
+                     const std::function<void(QWidget*)>& act) {
+    bool acted = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      QWidget* dialog = QApplication::activeModalWidget();
+      if (!dialog || acted) return;
+      acted = true;
+      act(dialog);
+    });
+    poll.start(10);
+    trigger();
+    EXPECT_TRUE(acted) << "no dialog came up";
+  }
+};
+
+TEST_F(WindowTest, FormHasItsWidgetsTextsAndLayout) {
+  openWindow("");
+
+  EXPECT_EQ(window_->objectName(), "RimoPlayerWindowForm");
+  EXPECT_EQ(window_->windowTitle(), "Rimo Player");
+  EXPECT_EQ(window_->font().pointSize(), 12);
+  EXPECT_EQ(child<QLabel>("label")->font().pointSize(), 12) << "inherited by every widget";
+  EXPECT_EQ(child<QLabel>("label")->text(), "Log file");
+  EXPECT_TRUE(pathEdit()->dragEnabled());
+  EXPECT_EQ(child<QToolButton>("path_button_")->text(), "...");
+  EXPECT_EQ(reloadButton()->text(), "Reload");
+  EXPECT_FALSE(reloadButton()->icon().isNull());
+  EXPECT_EQ(continuousButton()->text(), "Continuous Play");
+  EXPECT_EQ(nextButton()->text(), "Next Data");
+
+  auto* dummy = child<QLabel>("dummy_label_");
+  EXPECT_EQ(dummy->text(), "dummy");
+  EXPECT_TRUE(dummy->isHidden());
+  EXPECT_EQ(dummy->alignment(), Qt::AlignCenter);
+  EXPECT_EQ(dummy->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
+  EXPECT_EQ(dummy->sizePolicy().verticalPolicy(), QSizePolicy::Expanding);
+
+  auto* vertical = child<QVBoxLayout>("verticalLayout");
+  auto* top = child<QHBoxLayout>("horizontalLayout");
+  auto* main = child<QVBoxLayout>("main_layout_");
+  auto* bottom = child<QHBoxLayout>("horizontalLayout_2");
+  ASSERT_EQ(vertical->count(), 3);
+  EXPECT_EQ(vertical->itemAt(0)->layout(), top);
+  EXPECT_EQ(vertical->itemAt(1)->layout(), main);
+  EXPECT_EQ(vertical->itemAt(2)->layout(), bottom);
+  ASSERT_EQ(top->count(), 4);
+  EXPECT_EQ(top->itemAt(1)->widget(), pathEdit());
+  EXPECT_EQ(top->itemAt(3)->widget(), reloadButton());
+  EXPECT_EQ(main->indexOf(&engine().draw_widget_), 1) << "the view follows the dummy label";
+  ASSERT_EQ(bottom->count(), 3);
+  QSpacerItem* spacer = bottom->itemAt(0)->spacerItem();
+  ASSERT_NE(spacer, nullptr);
+  EXPECT_EQ(spacer->sizeHint(), QSize(40, 20));
+  EXPECT_EQ(spacer->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
+  EXPECT_EQ(spacer->sizePolicy().verticalPolicy(), QSizePolicy::Minimum);
+  EXPECT_EQ(bottom->itemAt(1)->widget(), continuousButton());
+  EXPECT_EQ(bottom->itemAt(2)->widget(), nextButton());
+
+  EXPECT_TRUE(child<QStatusBar>("statusbar")->currentMessage().isEmpty());
+  for (QWidget* widget : window_->findChildren<QWidget*>()) {
+    EXPECT_TRUE(widget->isEnabled()) << widget->objectName().toStdString();
+  }
+}
+
+TEST_F(WindowTest, MenusActionsShortcutsAndTabOrder) {
+  openWindow("");
+
+  const QList<QAction*> menus = child<QMenuBar>("menubar")->actions();
+  ASSERT_EQ(menus.size(), 2);
+  EXPECT_EQ(menus[0]->menu(), child<QMenu>("menu_File"));
+  EXPECT_EQ(menus[1]->menu(), child<QMenu>("menu_Help"));
+  EXPECT_EQ(menus[0]->text(), "&File");
+  EXPECT_EQ(menus[1]->text(), "&Help");
+
+  const QList<QAction*> file = child<QMenu>("menu_File")->actions();
+  ASSERT_EQ(file.size(), 3);
+  EXPECT_EQ(file[0], action("action_load_"));
+  EXPECT_TRUE(file[1]->isSeparator());
+  EXPECT_EQ(file[2], action("action_quit_"));
+  EXPECT_EQ(child<QMenu>("menu_Help")->actions(), QList<QAction*>{action("action_about_")});
+  EXPECT_EQ(action("action_load_")->text(), "&Load");
+  EXPECT_EQ(action("action_quit_")->text(), "&Quit");
+  EXPECT_EQ(action("action_quit_")->shortcut(), QKeySequence("Ctrl+Q"));
+  EXPECT_EQ(action("action_about_")->text(), "&About");
+
+  QWidget* chain[] = {nextButton(), continuousButton(), reloadButton(), pathEdit(),
+                      child<QToolButton>("path_button_")};
+  for (size_t i = 0; i + 1 < std::size(chain); ++i) {
+    EXPECT_EQ(chain[i]->nextInFocusChain(), chain[i + 1]) << "after " << i;
+  }
+}
+
+TEST_F(WindowTest, MetaObjectHasTheSixSlotsInOrderAndNoSignals) {
+  openWindow("");
+  const QMetaObject* meta = window_->metaObject();
+  EXPECT_STREQ(meta->className(), "RimoPlayerWindow");
+  const char* kSlots[] = {"aboutApplication", "pathPressed",       "reloadPressed",
+                          "nextPressed",      "continuousPressed", "timerTimeout"};
+  ASSERT_EQ(meta->methodCount() - meta->methodOffset(), 6);
+  for (int i = 0; i < 6; ++i) {
+    const QMetaMethod method = meta->method(meta->methodOffset() + i);
+    EXPECT_EQ(method.name(), kSlots[i]);
+    EXPECT_EQ(method.methodType(), QMetaMethod::Slot);
+    EXPECT_EQ(method.access(), QMetaMethod::Protected);
+  }
+}
+
+TEST_F(WindowTest, FirstRunWithoutSettings) {
+  window_ = std::make_unique<RimoPlayerWindow>();
+  window_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+
+  EXPECT_EQ(window_->size(), QSize(508, 429));
+  EXPECT_TRUE(pathEdit()->text().isEmpty());
+  EXPECT_EQ(shownFrames(), 0);
+  ASSERT_NE(engine().reader_, nullptr) << "the empty path was loaded";
+  EXPECT_TRUE(engine().reader_->eof()) << "and found nothing";
+  EXPECT_TRUE(playbackEnabled());
+}
+
+// The ways of closing the window; each must end the event loop, after which the window
+// (an object of main()) is destroyed and stores its settings.
+struct CloseWay {
+  const char* name;
+  void (*close)(RimoPlayerWindow& window);
+};
+
+const CloseWay kCloseWays[] = {
+    {"QuitAction", [](RimoPlayerWindow& w) { w.findChild<QAction*>("action_quit_")->trigger(); }},
+    {"CtrlQ", [](RimoPlayerWindow& w) { QTest::keyClick(&w, Qt::Key_Q, Qt::ControlModifier); }},
+    {"CloseControl",
+     [](RimoPlayerWindow& w) {
+       // What the window manager's close button delivers.
+       QCloseEvent event;
+       QApplication::sendEvent(w.windowHandle(), &event);
+     }},
+};
+
+class ClosingBy : public WindowTest, public ::testing::WithParamInterface<CloseWay> {};
+
+TEST_P(ClosingBy, StoresGeometryAndTheTypedPathForTheNextStart) {
+  const QString log = writeLog("log.txt", singleShotLog({1000, 1100}));
+  openWindow(log);
+  window_->resize(640, 480);
+  window_->move(30, 40);
+  window_->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+  const QString typed = folder_.filePath("typed but never loaded.txt");
+  pathEdit()->setText(typed);
+  const QByteArray geometry = window_->saveGeometry();
+
+  bool loop_ended_by_closing = true;
+  QTimer::singleShot(0, [&] { GetParam().close(*window_); });
+  QTimer guard;
+  guard.setSingleShot(true);
+  QObject::connect(&guard, &QTimer::timeout, [&] {
+    loop_ended_by_closing = false;
+    QApplication::quit();
+  });
+  guard.start(20000);
+  QApplication::exec();
+  EXPECT_TRUE(loop_ended_by_closing) << "closing did not end the event loop";
+  EXPECT_FALSE(window_->isVisible());
+  closeWindow();
+
+  {
+    QSettings settings("Velmar LTD.", "Rimo Player");
+    EXPECT_EQ(settings.value("file_path").toString(), typed);
+    EXPECT_EQ(settings.value("geometry").toByteArray(), geometry);
+  }
+
+  window_ = std::make_unique<RimoPlayerWindow>();
+  window_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+  EXPECT_EQ(pathEdit()->text(), typed);
+  EXPECT_EQ(window_->size(), QSize(640, 480));
+  EXPECT_EQ(window_->pos(), QPoint(30, 40));
+}
+INSTANTIATE_TEST_SUITE_P(Ways, ClosingBy, ::testing::ValuesIn(kCloseWays),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(WindowTest, ReloadAndF5LoadTheTypedPath) {
+  openWindow("");
+  const QString first = writeLog("first.txt", singleShotLog({1000, 1100}));
+  const QString second = writeLog("second.txt", singleShotLog({5000, 5100}));
+
+  pathEdit()->setText(first);
+  QTest::mouseClick(reloadButton(), Qt::LeftButton);
+  EXPECT_EQ(shownTimestamp(), 1000);
+
+  pathEdit()->setText(second);
+  window_->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+  QTest::keyClick(window_.get(), Qt::Key_F5);
+  EXPECT_EQ(shownTimestamp(), 5000);
+
+  pathEdit()->setText(folder_.filePath("missing.txt"));
+  QTest::mouseClick(reloadButton(), Qt::LeftButton);
+  EXPECT_EQ(shownFrames(), 0) << "a path that names no file leaves the view empty";
+}
+
+// Both ways to the file dialog: the "..." button and File > Load.
+struct DialogWay {
+  const char* name;
+  void (*open)(RimoPlayerWindow& window);
+};
+
+const DialogWay kDialogWays[] = {
+    {"PathButton",
+     [](RimoPlayerWindow& w) {
+       QTest::mouseClick(w.findChild<QToolButton*>("path_button_"), Qt::LeftButton);
+     }},
+    {"LoadAction", [](RimoPlayerWindow& w) { w.findChild<QAction*>("action_load_")->trigger(); }},
+};
+
+class FileDialogFrom : public WindowTest, public ::testing::WithParamInterface<DialogWay> {};
+
+TEST_P(FileDialogFrom, ChoosingALogLoadsIt) {
+  const QString chosen = writeLog("chosen.log", singleShotLog({7000, 7100}));
+  openWindow(writeLog("first.txt", singleShotLog({1000, 1100})));
+
+  onModalDialog([&] { GetParam().open(*window_); },
+                [&](QWidget* widget) {
+                  auto* dialog = qobject_cast<QFileDialog*>(widget);
+                  ASSERT_NE(dialog, nullptr);
+                  EXPECT_EQ(dialog->windowTitle(), "RIMO Log file");
+                  EXPECT_EQ(dialog->nameFilters(), QStringList{"Log files (*.txt *.log)"});
+                  EXPECT_EQ(dialog->directory().absolutePath(), QDir::currentPath())
+                      << "opens on the working directory, whatever path shows";
+                  dialog->selectFile(chosen);
+                  static_cast<QDialog*>(dialog)->accept();  // QFileDialog's own is protected
+                });
+
+  EXPECT_EQ(pathEdit()->text(), chosen);
+  EXPECT_EQ(shownTimestamp(), 7000);
+}
+
+TEST_P(FileDialogFrom, CancellingKeepsThePathAndThePlayback) {
+  const QString log = writeLog("first.txt", singleShotLog({1000, 1100, 1200}));
+  openWindow(log);
+  QTest::mouseClick(nextButton(), Qt::LeftButton);
+  ASSERT_EQ(shownTimestamp(), 1100);
+
+  onModalDialog([&] { GetParam().open(*window_); }, [](QWidget* dialog) { dialog->close(); });
+
+  EXPECT_EQ(pathEdit()->text(), log);
+  EXPECT_EQ(shownTimestamp(), 1100);
+  EXPECT_TRUE(playbackEnabled());
+  QTest::mouseClick(nextButton(), Qt::LeftButton);
+  EXPECT_EQ(shownTimestamp(), 1200) << "playback goes on where it was";
+}
+INSTANTIATE_TEST_SUITE_P(Ways, FileDialogFrom, ::testing::ValuesIn(kDialogWays),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(WindowTest, AboutBoxNamesTheProgramAndWhereToReportBugs) {
+  openWindow("");
+  onModalDialog([&] { action("action_about_")->trigger(); },
+                [](QWidget* widget) {
+                  auto* box = qobject_cast<QMessageBox*>(widget);
+                  ASSERT_NE(box, nullptr);
+                  EXPECT_EQ(box->windowTitle(), "About Rimo Player");
+                  EXPECT_EQ(box->text(),
+                            "<h2>Rimo Player ($Rev: 311 $)</h2><p>Demo Application for DAX "
+                            "sensor</p><p>Report bugs to &lt;bugs@rimo-player.invalid&gt;</p>");
+                  box->close();
+                });
+}
+
+TEST(ReloadIcon, IsAnEighteenPixelPngOfABlueArrowOutlinedInBlack) {
+  QFile file(":/icons/rescan_icon");
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << "the resource is compiled in";
+  EXPECT_TRUE(file.read(8).startsWith("\x89PNG")) << "a PNG without a file extension";
+
+  const QImage icon(":/icons/rescan_icon");  // no format hint: known by its content
+  ASSERT_FALSE(icon.isNull());
+  EXPECT_EQ(icon.size(), QSize(18, 18));
+  EXPECT_TRUE(icon.hasAlphaChannel());
+  int blue = 0, black = 0, clear = 0;
+  for (int y = 0; y < icon.height(); ++y) {
+    for (int x = 0; x < icon.width(); ++x) {
+      const QColor c = icon.pixelColor(x, y);
+      if (c.alpha() == 0) ++clear;
+      if (c.alpha() == 255 && c == QColor(74, 86, 248)) ++blue;
+      if (c.alpha() == 255 && c == QColor(0, 0, 0)) ++black;
+    }
+  }
+  EXPECT_GT(blue, 20);
+  EXPECT_GT(black, 20);
+  EXPECT_GT(clear, 100) << "drawn on transparency";
+  EXPECT_EQ(icon.pixelColor(0, 0).alpha(), 0);
+}
+
+}  // namespace
+}  // namespace player_test
