@@ -1,0 +1,125 @@
+// lumo::convertToPoints: which readings become points, and where they land.
+
+#include "sensor/convert_to_points.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+#include <limits>
+#include <utility>
+#include <vector>
+
+#include "fake_range_sensor.h"
+
+namespace {
+
+using Coordinates = std::vector<std::pair<int, int>>;
+
+Coordinates coordinatesOf(const std::vector<lumo::Point>& points) {
+  Coordinates out;
+  for (const lumo::Point& p : points) out.emplace_back(p.x, p.y);
+  return out;
+}
+
+struct ConversionCase {
+  const char* name;
+  std::vector<long> data;
+  std::function<double(int)> direction;
+  lumo::Position position;
+  Coordinates expected;
+  long max_distance = 5600;
+};
+
+std::function<double(int)> constantDirection(double radians) {
+  return [radians](int) { return radians; };
+}
+
+const lumo::Position kZero(0, 0, lumo::deg(0));
+const lumo::Position kFacingUp(0, 0, lumo::deg(90));
+
+void PrintTo(const ConversionCase& c, std::ostream* os) { *os << c.name; }
+
+class ConversionTest : public testing::TestWithParam<ConversionCase> {};
+
+TEST_P(ConversionTest, PlacesReadings) {
+  const ConversionCase& c = GetParam();
+  FakeRangeSensor sensor;
+  sensor.min_distance = 20;
+  sensor.max_distance = c.max_distance;
+  sensor.direction = c.direction;
+  std::vector<lumo::Point> points;
+  lumo::convertToPoints(points, &sensor, c.data, c.position);
+  EXPECT_EQ(coordinatesOf(points), c.expected);
+}
+
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+INSTANTIATE_TEST_SUITE_P(
+    Readings, ConversionTest,
+    testing::Values(
+        // The sensor's front points up the view; the cosine's residue truncates to 0.
+        ConversionCase{"FrontFacingUp", {1000}, constantDirection(0.0), kFacingUp, {{0, 1000}}},
+        ConversionCase{
+            "QuarterTurnLeft", {1000}, constantDirection(M_PI / 2), kFacingUp, {{-1000, 0}}},
+        ConversionCase{"BoundsAreExclusive",
+                       {20, 21, 5599, 5600, 0, -5, 6000},
+                       constantDirection(0.0),
+                       kZero,
+                       {{21, 0}, {5599, 0}}},
+        // -707.1 becomes -707, not -708.
+        ConversionCase{
+            "TruncatesTowardZero", {1000}, constantDirection(3 * M_PI / 4), kZero, {{-707, 707}}},
+        // 0.6 truncates to 0 before -1 is added: -1, where truncating the sum would give 0.
+        ConversionCase{"OffsetAddedAfterTruncating",
+                       {1000},
+                       constantDirection(std::acos(0.0006)),
+                       lumo::Position(-1, -1, lumo::deg(0)),
+                       {{-1, 998}}},
+        // Skipped readings still count: the direction comes from the index in data.
+        ConversionCase{"DirectionByIndex",
+                       {0, 0, 1000},
+                       [](int i) { return i * M_PI / 2; },
+                       kZero,
+                       {{-1000, 0}}},
+        ConversionCase{"BeyondInt32Dropped",
+                       {3000000000L, 1000},
+                       constantDirection(0.0),
+                       kZero,
+                       {{1000, 0}},
+                       LONG_MAX},
+        ConversionCase{"OffsetOverflowDropped",
+                       {1000},
+                       constantDirection(0.0),
+                       lumo::Position(INT32_MAX, 0, lumo::deg(0)),
+                       {}},
+        ConversionCase{"NaNDirectionDropped",
+                       {1000, 2000},
+                       [](int i) { return i == 0 ? kNaN : 0.0; },
+                       kZero,
+                       {{2000, 0}}}),
+    [](const testing::TestParamInfo<ConversionCase>& info) { return info.param.name; });
+
+TEST(ConvertToPoints, AppendsWithoutClearing) {
+  FakeRangeSensor sensor;
+  sensor.direction = constantDirection(0.0);
+  std::vector<lumo::Point> points{lumo::Point(1, 2)};
+  lumo::convertToPoints(points, &sensor, {500, 600});
+  EXPECT_EQ(coordinatesOf(points), (Coordinates{{1, 2}, {500, 0}, {600, 0}}));
+}
+
+TEST(ConvertToPoints, AsksBoundsOnceThenDirectionsOfKeptReadingsInOrder) {
+  FakeRangeSensor sensor;
+  std::vector<lumo::Point> points;
+  lumo::convertToPoints(points, &sensor, {0, 500, 20, 700, 5600});
+  EXPECT_EQ(sensor.calls, (std::vector<std::string>{"minDistance", "maxDistance", "index2rad(1)",
+                                                    "index2rad(3)"}));
+}
+
+TEST(ConvertToPoints, NoSensorLeavesPointsAsTheyWere) {
+  std::vector<lumo::Point> points{lumo::Point(3, 4)};
+  lumo::convertToPoints(points, nullptr, {1000});
+  EXPECT_EQ(coordinatesOf(points), (Coordinates{{3, 4}}));
+}
+
+}  // namespace
