@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "connection/custom_connection.h"
@@ -311,6 +313,35 @@ TEST(ReceiveFramingTest, EchoMayTakeASecondPerByteLaterLines100Ms) {
   handler.setConnection(&silent);
   EXPECT_EQ(handler.receiveCaptureData(data, nullptr, nullptr), lumo::NoReply);
   EXPECT_EQ(silent.silent_timeouts, std::vector<int>{1000});
+}
+
+// The capture thread receives while another thread asks about the laser and the stream
+// (to decide how to switch the laser off); run under ThreadSanitizer this shows both
+// flags are safe to read meanwhile.
+TEST(ReceiveFramingTest, StateIsReadableWhileAnotherThreadReceives) {
+  lumo::CustomConnection connection;
+  lumo::RimoHandler handler;
+  handler.setConnection(&connection);
+  for (int remaining = 0; remaining < 50; ++remaining) {
+    const int count = remaining % 2 == 0 ? 0 : 1;
+    connection.addReceiveData(
+        wire(encoder::scanResponse(echo("MD", 0, 9, 1, count), remaining, readings(10), 99)));
+  }
+  connection.addReceiveData("QT\r00P\r\r");
+  std::atomic<bool> done{false};
+  std::thread capture([&] {
+    std::vector<long> data;
+    while (handler.receiveCaptureData(data, nullptr, nullptr) == lumo::MxReply) {
+    }
+    done = true;
+  });
+  while (!done) {
+    handler.laserState();
+    handler.moreScans();
+  }
+  capture.join();
+  EXPECT_EQ(handler.laserState(), 2);
+  EXPECT_FALSE(handler.moreScans());
 }
 
 TEST(ReceiveFramingTest, EachCallStartsAfresh) {
