@@ -1,0 +1,201 @@
+// Paint time per frame of the scan view: one scan of 726 points with and without rays, a
+// history of 50 such scans, and next to them a bare paint of the same number of points
+// (clear, one GL_POINTS batch, nothing else) as the floor the renderer cannot beat.
+//
+//   xvfb-run -a build/<dir>/bench/view/rimo-bench-view
+//
+// Every iteration is one synchronous repaint followed by glFinish, so the software
+// rasteriser's work is inside the measured time; times and rates are wall-clock, since
+// the rasteriser runs on threads of its own.
+
+#include <benchmark/benchmark.h>
+#include <QApplication>
+#include <QGLWidget>
+#include <QTest>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "dax_draw_widget.h"
+#include "scene/scene.h"
+#include "sensor/convert_to_points.h"
+#include "sensor/range_sensor.h"
+
+namespace {
+
+constexpr int kWidth = 800;
+constexpr int kHeight = 600;
+constexpr int kHistoryFrames = 50;
+constexpr int kScanMsec = 100;
+
+// A 726-step sensor of 1024 steps per turn, every step measurable, facing step 384.
+lumo::SensorParameter benchParameter() {
+  lumo::SensorParameter p;
+  p.model = "bench";
+  p.distanceMin = 20;
+  p.distanceMax = 5600;
+  p.areaResolution = 1024;
+  p.areaMin = 0;
+  p.areaMax = 725;
+  p.areaFront = 384;
+  p.scanRpm = 600;
+  return p;
+}
+
+// The geometry queries of that sensor; the view asks nothing else when given a scan.
+class BenchSensor : public lumo::RangeSensor {
+ public:
+  explicit BenchSensor(const lumo::SensorParameter& p) : p_(p) {}
+  const char* what() const override { return "no error."; }
+  bool connect(const char*, long) override { return false; }
+  void setConnection(lumo::Connection*) override {}
+  lumo::Connection* connection() override { return nullptr; }
+  void disconnect() override {}
+  bool isConnected() const override { return false; }
+  long minDistance() const override { return p_.distanceMin; }
+  long maxDistance() const override { return p_.distanceMax; }
+  int maxScanLines() const override { return p_.areaMax + 1; }
+  int scanMsec() const override { return kScanMsec; }
+  int capture(std::vector<long>&, long*) override { return 0; }
+  int captureWithIntensity(std::vector<lumo::RangeIntensity>&, long*) override { return -1; }
+  bool setTimestamp(int) override { return false; }
+  bool setLaserOutput(bool) override { return false; }
+  double index2rad(int index) const override {
+    return (index - p_.areaFront) * 6.283185307179586 / p_.areaResolution;
+  }
+  int rad2index(double) const override { return 0; }
+
+ private:
+  lumo::SensorParameter p_;
+};
+
+struct Scans {
+  Scans() : sensor(benchParameter()), scene(benchParameter()) {}
+  BenchSensor sensor;
+  scene::Scene scene;
+};
+
+Scans& scans() {
+  static Scans s;
+  return s;
+}
+
+bool showAndWait(QWidget& widget) {
+  widget.resize(kWidth, kHeight);
+  widget.show();
+  return QTest::qWaitForWindowExposed(&widget);
+}
+
+// A view holding `frames` consecutive scans of the room.
+std::unique_ptr<DaxDrawWidget> viewWith(int frames, int draw_mode) {
+  auto view = std::make_unique<DaxDrawWidget>();
+  view->setHistoryMsec(frames * kScanMsec);
+  view->setDrawMode(draw_mode);
+  for (int i = 0; i < frames; ++i) {
+    view->addScan(scans().scene.scan(i), &scans().sensor, i * kScanMsec);
+  }
+  return view;
+}
+
+std::size_t pointCount(const DaxDrawWidget& view) {
+  std::size_t count = 0;
+  for (const ScanFrame& frame : view.history()) count += frame.points.size();
+  return count;
+}
+
+void paintView(benchmark::State& state, int frames, int draw_mode) {
+  std::unique_ptr<DaxDrawWidget> view = viewWith(frames, draw_mode);
+  if (!showAndWait(*view)) {
+    state.SkipWithError("the view was never exposed");
+    return;
+  }
+  for (auto _ : state) {
+    view->redraw(-1);
+    view->makeCurrent();
+    glFinish();
+  }
+  state.counters["points"] = static_cast<double>(pointCount(*view));
+  state.counters["frames/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+// Clear and one batch of red points at the view's scale: nothing of grid, arcs or rays.
+class BarePoints : public QGLWidget {
+ public:
+  explicit BarePoints(std::vector<lumo::Point> points) : points_(std::move(points)) {}
+
+ protected:
+  void initializeGL() override { glClearColor(1, 1, 1, 1); }
+  void resizeGL(int w, int h) override {
+    glViewport(0, 0, w, h);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    const double aspect = static_cast<double>(w) / h;
+    glOrtho(-aspect, aspect, -1, 1, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    s_ = (1.0 / 20.0) / (h * 0.5);
+  }
+  void paintGL() override {
+    glClear(GL_COLOR_BUFFER_BIT);
+    glLoadIdentity();
+    glColor3d(1, 0, 0);
+    glBegin(GL_POINTS);
+    for (const lumo::Point& p : points_) glVertex2d(p.x * s_, p.y * s_);
+    glEnd();
+  }
+
+ private:
+  std::vector<lumo::Point> points_;
+  double s_ = 1.0;
+};
+
+void paintBare(benchmark::State& state, int frames) {
+  std::vector<lumo::Point> points;
+  const lumo::Position facing_up(0, 0, lumo::deg(90));
+  for (int i = 0; i < frames; ++i) {
+    lumo::convertToPoints(points, &scans().sensor, scans().scene.scan(i), facing_up);
+  }
+  const double count = static_cast<double>(points.size());
+  BarePoints bare(std::move(points));
+  if (!showAndWait(bare)) {
+    state.SkipWithError("the bare widget was never exposed");
+    return;
+  }
+  for (auto _ : state) {
+    bare.updateGL();
+    bare.makeCurrent();
+    glFinish();
+  }
+  state.counters["points"] = count;
+  state.counters["frames/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void BM_ViewOneScanWithRays(benchmark::State& state) { paintView(state, 1, 1); }
+void BM_ViewOneScanPointsOnly(benchmark::State& state) { paintView(state, 1, 0); }
+void BM_BareOneScan(benchmark::State& state) { paintBare(state, 1); }
+void BM_ViewHistoryWithRays(benchmark::State& state) { paintView(state, kHistoryFrames, 1); }
+void BM_ViewHistoryPointsOnly(benchmark::State& state) { paintView(state, kHistoryFrames, 0); }
+void BM_BareHistory(benchmark::State& state) { paintBare(state, kHistoryFrames); }
+
+BENCHMARK(BM_ViewOneScanWithRays)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ViewOneScanPointsOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BareOneScan)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ViewHistoryWithRays)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ViewHistoryPointsOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BareHistory)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication application(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  std::printf("Scan view paint, %d x %d pixels at 20 mm per pixel; one iteration = one frame.\n",
+              kWidth, kHeight);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
