@@ -4,6 +4,7 @@
 
 #include "connection/connection.h"
 #include "protocol/encoding.h"
+#include "protocol/encoding_p.h"
 #include "protocol/rimo_handler.h"
 #include "protocol/rimo_handler_p.h"
 
@@ -112,7 +113,16 @@ void appendValues(const char* text, int count, Reception& r, std::vector<long>& 
       r.pending_count = 0;
     }
   }
-  for (; at + width <= count; at += width) appendValue(decode(text + at, width), r, data);
+  const int whole = (count - at) / width;
+  if (r.group == 1 && data.size() + whole <= kMaxValues) {
+    // The common case, one value per step: written in place, without a check per value.
+    const std::size_t base = data.size();
+    data.resize(base + whole);
+    long* out = data.data() + base;
+    for (int i = 0; i < whole; ++i, at += width) out[i] = decodeCharacters(text + at, width);
+  } else {
+    for (int i = 0; i < whole; ++i, at += width) appendValue(decode(text + at, width), r, data);
+  }
   for (; at < count; ++at) r.pending[r.pending_count++] = text[at];
 }
 
@@ -172,7 +182,7 @@ int RimoHandler::receiveCaptureData(std::vector<long>& data, long* timestamp, in
       continue;
     }
 
-    if (!checkSum(line, length - 1, line[length - 1])) {
+    if (checksumCharacter(line, length - 1) != line[length - 1]) {
       discardResponse(*connection);
       return ChecksumMismatch;
     }
