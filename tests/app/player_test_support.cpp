@@ -1,6 +1,8 @@
 #include "player_test_support.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QScreen>
 #include <QSettings>
 #include <QTest>
 #include <cstdlib>
@@ -129,6 +131,15 @@ int PlayerTest::shownTimestamp() {
 
 int PlayerTest::shownFrames() { return static_cast<int>(engine().draw_widget_.history().size()); }
 
-QImage PlayerTest::grabView() { return engine().draw_widget_.grabFrameBuffer(); }
+QImage PlayerTest::grabView() {
+  // What the screen shows of the view, read back from the display server.
+  DaxDrawWidget& view = engine().draw_widget_;
+  view.redraw(-1);
+  QApplication::processEvents();
+  return QGuiApplication::primaryScreen()
+      ->grabWindow(view.winId())
+      .toImage()
+      .convertToFormat(QImage::Format_RGB32);
+}
 
 }  // namespace player_test

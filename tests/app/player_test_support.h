@@ -67,6 +67,7 @@ class PlayerTest : public ::testing::Test {
   // Time stamp of the newest scan the view holds, -1 when it holds none.
   int shownTimestamp();
   int shownFrames();
+  // The view's picture on the screen, freshly painted.
   QImage grabView();
 
   QTemporaryDir folder_;
