@@ -175,10 +175,15 @@ int RimoHandler::receiveCaptureData(std::vector<long>& data, long* timestamp, in
       }
       if (kind == EchoKind::Mx) {
         // A scan count of 1 is the last scan of the request; 0 asks for scans without end.
+        // An ME echo leaves the flag alone and an ME response keeps its result even with
+        // status 0: no capture of this driver streams ME, only recorded logs hold it.
         pimpl_->more_scans_ = r.scan_count != 1;
       }
       if (kind != EchoKind::Gx) pimpl_->laser_state_ = 1;
-      data.reserve(static_cast<std::size_t>(r.last) + 1);
+      // Room for every step, so that a well-formed response never reallocates; intensity
+      // responses carry two values per step.
+      const std::size_t per_step = kind == EchoKind::Me ? 2 : 1;
+      data.reserve(per_step * (static_cast<std::size_t>(r.last) + 1));
       continue;
     }
 
