@@ -163,6 +163,10 @@ bool SerialPort::open(const char* path) {
     ::close(fd);
     return false;
   }
+  // Start with an empty input queue, as a freshly opened port has. A terminal that someone
+  // else keeps open (a simulator holding its pseudo-terminal) would otherwise still hold
+  // what arrived for the last user, such as the answer to a laser-off sent on leaving.
+  ::tcflush(fd, TCIFLUSH);
   pimpl_->fd_ = fd;
   pimpl_->hung_up_ = false;
   return true;

@@ -3,6 +3,7 @@
 #include "connection/serial_ctrl.h"
 
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 
 #include <chrono>
 #include <string>
@@ -235,6 +236,21 @@ TEST_F(SerialCtrlOnPty, ReceivedBytesSurviveAReconnect) {
   EXPECT_EQ(serial_.baudrate(), 115200);  // kept after disconnect
   ASSERT_TRUE(serial_.connect(device_.path().c_str(), 115200)) << serial_.what();
   EXPECT_EQ(received(serial_, 1, 0), "q");
+}
+
+TEST_F(SerialCtrlOnPty, OpensWithAnEmptyInputQueue) {
+  // Someone else holds the terminal open, so what came for the last user is still queued.
+  const int holder = ::open(device_.path().c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_GE(holder, 0);
+  serial_.disconnect();
+  device_.write("QT\n00P\n\n");
+  ASSERT_TRUE(eventually([&] {
+    int queued = 0;
+    return ::ioctl(holder, FIONREAD, &queued) == 0 && queued == 8;
+  }));
+  ASSERT_TRUE(serial_.connect(device_.path().c_str(), 115200)) << serial_.what();
+  EXPECT_EQ(received(serial_, 10, 20), "");
+  ::close(holder);
 }
 
 TEST_F(SerialCtrlOnPty, ReadsResponseLines) {
