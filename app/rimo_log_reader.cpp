@@ -1,1 +1,40 @@
-// placeholder until implemented
+#include "rimo_log_reader.h"
+
+#include <fstream>
+
+struct RimoLogReader::pImpl {
+  std::string file_name_;
+  std::ifstream fin_;
+
+  // One line without its line end; false when nothing more can be read. A line cut short
+  // by a read error is not what was recorded, so it is dropped with the error.
+  bool readLine(std::string& line) {
+    if (!fin_.is_open() || !fin_.good()) return false;
+    std::getline(fin_, line);
+    if (fin_.bad() || fin_.fail()) return false;
+    // A CR belongs to the line end only when an LF followed it: files with CR LF ends read
+    // like files with LF ends, while a last line without line end stays as it is.
+    if (!fin_.eof() && !line.empty() && line.back() == '\r') line.pop_back();
+    return true;
+  }
+};
+
+RimoLogReader::RimoLogReader(const std::string& file_name) : pimpl_(std::make_unique<pImpl>()) {
+  pimpl_->file_name_ = file_name;
+  pimpl_->fin_.open(file_name);
+}
+
+RimoLogReader::~RimoLogReader() = default;
+
+bool RimoLogReader::eof() const { return !pimpl_->fin_.is_open() || pimpl_->fin_.eof(); }
+
+bool RimoLogReader::failed() const { return !pimpl_->fin_.is_open() || !pimpl_->fin_.good(); }
+
+bool RimoLogReader::readBlock(std::vector<std::string>& lines) {
+  lines.clear();
+  std::string line;
+  // The empty line that closes a block is consumed with it; two in a row make an empty
+  // block, which reads as false although the file goes on.
+  while (pimpl_->readLine(line) && !line.empty()) lines.push_back(std::move(line));
+  return !lines.empty();
+}
