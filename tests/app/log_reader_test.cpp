@@ -1,0 +1,264 @@
+#include "rimo_log_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "encoder/rimo_encoder.h"
+#include "system/text_conversion.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+class LogFile {
+ public:
+  LogFile() { EXPECT_TRUE(dir_.isValid()); }
+
+  std::string write(const std::string& bytes, const char* name = "scan.log") {
+    const std::string path = dir_.filePath(name).toStdString();
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+    return path;
+  }
+  QString dirPath() const { return dir_.path(); }
+
+ private:
+  QTemporaryDir dir_;
+};
+
+// One readBlock call: what it returns, the lines it gives and eof() after it.
+struct Read {
+  bool result;
+  Lines lines;
+  bool eof;
+};
+
+struct ReaderRow {
+  const char* name;
+  std::string bytes;
+  std::vector<Read> reads;
+};
+
+void PrintTo(const ReaderRow& row, std::ostream* out) { *out << row.name; }
+
+class ReadBlock : public testing::TestWithParam<ReaderRow> {};
+
+TEST_P(ReadBlock, SplitsTheFileIntoBlocks) {
+  const ReaderRow& row = GetParam();
+  LogFile file;
+  RimoLogReader reader(file.write(row.bytes));
+  EXPECT_FALSE(reader.eof()) << "nothing has been read yet";
+  for (size_t i = 0; i < row.reads.size(); ++i) {
+    const Read& read = row.reads[i];
+    Lines lines = {"left over"};
+    EXPECT_EQ(reader.readBlock(lines), read.result) << "call " << i + 1;
+    EXPECT_EQ(lines, read.lines) << "call " << i + 1;
+    EXPECT_EQ(reader.eof(), read.eof) << "call " << i + 1;
+    EXPECT_EQ(reader.failed(), read.eof) << "call " << i + 1;
+  }
+}
+
+std::string withNul(const char* text, size_t size) { return std::string(text, size); }
+
+const ReaderRow kReaderRows[] = {
+    {"LastLineEndsWithLf", "A\nB\n", {{true, {"A", "B"}, true}, {false, {}, true}}},
+    {"LastLineWithoutLf", "A\nB", {{true, {"A", "B"}, true}, {false, {}, true}}},
+    {"EmptyLineAfterTheLastBlock",
+     "A\nB\n\n",
+     {{true, {"A", "B"}, false}, {false, {}, true}, {false, {}, true}}},
+    {"TwoEmptyLinesEncloseAnEmptyBlock",
+     "A\n\n\nB\n",
+     {{true, {"A"}, false}, {false, {}, false}, {true, {"B"}, true}}},
+    {"EmptyFile", "", {{false, {}, true}, {false, {}, true}}},
+    {"OnlyEmptyLines", "\n\n", {{false, {}, false}, {false, {}, false}, {false, {}, true}}},
+    {"CrLfReadsLikeLf",
+     "A\r\nB\r\n\r\nC\r\n",
+     {{true, {"A", "B"}, false}, {true, {"C"}, true}, {false, {}, true}}},
+    {"BlanksMakeALine", "A\n \t \nB\n", {{true, {"A", " \t ", "B"}, true}}},
+    {"SpacesAreKept", "  GD \n\tx\t\n", {{true, {"  GD ", "\tx\t"}, true}}},
+    {"OnlyTheCrBeforeLfIsDropped", "A\r\r\nB\rC\n", {{true, {"A\r", "B\rC"}, true}}},
+    {"CrAtTheEndWithoutLfStays", "A\nB\r", {{true, {"A", "B\r"}, true}}},
+    // Without LF the whole file is a single line; nothing is lost or split.
+    {"CrOnlyLineEndsGiveOneLine",
+     "GD\r00P\r\rBM\r00P\r",
+     {{true, {"GD\r00P\r\rBM\r00P\r"}, true}, {false, {}, true}}},
+    {"NulBytesStayInTheLine",
+     withNul("A\0B\n\0\n\nC", 8),
+     {{true, {withNul("A\0B", 3), withNul("\0", 1)}, false}, {true, {"C"}, true}}},
+    {"TruncatedBlockKeepsItsPartialLastLine",
+     "BM\n00P\n\nGD0044072501\n00P\n0Bh",
+     {{true, {"BM", "00P"}, false}, {true, {"GD0044072501", "00P", "0Bh"}, true}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, ReadBlock, testing::ValuesIn(kReaderRows),
+                         [](const testing::TestParamInfo<ReaderRow>& info) {
+                           return std::string(info.param.name);
+                         });
+
+TEST(LogReader, BinaryDataIsSplitOnlyAtLf) {
+  std::string bytes;
+  for (int round = 0; round < 3; ++round) {
+    for (int byte = 0; byte < 256; ++byte) bytes += static_cast<char>(byte);
+  }
+  LogFile file;
+  RimoLogReader reader(file.write(bytes));
+  std::string joined;
+  Lines lines;
+  int calls = 0;
+  while (!reader.eof() && calls++ < 100) {
+    reader.readBlock(lines);
+    for (const std::string& line : lines) joined += line + '\n';
+  }
+  EXPECT_TRUE(reader.eof());
+  // Every byte but the line ends comes back, in order; 0x0d before 0x0a never occurs here.
+  std::string expected;
+  for (char ch : bytes) {
+    if (ch != '\n') expected += ch;
+  }
+  std::string got;
+  for (char ch : joined) {
+    if (ch != '\n') got += ch;
+  }
+  EXPECT_EQ(got, expected);
+}
+
+TEST(LogReader, VeryLongLineComesBackWhole) {
+  const std::string line(100000, 'x');
+  LogFile file;
+  RimoLogReader reader(file.write("GD\n" + line + "\nEND\n\nBM\n"));
+  Lines lines;
+  ASSERT_TRUE(reader.readBlock(lines));
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[1], line);
+  EXPECT_TRUE(reader.readBlock(lines));
+  EXPECT_EQ(lines, Lines{"BM"});
+}
+
+TEST(LogReader, MissingFileIsNotOpen) {
+  RimoLogReader reader("/nonexistent/rimo/scan.log");
+  EXPECT_TRUE(reader.eof());
+  EXPECT_TRUE(reader.failed());
+  Lines lines = {"left over"};
+  EXPECT_FALSE(reader.readBlock(lines));
+  EXPECT_TRUE(lines.empty());
+  EXPECT_TRUE(reader.eof());
+}
+
+TEST(LogReader, ReadErrorEndsReadingWithoutEof) {
+  LogFile file;
+  // A directory opens as a stream on Linux, but every read of it fails.
+  RimoLogReader reader(file.dirPath().toStdString());
+  Lines lines = {"left over"};
+  EXPECT_FALSE(reader.readBlock(lines));
+  EXPECT_TRUE(lines.empty());
+  EXPECT_TRUE(reader.failed());
+  EXPECT_FALSE(reader.eof());
+  EXPECT_FALSE(reader.readBlock(lines));
+  EXPECT_FALSE(reader.eof());
+}
+
+TEST(LogReader, EndOfFileIsSticky) {
+  LogFile file;
+  const std::string path = file.write("A\n");
+  RimoLogReader reader(path);
+  Lines lines;
+  EXPECT_TRUE(reader.readBlock(lines));
+  ASSERT_TRUE(reader.eof());
+  std::ofstream(path, std::ios::app) << "B\n";  // the file grows after the end was seen
+  EXPECT_FALSE(reader.readBlock(lines));
+  EXPECT_TRUE(reader.eof());
+}
+
+// A log as the encoder writes it, read back block for block, with LF and with CR LF.
+std::vector<Lines> recordedBlocks() {
+  encoder::RangeEcho gd;
+  encoder::RangeEcho md;
+  md.command = "MD";
+  md.remaining = 99;
+  const std::vector<long> values(682, 1234);
+  return {encoder::simpleResponse("BM"),
+          encoder::parameterResponse(encoder::defaultParameter()),
+          encoder::scanResponse(gd, 1000, values, 0),
+          encoder::acknowledge(md),
+          encoder::scanResponse(md, 1100, values),
+          encoder::simpleResponse("QT")};
+}
+
+std::string crlf(const std::string& text) {
+  std::string out;
+  for (char ch : text) {
+    if (ch == '\n') out += '\r';
+    out += ch;
+  }
+  return out;
+}
+
+TEST(LogReader, ReadsAnEncodedLogBlockForBlock) {
+  std::ostringstream log;
+  encoder::LogWriter writer(log);
+  for (const Lines& block : recordedBlocks()) writer.block(block);
+
+  for (const std::string& bytes : {log.str(), crlf(log.str())}) {
+    LogFile file;
+    RimoLogReader reader(file.write(bytes));
+    std::vector<Lines> read;
+    Lines lines;
+    while (reader.readBlock(lines)) read.push_back(lines);
+    EXPECT_EQ(read, recordedBlocks());
+    EXPECT_TRUE(lines.empty());
+    EXPECT_TRUE(reader.eof());
+  }
+}
+
+// The path shown in the window reaches the file through lumo::qStringToStdString.
+class LogInFolder : public testing::TestWithParam<const char*> {};
+
+TEST_P(LogInFolder, OpensThroughThePathConversion) {
+  QTemporaryDir root;
+  ASSERT_TRUE(root.isValid());
+  const QString folder = root.filePath(QString::fromUtf8(GetParam()));
+  ASSERT_TRUE(QDir().mkpath(folder));
+  const QString path = folder + QString::fromUtf8("/ログ scan.log");
+
+  std::ostringstream log;
+  encoder::LogWriter(log).block(encoder::simpleResponse("BM"));
+  QFile out(path);
+  ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+  out.write(log.str().data(), static_cast<qint64>(log.str().size()));
+  out.close();
+
+  RimoLogReader reader(lumo::qStringToStdString(path));
+  EXPECT_FALSE(reader.eof());
+  Lines lines;
+  EXPECT_TRUE(reader.readBlock(lines));
+  EXPECT_EQ(lines, (Lines{"BM", "00P"}));
+}
+
+// Named in an encoding other than the file system's, the path names no file: the reader
+// is simply not open, as for a missing file.
+TEST(LogReader, PathInAnotherEncodingOpensNothing) {
+  QTemporaryDir root;
+  ASSERT_TRUE(root.isValid());
+  const QString path = root.filePath(QString::fromUtf8("ログ.log"));
+  QFile out(path);
+  ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+  out.write("BM\n00P\n\n");
+  out.close();
+
+  RimoLogReader reader(lumo::qStringToStdString(path, "Shift-JIS"));
+  EXPECT_TRUE(reader.eof());
+  Lines lines;
+  EXPECT_FALSE(reader.readBlock(lines));
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, LogInFolder,
+                         testing::Values("Téléchargements", "ログ", "plain_ascii"));
+
+}  // namespace
