@@ -100,6 +100,13 @@ void appendValue(long value, Reception& r, std::vector<long>& data) {
   }
 }
 
+// Decodes count values of Width characters each; the fixed width lets the compiler unroll
+// the characters of a value.
+template <int Width>
+void decodeInPlace(const char* text, int count, long* out) {
+  for (int i = 0; i < count; ++i, text += Width) out[i] = decodeCharacters(text, Width);
+}
+
 // Appends the values of one data line (its characters without the checksum). A value may
 // start on one line and end on the next.
 void appendValues(const char* text, int count, Reception& r, std::vector<long>& data) {
@@ -118,8 +125,12 @@ void appendValues(const char* text, int count, Reception& r, std::vector<long>& 
     // The common case, one value per step: written in place, without a check per value.
     const std::size_t base = data.size();
     data.resize(base + whole);
-    long* out = data.data() + base;
-    for (int i = 0; i < whole; ++i, at += width) out[i] = decodeCharacters(text + at, width);
+    if (width == 3) {
+      decodeInPlace<3>(text + at, whole, data.data() + base);
+    } else {
+      decodeInPlace<2>(text + at, whole, data.data() + base);
+    }
+    at += whole * width;
   } else {
     for (int i = 0; i < whole; ++i, at += width) appendValue(decode(text + at, width), r, data);
   }
