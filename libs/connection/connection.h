@@ -35,6 +35,7 @@ bool isEndOfLine(char ch);
 // Reads one line ended by CR or LF into buffer (size includes the NUL, at least 2).
 // Returns the line's length, or -1 when nothing at all came before the per-byte timeout.
 // A line of size - 1 bytes is cut: its last byte is given back to start the next line.
+// A buffer smaller than 2 bytes reads nothing and gives -1.
 int readline(Connection& connection, char* buffer, int size, int timeout);
 
 // Reads and discards bytes until a receive returns nothing; returns that last result.

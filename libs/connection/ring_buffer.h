@@ -13,6 +13,8 @@ class RingBuffer {
 
   int size() const;
   int capacity() const;
+  // Never fails; a count of 0 or less adds nothing. Holding more than 2^31 - 1 bytes ends
+  // the program, as running out of memory would.
   void put(const char* data, int count);
   int get(char* out, int count);
   void ungetc(char ch);

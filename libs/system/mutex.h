@@ -15,6 +15,7 @@ class Mutex {
   Mutex& operator=(const Mutex&) = delete;
 
   void lock();
+  // Ignored unless the calling thread holds the lock.
   void unlock();
 
  private:
