@@ -1,0 +1,240 @@
+// rimo-bench-decode [--scans N] [--carmen FILE.gz] [--passes N] [LOG]
+//
+// Writes a log of N GD scans (default 20000) to LOG (default: a temporary file, removed
+// afterwards), then measures, best of several passes:
+//   wc -l          the time `wc -l` takes to read the file, the floor for reading it at all;
+//   reader         RimoLogReader::readBlock alone;
+//   player path    readBlock, each line and a CR into a CustomConnection, and
+//                  receiveCaptureData, which reads them back with readline;
+//   decoder        the same without the file: blocks held in memory, pushed and decoded.
+// The log is streamed: memory stays flat however many scans it holds.
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "bench_log.h"
+#include "connection/custom_connection.h"
+#include "protocol/rimo_handler.h"
+#include "rimo_log_reader.h"
+
+namespace {
+
+constexpr std::size_t kScanEntries = 726;  // 44 leading zeros and steps 44..725
+
+struct Options {
+  int scans = 20000;
+  int passes = 3;
+  std::string carmen;
+  std::string log;
+};
+
+struct Pass {
+  double seconds = 0;
+  long scans = 0;
+  long bad = 0;  // scans that did not decode to a full GD scan
+};
+
+double secondsOf(const std::function<void()>& work) {
+  const auto start = std::chrono::steady_clock::now();
+  work();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+Pass best(int passes, const std::function<Pass()>& run) {
+  Pass fastest;
+  for (int i = 0; i < passes; ++i) {
+    const Pass pass = run();
+    if (i == 0 || pass.seconds < fastest.seconds) fastest = pass;
+  }
+  return fastest;
+}
+
+bool isScan(const std::vector<std::string>& block) {
+  return !block.empty() && !block[0].empty() && block[0][0] == 'G';
+}
+
+void push(lumo::CustomConnection& connection, const std::vector<std::string>& block,
+          std::string& line) {
+  for (const auto& text : block) {
+    line.assign(text);
+    line += '\r';
+    connection.addReceiveData(line);
+  }
+}
+
+Pass readerOnly(const std::string& path) {
+  Pass pass;
+  pass.seconds = secondsOf([&] {
+    RimoLogReader reader(path);
+    std::vector<std::string> block;
+    while (!reader.failed()) {
+      if (reader.readBlock(block) && isScan(block)) ++pass.scans;
+    }
+  });
+  return pass;
+}
+
+Pass playerPath(const std::string& path) {
+  Pass pass;
+  pass.seconds = secondsOf([&] {
+    RimoLogReader reader(path);
+    lumo::CustomConnection connection;
+    lumo::RimoHandler handler;
+    handler.setConnection(&connection);
+    std::vector<std::string> block;
+    std::vector<long> data;
+    std::string line;
+    long timestamp = 0;
+    while (!reader.failed()) {
+      if (!reader.readBlock(block) || !isScan(block)) continue;
+      push(connection, block, line);
+      const int result = handler.receiveCaptureData(data, &timestamp, nullptr);
+      ++pass.scans;
+      if (result != lumo::GxReply || data.size() != kScanEntries) ++pass.bad;
+    }
+  });
+  return pass;
+}
+
+Pass decoderOnly(const std::vector<std::string>& wires, long scans) {
+  Pass pass;
+  lumo::CustomConnection connection;
+  lumo::RimoHandler handler;
+  handler.setConnection(&connection);
+  std::vector<long> data;
+  pass.seconds = secondsOf([&] {
+    for (long i = 0; i < scans; ++i) {
+      connection.addReceiveData(wires[i % wires.size()]);
+      if (handler.receiveCaptureData(data, nullptr, nullptr) != lumo::GxReply ||
+          data.size() != kScanEntries) {
+        ++pass.bad;
+      }
+    }
+  });
+  pass.scans = scans;
+  return pass;
+}
+
+// The scan blocks of the log's start, each as the bytes the player pushes.
+std::vector<std::string> firstScanWires(const std::string& path, std::size_t count) {
+  std::vector<std::string> wires;
+  RimoLogReader reader(path);
+  std::vector<std::string> block;
+  while (wires.size() < count && !reader.failed()) {
+    if (!reader.readBlock(block) || !isScan(block)) continue;
+    std::string bytes;
+    for (const auto& text : block) bytes += text + '\r';
+    wires.push_back(bytes);
+  }
+  return wires;
+}
+
+double wcSeconds(const std::string& path) {
+  const std::string command = "wc -l < '" + path + "' > /dev/null";
+  double fastest = 0;
+  for (int i = 0; i < 3; ++i) {
+    int status = 0;
+    const double s = secondsOf([&] { status = std::system(command.c_str()); });
+    if (status != 0) return -1;
+    if (i == 0 || s < fastest) fastest = s;
+  }
+  return fastest;
+}
+
+long fileBytes(const std::string& path) {
+  FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return -1;
+  std::fseek(file, 0, SEEK_END);
+  const long size = std::ftell(file);
+  std::fclose(file);
+  return size;
+}
+
+void report(const char* name, const Pass& pass, double megabytes) {
+  std::printf("  %-12s %8.3f s  %9.1f MB/s  %11.0f scans/s%s\n", name, pass.seconds,
+              megabytes / pass.seconds, pass.scans / pass.seconds,
+              pass.bad > 0 ? "  DECODE ERRORS" : "");
+  if (pass.bad > 0)
+    std::printf("  %-12s %ld of %ld scans did not decode\n", "", pass.bad, pass.scans);
+}
+
+bool parse(int argc, char** argv, Options& options) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const bool has_value = i + 1 < argc;
+    if (arg == "--scans" && has_value) {
+      options.scans = std::atoi(argv[++i]);
+    } else if (arg == "--passes" && has_value) {
+      options.passes = std::atoi(argv[++i]);
+    } else if (arg == "--carmen" && has_value) {
+      options.carmen = argv[++i];
+    } else if (!arg.empty() && arg[0] != '-' && options.log.empty()) {
+      options.log = arg;
+    } else {
+      return false;
+    }
+  }
+  return options.scans > 0 && options.passes > 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  if (!parse(argc, argv, options)) {
+    std::fprintf(stderr, "usage: %s [--scans N] [--passes N] [--carmen FILE.gz] [LOG]\n", argv[0]);
+    return 2;
+  }
+  const bool temporary = options.log.empty();
+  if (temporary) {
+    const char* dir = std::getenv("TMPDIR");
+    std::string pattern = std::string(dir != nullptr ? dir : "/tmp") + "/rimo-bench-XXXXXX";
+    const int fd = mkstemp(pattern.data());
+    if (fd < 0) {
+      std::perror("mkstemp");
+      return 1;
+    }
+    close(fd);
+    options.log = pattern;
+  }
+
+  std::vector<std::vector<long>> ranges;
+  if (!options.carmen.empty()) {
+    ranges = carmenScans(options.carmen);
+    if (ranges.empty())
+      std::fprintf(stderr, "no scans in %s; using synthetic ranges\n", options.carmen.c_str());
+  }
+  if (!writeBenchLog(options.log, options.scans, ranges)) {
+    std::fprintf(stderr, "cannot write %s\n", options.log.c_str());
+    return 1;
+  }
+  const long bytes = fileBytes(options.log);
+  const double megabytes = bytes / 1e6;
+  std::printf("log %s: %d GD scans of %zu entries (%s ranges), %.1f MB\n", options.log.c_str(),
+              options.scans, kScanEntries, ranges.empty() ? "synthetic" : "CARMEN", megabytes);
+  std::printf("best of %d passes:\n", options.passes);
+
+  const double wc = wcSeconds(options.log);
+  if (wc > 0) {
+    std::printf("  %-12s %8.3f s  %9.1f MB/s\n", "wc -l", wc, megabytes / wc);
+  } else {
+    std::printf("  %-12s (could not run)\n", "wc -l");
+  }
+  const Pass reader = best(options.passes, [&] { return readerOnly(options.log); });
+  report("reader", reader, megabytes);
+  const Pass player = best(options.passes, [&] { return playerPath(options.log); });
+  report("player path", player, megabytes);
+  const auto wires = firstScanWires(options.log, 1000);
+  const Pass decoder = best(options.passes, [&] { return decoderOnly(wires, options.scans); });
+  report("decoder", decoder, megabytes);
+  if (wc > 0) std::printf("player path takes %.1f times as long as wc -l\n", player.seconds / wc);
+
+  if (temporary) std::remove(options.log.c_str());
+  return player.bad == 0 && decoder.bad == 0 && player.scans == options.scans ? 0 : 1;
+}

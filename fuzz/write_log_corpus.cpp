@@ -1,0 +1,84 @@
+// write_log_corpus DIR: writes the starting corpus of fuzz_log_decode into DIR, small logs
+// of every block kind the player meets, well-formed and damaged.
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "encoder/rimo_encoder.h"
+
+namespace {
+
+using Block = std::vector<std::string>;
+
+std::vector<long> ranges(int count, long offset) {
+  std::vector<long> values;
+  for (int i = 0; i < count; ++i) values.push_back(20 + (offset + i * 613L) % 5600);
+  return values;
+}
+
+encoder::RangeEcho echo(const std::string& command, int first, int last, int group,
+                        int remaining = 0) {
+  encoder::RangeEcho e;
+  e.command = command;
+  e.first = first;
+  e.last = last;
+  e.group = group;
+  e.remaining = remaining;
+  return e;
+}
+
+Block scan(const encoder::RangeEcho& e, long time, int status = 0) {
+  const int groups = (e.last - e.first + e.group) / (e.group > 0 ? e.group : 1);
+  const int values = e.command == "ME" ? 2 * groups : groups;
+  return encoder::scanResponse(e, time, ranges(values, time), status);
+}
+
+Block damaged(Block block, std::size_t line, std::size_t at, char ch) {
+  if (line < block.size() && at < block[line].size()) block[line][at] = ch;
+  return block;
+}
+
+void write(const std::string& dir, const std::string& name, const std::vector<Block>& blocks,
+           bool crlf = false) {
+  std::ofstream out(dir + "/" + name, std::ios::binary);
+  for (const auto& block : blocks) {
+    for (const auto& line : block) out << line << (crlf ? "\r\n" : "\n");
+    out << (crlf ? "\r\n" : "\n");
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) return 2;
+  const std::string dir = argv[1];
+  const Block laser_on = encoder::simpleResponse("BM");
+  const Block parameters = encoder::parameterResponse(encoder::defaultParameter());
+  const Block laser_off = encoder::simpleResponse("QT");
+
+  write(dir, "gd_session.log",
+        {laser_on, parameters, scan(echo("GD", 44, 725, 1), 1000),
+         scan(echo("GD", 44, 725, 1), 1100)});
+  write(dir, "gs_grouped.log",
+        {laser_on, scan(echo("GS", 0, 100, 3), 50), scan(echo("GS", 10, 20, 0), 60)});
+  write(dir, "md_stream.log",
+        {laser_on, encoder::acknowledge(echo("MD", 44, 725, 1, 3)),
+         scan(echo("MD", 44, 725, 1, 2), 200, 99), scan(echo("MD", 44, 725, 1, 1), 300, 99),
+         laser_off});
+  write(dir, "ms_me.log",
+        {scan(echo("MS", 100, 200, 2, 0), 7, 99), scan(echo("ME", 0, 50, 1, 1), 8, 99),
+         scan(echo("ME", 0, 10, 1, 1), 9, 0)});
+  write(dir, "crlf.log", {laser_on, scan(echo("GD", 300, 400, 1), 5)}, true);
+  write(dir, "damaged.log",
+        {damaged(scan(echo("GD", 44, 725, 1), 10), 4, 64, '#'),
+         damaged(scan(echo("GD", 44, 725, 1), 20), 1, 2, 'Q'),
+         damaged(scan(echo("MD", 44, 725, 1, 0), 30, 99), 0, 14, 'x'),
+         {"GD004407250", "00P"},
+         {"MD0044072501001"},
+         {"ME00440725"},
+         {"VV", "00P", "VEND:Velmar;x"},
+         {"TM1", "00P", "0000?"}});
+  write(dir, "short_blocks.log", {{"G"}, {"M"}, {"GD0044072501"}, {"PP", "00P"}, {}, laser_off});
+  return 0;
+}
