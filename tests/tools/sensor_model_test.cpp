@@ -19,6 +19,7 @@
 #include "protocol/encoding.h"
 #include "protocol/rimo_handler.h"
 #include "recorder.h"
+#include "rimo_log_reader.h"
 
 namespace {
 
@@ -247,7 +248,7 @@ TEST(SensorModel, CommandLinesMaySpanReadsAndEndWithCrOrLf) {
   EXPECT_EQ(model.commands(), (Lines{"QT", "M"}));
 }
 
-// A recorded session, read back block by block.
+// A recorded session, read back by the player's log reader.
 std::vector<Lines> recordedBlocks(const rimo_sim::RecordOptions& options) {
   const std::string path = std::string(RIMO_BINARY_DIR) + "/tools_sensor_model_test_" +
                            std::to_string(::getpid()) + ".log";
@@ -258,12 +259,20 @@ std::vector<Lines> recordedBlocks(const rimo_sim::RecordOptions& options) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream text;
   text << in.rdbuf();
-  std::remove(path.c_str());
   // Every block's lines end with LF, and one empty line follows every block.
   EXPECT_EQ(text.str().find('\r'), std::string::npos);
   EXPECT_EQ(text.str().substr(text.str().size() - 2), "\n\n");
   EXPECT_EQ(text.str().find("\n\n\n"), std::string::npos);
-  return rimo_sim::responses(text.str());
+
+  std::vector<Lines> blocks;
+  {
+    RimoLogReader reader(path);
+    Lines block;
+    while (reader.readBlock(block)) blocks.push_back(block);
+  }
+  std::remove(path.c_str());
+  EXPECT_EQ(blocks, rimo_sim::responses(text.str()));
+  return blocks;
 }
 
 TEST(Recorder, SingleShotSession) {
