@@ -114,11 +114,12 @@ void SerialCtrl::pImpl::fillReceived(int count, int timeout) {
     const int chunk = std::min(count - held, kStagingSize);
     if (!port_.isOpen()) return;
     int request = chunk;
-    if (chunk > port_.queued()) {
+    const int queued = port_.queued();
+    if (chunk > queued) {
       // Only a read that has to wait gets new timeouts; the pause lets a line that is just
       // starting to answer queue a few more bytes first.
       port_.setReadTimeouts(timeoutsFor(timeout));
-      if (timeout == 0) request = port_.queued();
+      if (timeout == 0) request = queued;
       delay(1);
     }
     if (readInto(request) != chunk) return;
