@@ -1,1 +1,168 @@
-// placeholder until implemented
+#include <algorithm>
+#include <cstdio>
+
+#include "protocol/receive_result.h"
+#include "sensor/dax_ctrl_p.h"
+
+namespace lumo {
+namespace {
+
+// Requests are formatted into a buffer one byte longer than their template. A value wider
+// than its field (a begin index of 10000, times of 100) therefore cuts the request at the
+// template's length: it loses its tail and its CR, and the sensor never sees it complete.
+constexpr char kSingleTemplate[] = "GDbbbbeeeegg\r";
+constexpr char kStreamTemplate[] = "MDbbbbeeeeggstt\r";
+
+std::string singleRequest(int begin, int end, int group) {
+  char request[sizeof kSingleTemplate];
+  std::snprintf(request, sizeof request, "GD%04d%04d%02d\r", begin, end, group);
+  return request;
+}
+
+std::string streamRequest(const char* format, int begin, int end, int group, int skip, int times) {
+  char request[sizeof kStreamTemplate];
+  std::snprintf(request, sizeof request, format, begin, end, group, skip, times);
+  return request;
+}
+
+bool sendRequest(RimoHandler& handler, const std::string& request) {
+  const int length = static_cast<int>(request.size());
+  return handler.send(request.data(), length) == length;
+}
+
+}  // namespace
+
+// Single shot.
+
+std::string DaxCtrl::pImpl::RawManualCapture::createCaptureCommand() const {
+  return singleRequest(owner_->begin_index_, owner_->end_index_, owner_->group_steps_);
+}
+
+int DaxCtrl::pImpl::RawManualCapture::capture(std::vector<long>& data, long* timestamp) {
+  RimoHandler& handler = owner_->handler_;
+  // Not examined: a laser that stays off shows as a scan that does not come.
+  handler.setLaserOutput(true, false);
+  const std::string request = createCaptureCommand();
+  if (!sendRequest(handler, request)) {
+    owner_->error_message_ = "Send command:" + request + " fail.";
+    return -1;
+  }
+  // A missing or damaged response shows in the count; the handler keeps its own message.
+  handler.receiveCaptureData(data, timestamp, nullptr);
+  return static_cast<int>(data.size());
+}
+
+void DaxCtrl::pImpl::RawManualCapture::setBufferSize(int) {}
+
+int DaxCtrl::pImpl::RawManualCapture::bufferSize() const { return 1; }
+
+int DaxCtrl::pImpl::RawManualCapture::remainingTimes() { return 0; }
+
+// Continuous.
+
+std::string DaxCtrl::pImpl::RawAutoCapture::createCaptureCommand() const {
+  return streamRequest("MD%04d%04d%02d%01d%02d\r", owner_->begin_index_, owner_->end_index_,
+                       owner_->group_steps_, owner_->skip_frames_, owner_->times_);
+}
+
+int DaxCtrl::pImpl::RawAutoCapture::capture(std::vector<long>& data, long* timestamp) {
+  // A thread that has ended (its stream ran out, or its request failed) starts again with a
+  // new request.
+  if (!owner_->capture_thread_.isRunning()) {
+    {
+      LockGuard guard(owner_->buffer_lock_);
+      owner_->stop_requested_ = false;
+      owner_->stream_requested_ = false;
+    }
+    owner_->capture_thread_.run(1);
+  }
+  LockGuard guard(owner_->buffer_lock_);
+  owner_->takeCaptureThreadError();
+  std::deque<ScanRecord>& buffer = owner_->scan_buffer_;
+  if (buffer.empty()) return 0;
+  // The caller's previous vector goes back into the record and is released with it.
+  data.swap(buffer.front().distances);
+  if (timestamp != nullptr) *timestamp = buffer.front().timestamp;
+  buffer.pop_front();
+  return static_cast<int>(data.size());
+}
+
+void DaxCtrl::pImpl::RawAutoCapture::setBufferSize(int size) { buffer_size_ = size; }
+
+int DaxCtrl::pImpl::RawAutoCapture::bufferSize() const { return buffer_size_; }
+
+int DaxCtrl::pImpl::RawAutoCapture::remainingTimes() {
+  LockGuard guard(owner_->buffer_lock_);
+  return owner_->remaining_times_;
+}
+
+// Intensity: a selectable mode that captures nothing. Its request has fixed values and
+// never reaches the wire, because only the continuous mode starts the capture thread.
+
+std::string DaxCtrl::pImpl::RawIntensityCapture::createCaptureCommand() const {
+  return streamRequest("ME%04d%04d%02d%01d%02d\r", 0, 1, 2, 0, 1);
+}
+
+int DaxCtrl::pImpl::RawIntensityCapture::capture(std::vector<long>&, long*) { return -1; }
+
+void DaxCtrl::pImpl::RawIntensityCapture::setBufferSize(int size) { buffer_size_ = size; }
+
+int DaxCtrl::pImpl::RawIntensityCapture::bufferSize() const { return buffer_size_; }
+
+int DaxCtrl::pImpl::RawIntensityCapture::remainingTimes() {
+  LockGuard guard(owner_->buffer_lock_);
+  return owner_->remaining_times_;
+}
+
+// The capture thread.
+
+int DaxCtrl::pImpl::captureThread(void* args) {
+  pImpl& self = *static_cast<pImpl*>(args);
+  // The mode that is current when the thread begins decides the request.
+  const std::string request = self.current_capture_->createCaptureCommand();
+  {
+    LockGuard guard(self.buffer_lock_);
+    if (self.stop_requested_) return 0;  // stopped before it began: there is nothing to end
+    if (!sendRequest(self.handler_, request)) {
+      self.capture_thread_error_ = request + " fail.";
+      return -1;
+    }
+    self.stream_requested_ = true;
+  }
+  std::vector<long> distances;
+  long timestamp = -1;
+  int remaining = 100;
+  // Every receive ends within the protocol's timeouts, and anything but an acknowledgement
+  // or a scan (the "QT" echo, silence, a damaged response) ends the stream.
+  while (true) {
+    const int result = self.handler_.receiveCaptureData(distances, &timestamp, &remaining);
+    if (result == MxAcknowledge) continue;
+    if (result != MxReply && result != MeReply) break;
+    self.storeScan(distances, timestamp, remaining);
+  }
+  return 0;
+}
+
+void DaxCtrl::pImpl::storeScan(std::vector<long>& distances, long& timestamp, int remaining) {
+  LockGuard guard(buffer_lock_);
+  // Trimmed before the append: at most buffer size + 1 records stay, and one when the
+  // buffer size is 0 or negative, so the caller always gets the newest scan.
+  const long long excess =
+      static_cast<long long>(scan_buffer_.size()) - current_capture_->bufferSize();
+  if (excess > 0) {
+    const auto drop = std::min<long long>(excess, static_cast<long long>(scan_buffer_.size()));
+    scan_buffer_.erase(scan_buffer_.begin(), scan_buffer_.begin() + drop);
+  }
+  scan_buffer_.push_back(ScanRecord{std::move(distances), timestamp});
+  distances.clear();
+  timestamp = -1;
+  remaining_times_ = remaining;
+}
+
+void DaxCtrl::pImpl::takeCaptureThreadError() {
+  if (capture_thread_error_.empty()) return;
+  error_message_ = capture_thread_error_;
+  capture_thread_error_.clear();
+}
+
+}  // namespace lumo

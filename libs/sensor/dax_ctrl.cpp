@@ -1,1 +1,246 @@
-// placeholder until implemented
+#include "sensor/dax_ctrl.h"
+
+#include <cmath>
+
+#include "connection/connection.h"
+#include "sensor/dax_ctrl_p.h"
+#include "system/ticks.h"
+
+namespace lumo {
+namespace {
+
+constexpr double kTwoPi = 6.283185307179586;
+constexpr char kLaserOffRequest[] = "QT\r";
+
+// What the controller assumes until the sensor has told it: only the scan speed is known.
+SensorParameter defaultParameter() {
+  SensorParameter parameter;
+  parameter.scanRpm = 600;
+  return parameter;
+}
+
+}  // namespace
+
+DaxCtrl::pImpl::pImpl() : parameter_(defaultParameter()) {}
+
+// The owned serial connection goes first, before the scans, the lock and the thread.
+DaxCtrl::pImpl::~pImpl() { serial_connection_.reset(); }
+
+void DaxCtrl::pImpl::stopStream() {
+  if (capture_thread_.isRunning()) {
+    bool requested = false;
+    {
+      LockGuard guard(buffer_lock_);
+      stop_requested_ = true;
+      requested = stream_requested_;
+      // Only sent: the thread reads the answer as the end of its stream. Going through
+      // the handler would consult its cached state, which still says "off" until the
+      // stream's echo is read (so nothing would go out and the wait below would not end),
+      // and would read the answer itself when it believes no stream runs (after the last
+      // scan of a counted capture), racing the capture thread for the same bytes.
+      if (requested) {
+        handler_.send(kLaserOffRequest, static_cast<int>(sizeof kLaserOffRequest) - 1);
+      }
+    }
+    capture_thread_.wait();
+    if (requested) return;
+  }
+  handler_.setLaserOutput(false, false);
+}
+
+void DaxCtrl::pImpl::stopCapture() {
+  if (capture_mode_ != 0) {
+    stopStream();
+  } else if (capture_thread_.isRunning()) {
+    capture_thread_.wait();  // not reached: leaving the continuous mode stops the thread
+  }
+  LockGuard guard(buffer_lock_);
+  takeCaptureThreadError();
+}
+
+bool DaxCtrl::pImpl::mayTalkToSensor() {
+  if (handler_.connection() == nullptr) {
+    error_message_ = "no connection.";  // the handler's own text for the same state
+    return false;
+  }
+  if (capture_thread_.isRunning()) {
+    error_message_ = "capture thread is running.";
+    return false;
+  }
+  return true;
+}
+
+DaxCtrl::DaxCtrl() : pimpl_(std::make_unique<pImpl>()) {}
+
+// A running capture thread uses the state that is about to go: its stream is stopped and
+// the thread waited for first.
+DaxCtrl::~DaxCtrl() {
+  if (pimpl_->capture_thread_.isRunning()) pimpl_->stopStream();
+}
+
+const char* DaxCtrl::what() const { return pimpl_->error_message_.c_str(); }
+
+bool DaxCtrl::connect(const char* device, long baudrate) {
+  pImpl& self = *pimpl_;
+  self.stopCapture();
+  if (self.connection_ != nullptr) {
+    self.connection_->disconnect();
+  } else {
+    if (!self.serial_connection_) self.serial_connection_ = std::make_unique<SerialCtrl>();
+    self.connection_ = self.serial_connection_.get();
+  }
+  self.handler_.setConnection(self.connection_);
+  if (!self.handler_.connect(device, baudrate)) {
+    self.error_message_ = self.handler_.what();
+    return false;
+  }
+  SensorParameter parameter = defaultParameter();
+  if (!self.handler_.loadParameter(parameter)) {
+    self.error_message_ = self.handler_.what();
+    return false;
+  }
+  setParameter(parameter);
+  return true;
+}
+
+void DaxCtrl::setConnection(Connection* connection) { pimpl_->connection_ = connection; }
+
+Connection* DaxCtrl::connection() { return pimpl_->connection_; }
+
+void DaxCtrl::disconnect() {
+  pimpl_->stopCapture();
+  if (pimpl_->connection_ != nullptr) pimpl_->connection_->disconnect();
+}
+
+bool DaxCtrl::isConnected() const {
+  return pimpl_->connection_ != nullptr && pimpl_->connection_->isConnected();
+}
+
+long DaxCtrl::minDistance() const { return pimpl_->parameter_.distanceMin; }
+
+long DaxCtrl::maxDistance() const { return pimpl_->parameter_.distanceMax; }
+
+int DaxCtrl::maxScanLines() const { return pimpl_->parameter_.areaMax + 1; }
+
+int DaxCtrl::scanMsec() const {
+  const int rpm = pimpl_->parameter_.scanRpm;
+  return rpm > 0 ? 60000 / rpm : 1;
+}
+
+int DaxCtrl::capture(std::vector<long>& data, long* timestamp) {
+  pImpl& self = *pimpl_;
+  if (self.handler_.connection() == nullptr) {
+    self.error_message_ = "no connection.";
+    return -1;
+  }
+  // Each mode leaves its own message when it fails.
+  const int count = self.current_capture_->capture(data, timestamp);
+  if (count < 0) return count;
+  // Also when no scan came and the time stamp was left as it was.
+  if (timestamp != nullptr) *timestamp -= self.timestamp_offset_;
+  return count;
+}
+
+int DaxCtrl::captureWithIntensity(std::vector<RangeIntensity>& data, long* timestamp) {
+  if (timestamp != nullptr) *timestamp -= pimpl_->timestamp_offset_;
+  return -1;
+}
+
+bool DaxCtrl::setTimestamp(int ticks) {
+  pImpl& self = *pimpl_;
+  if (!self.mayTalkToSensor()) return false;
+  RimoHandler& handler = self.handler_;
+  if (!handler.setTimestampMode(true)) return false;
+  long sensor_time = 0;
+  const int before = lumo::ticks();
+  if (handler.sensorTimestamp(sensor_time)) {
+    // The read itself takes time: the sensor's clock moved on by as much meanwhile.
+    const int after = lumo::ticks();
+    self.timestamp_offset_ = static_cast<int>(sensor_time - ticks + (after - before));
+  }
+  return handler.setTimestampMode(false);
+}
+
+bool DaxCtrl::setLaserOutput(bool on) {
+  if (!pimpl_->mayTalkToSensor()) return false;
+  return pimpl_->handler_.setLaserOutput(on, true);
+}
+
+double DaxCtrl::index2rad(int index) const {
+  const SensorParameter& parameter = pimpl_->parameter_;
+  return (static_cast<double>(index) - parameter.areaFront) * kTwoPi / parameter.areaResolution;
+}
+
+int DaxCtrl::rad2index(double radian) const {
+  const SensorParameter& parameter = pimpl_->parameter_;
+  // Kept in floating point until clamped, so that a huge angle cannot overflow an int.
+  const double index = std::trunc(parameter.areaResolution * radian / kTwoPi) + parameter.areaFront;
+  if (std::isnan(index) || index < 0) return 0;
+  if (index > parameter.areaMax) return parameter.areaMax;
+  return static_cast<int>(index);
+}
+
+void DaxCtrl::stopCapture() { pimpl_->stopCapture(); }
+
+void DaxCtrl::setCaptureMode(int mode) {
+  pImpl& self = *pimpl_;
+  self.stopCapture();
+  switch (mode) {
+    case 0:
+      self.current_capture_ = &self.manual_capture_;
+      break;
+    case 1:
+      self.current_capture_ = &self.auto_capture_;
+      break;
+    case 2:
+      self.current_capture_ = &self.intensity_capture_;
+      break;
+    default:
+      break;  // only the number is kept
+  }
+  self.capture_mode_ = mode;
+}
+
+int DaxCtrl::captureMode() const { return pimpl_->capture_mode_; }
+
+void DaxCtrl::setCaptureRange(int begin_index, int end_index) {
+  pimpl_->begin_index_ = begin_index;
+  pimpl_->end_index_ = end_index;
+}
+
+void DaxCtrl::setCaptureGroupSteps(int steps) { pimpl_->group_steps_ = steps; }
+
+void DaxCtrl::setCaptureSkipFrames(int frames) { pimpl_->skip_frames_ = frames; }
+
+void DaxCtrl::setCaptureTimes(int times) { pimpl_->times_ = times; }
+
+void DaxCtrl::setCaptureBufferSize(int size) { pimpl_->current_capture_->setBufferSize(size); }
+
+int DaxCtrl::remainingCaptureTimes() { return pimpl_->current_capture_->remainingTimes(); }
+
+bool DaxCtrl::loadParameter() {
+  pImpl& self = *pimpl_;
+  if (!self.mayTalkToSensor()) return false;
+  SensorParameter parameter = defaultParameter();
+  if (!self.handler_.loadParameter(parameter)) {
+    self.error_message_ = self.handler_.what();
+    return false;
+  }
+  self.parameter_ = parameter;
+  return true;
+}
+
+void DaxCtrl::setParameter(const SensorParameter& parameter) {
+  pimpl_->parameter_ = parameter;
+  pimpl_->begin_index_ = parameter.areaMin;
+  pimpl_->end_index_ = parameter.areaMax;
+}
+
+SensorParameter DaxCtrl::parameter() const { return pimpl_->parameter_; }
+
+bool DaxCtrl::versionLines(std::vector<std::string>& lines) {
+  if (!pimpl_->mayTalkToSensor()) return false;
+  return pimpl_->handler_.versionLines(lines);
+}
+
+}  // namespace lumo

@@ -1,0 +1,141 @@
+#pragma once
+
+#include <atomic>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "connection/serial_ctrl.h"
+#include "protocol/rimo_handler.h"
+#include "protocol/sensor_parameter.h"
+#include "sensor/dax_ctrl.h"
+#include "system/mutex.h"
+#include "system/thread.h"
+
+namespace lumo {
+
+// The controller's state, shared by the controller (on its owner's thread), the capture
+// modes and the capture thread.
+struct DaxCtrl::pImpl {
+  // How one mode requests scans and hands them to the caller.
+  class Capture {
+   public:
+    explicit Capture(pImpl* owner) : owner_(owner) {}
+    virtual ~Capture() = default;
+    Capture(const Capture&) = delete;
+    Capture& operator=(const Capture&) = delete;
+
+    virtual std::string createCaptureCommand() const = 0;
+    // The number of distances now in data, 0 when no scan is available, negative on failure.
+    virtual int capture(std::vector<long>& data, long* timestamp) = 0;
+    virtual void setBufferSize(int size) = 0;
+    virtual int bufferSize() const = 0;
+    virtual int remainingTimes() = 0;
+
+   protected:
+    pImpl* owner_;
+  };
+
+  // "GD": one request and its response per capture call, on the caller's thread.
+  class RawManualCapture : public Capture {
+   public:
+    using Capture::Capture;
+    std::string createCaptureCommand() const override;
+    int capture(std::vector<long>& data, long* timestamp) override;
+    void setBufferSize(int size) override;
+    int bufferSize() const override;
+    int remainingTimes() override;
+  };
+
+  // "MD": the capture thread receives the stream; capture calls take buffered scans.
+  class RawAutoCapture : public Capture {
+   public:
+    using Capture::Capture;
+    std::string createCaptureCommand() const override;
+    int capture(std::vector<long>& data, long* timestamp) override;
+    void setBufferSize(int size) override;
+    int bufferSize() const override;
+    int remainingTimes() override;
+
+   private:
+    // Written on the owner's thread, read by the capture thread when it stores a scan.
+    std::atomic<int> buffer_size_{1};
+  };
+
+  // "ME": selectable, but it captures nothing.
+  class RawIntensityCapture : public Capture {
+   public:
+    using Capture::Capture;
+    std::string createCaptureCommand() const override;
+    int capture(std::vector<long>& data, long* timestamp) override;
+    void setBufferSize(int size) override;
+    int bufferSize() const override;
+    int remainingTimes() override;
+
+   private:
+    std::atomic<int> buffer_size_{1};
+  };
+
+  struct ScanRecord {
+    std::vector<long> distances;  // [mm], indexed by scan step
+    long timestamp = -1;          // the sensor's, [ms]; -1 when none came
+  };
+
+  pImpl();
+  ~pImpl();
+
+  // Runs on the capture thread; args is the controller's pImpl. -1 when the request could
+  // not be sent, else 0.
+  static int captureThread(void* args);
+
+  // The stop of every path that switches or ends capture: laser off, then the wait.
+  void stopCapture();
+  // Ends a stream in progress and waits for the capture thread, then switches the laser
+  // off through the handler unless the stream's end already did.
+  void stopStream();
+  // The capture thread stores its failure text apart; this moves it into error_message_
+  // on the owner's thread. The caller holds buffer_lock_.
+  void takeCaptureThreadError();
+  // Before the first connect the handler has no connection to talk through; while the
+  // capture thread runs, only it may read the connection. Either way the operation fails
+  // with a message instead of reaching the wire.
+  bool mayTalkToSensor();
+  void storeScan(std::vector<long>& distances, long& timestamp, int remaining);
+
+  std::string error_message_ = "no error.";
+  // The connection in use; owned only when it is serial_connection_.
+  Connection* connection_ = nullptr;
+  std::unique_ptr<SerialCtrl> serial_connection_;
+  RimoHandler handler_;
+  SensorParameter parameter_;
+  int timestamp_offset_ = 0;  // [ms], subtracted from every reported time stamp
+  int capture_mode_ = 0;
+  RawManualCapture manual_capture_{this};
+  RawAutoCapture auto_capture_{this};
+  RawIntensityCapture intensity_capture_{this};
+  // Switched only while the capture thread is idle; the thread reads it when it starts.
+  Capture* current_capture_ = &manual_capture_;
+  Thread capture_thread_{&pImpl::captureThread, this};
+  // Guards scan_buffer_, remaining_times_, capture_thread_error_ and the two flags below.
+  Mutex buffer_lock_;
+  std::deque<ScanRecord> scan_buffer_;  // oldest first
+  // Capture settings: written by the setters on the owner's thread, read by the capture
+  // thread when it builds its request, hence atomic; a change affects the next request.
+  std::atomic<int> begin_index_{0};
+  std::atomic<int> end_index_{0};
+  std::atomic<int> group_steps_{1};
+  std::atomic<int> skip_frames_{0};
+  std::atomic<int> times_{0};
+  int remaining_times_ = 0;  // written by the capture thread under buffer_lock_
+  // The capture thread's own failure, kept apart because what() hands out error_message_'s
+  // text to the owner's thread at any time. Guarded by buffer_lock_.
+  std::string capture_thread_error_;
+  // A stop and the thread's request are exclusive, so that the laser-off request can never
+  // overtake the request it is meant to end: a stream requested after the stop would run
+  // on and the stop's wait would never return. Both are cleared before every run.
+  bool stop_requested_ = false;    // set by a stop; the thread then sends no request
+  bool stream_requested_ = false;  // set by the thread once its request went out
+};
+
+}  // namespace lumo

@@ -1,0 +1,347 @@
+// The continuous mode with its real capture thread. Each test pushes the whole stream
+// before the thread starts, waits until the thread has sent its request and holds the
+// thread's reads until the controller sends its laser-off request, so that the thread is
+// known to run when the test stops it and to have read the whole stream when the stop
+// returns.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "encoder/rimo_encoder.h"
+#include "fake_sensor.h"
+#include "sensor/dax_ctrl.h"
+
+namespace {
+
+using encoder::RangeEcho;
+using lumo::DaxCtrl;
+
+const std::string kStreamRequest = "MD0044072501000\r";
+const std::string kQuitAnswer = encoder::wire(encoder::simpleResponse("QT"));
+
+// Scan n (from 1) reads 100 * n at every step and is stamped 1000 + n.
+std::vector<long> scanValues(int n) { return std::vector<long>(682, 100L * n); }
+long scanStamp(int n) { return 1000 + n; }
+
+std::vector<long> scanData(int n) {
+  std::vector<long> data(44, 0);
+  const std::vector<long> values = scanValues(n);
+  data.insert(data.end(), values.begin(), values.end());
+  return data;
+}
+
+std::string streamScan(int n, int remaining) {
+  return encoder::wire(
+      encoder::scanResponse({"MD", 44, 725, 1, 0, remaining}, scanStamp(n), scanValues(n)));
+}
+
+// The acknowledgement and `count` scans of an endless request (scan count 00).
+std::string endlessStream(int count) {
+  std::string stream = encoder::wire(encoder::acknowledge({"MD", 44, 725, 1, 0, 0}));
+  for (int n = 1; n <= count; ++n) stream += streamScan(n, 0);
+  return stream;
+}
+
+class Continuous : public testing::Test {
+ protected:
+  void SetUp() override {
+    answerHandshake(wire_);
+    sensor_.setConnection(&wire_);
+    ASSERT_TRUE(sensor_.connect("dummy", 115200)) << sensor_.what();
+    sensor_.setCaptureMode(1);
+    // From here on the sensor stays silent: all a thread reads is pushed by the test.
+    wire_.forget("QT");
+    wire_.forget("PP");
+    wire_.forgetSent();
+  }
+
+  // A failing test must not leave a thread waiting for reads.
+  void TearDown() override { wire_.release(); }
+
+  // Starts the thread on `stream` and lets it read the stream whole; returns what the
+  // first capture call gave, which can only be 0: the thread has read nothing yet.
+  int runStream(const std::string& stream) {
+    wire_.push(stream);
+    wire_.holdReads("QT");
+    std::vector<long> data{42};
+    long timestamp = 42;
+    const int first = sensor_.capture(data, &timestamp);
+    wire_.waitForSent("MD");
+    EXPECT_EQ(data, std::vector<long>{42});
+    EXPECT_EQ(timestamp, 42);
+    sensor_.stopCapture();
+    return first;
+  }
+
+  // The time stamps of the scans capture delivers until it has none.
+  std::vector<long> delivered() {
+    std::vector<long> stamps;
+    std::vector<long> data;
+    long timestamp = -5;
+    for (int count; (count = sensor_.capture(data, &timestamp)) > 0;) {
+      EXPECT_EQ(count, static_cast<int>(data.size()));
+      stamps.push_back(timestamp);
+    }
+    return stamps;
+  }
+
+  FakeSensor wire_;
+  DaxCtrl sensor_;
+};
+
+TEST_F(Continuous, FirstCaptureStartsTheThreadAndNeverWaits) {
+  EXPECT_EQ(runStream(endlessStream(2) + kQuitAnswer), 0);
+  EXPECT_EQ(wire_.sent(), (std::vector<std::string>{kStreamRequest, "QT\r"}));
+
+  std::vector<long> data;
+  long timestamp = 0;
+  EXPECT_EQ(sensor_.capture(data, &timestamp), 726);
+  EXPECT_EQ(data, scanData(1));
+  EXPECT_EQ(timestamp, scanStamp(1));
+  EXPECT_EQ(sensor_.capture(data, nullptr), 726);
+  EXPECT_EQ(data, scanData(2));
+  EXPECT_EQ(sensor_.capture(data, &timestamp), 0);
+  EXPECT_TRUE(data == scanData(2)) << "nothing buffered: data is left alone";
+  EXPECT_STREQ(sensor_.what(), "no error.");
+}
+
+struct BufferCase {
+  const char* name;
+  int buffer_size;
+  std::vector<int> scans;  // the scans delivered, oldest first
+};
+
+void PrintTo(const BufferCase& row, std::ostream* out) { *out << row.name; }
+
+class BufferSize : public Continuous, public testing::WithParamInterface<BufferCase> {};
+
+TEST_P(BufferSize, KeepsAtMostOneMoreThanItsSize) {
+  sensor_.setCaptureBufferSize(GetParam().buffer_size);
+  runStream(endlessStream(5) + kQuitAnswer);
+  std::vector<long> stamps;
+  for (int n : GetParam().scans) stamps.push_back(scanStamp(n));
+  EXPECT_EQ(delivered(), stamps);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BufferSize,
+    testing::Values(BufferCase{"Default", 1, {4, 5}}, BufferCase{"Zero", 0, {5}},
+                    BufferCase{"Negative", -3, {5}}, BufferCase{"Three", 3, {2, 3, 4, 5}},
+                    BufferCase{"Larger", 10, {1, 2, 3, 4, 5}}),
+    [](const testing::TestParamInfo<BufferCase>& info) { return info.param.name; });
+
+TEST_F(Continuous, BufferSizeBelongsToTheModeItWasSetIn) {
+  sensor_.setCaptureMode(0);
+  sensor_.setCaptureBufferSize(10);  // the single-shot mode ignores it
+  sensor_.setCaptureMode(1);
+  runStream(endlessStream(3) + kQuitAnswer);
+  EXPECT_EQ(delivered(), (std::vector<long>{scanStamp(2), scanStamp(3)}));
+}
+
+TEST_F(Continuous, RemainingTimesFollowTheStoredScans) {
+  sensor_.setCaptureTimes(3);
+  std::string stream = encoder::wire(encoder::acknowledge({"MD", 44, 725, 1, 0, 3}));
+  stream += streamScan(1, 2) + streamScan(2, 1);
+  runStream(stream);
+  EXPECT_EQ(wire_.sent().front(), "MD0044072501003\r");
+  EXPECT_EQ(sensor_.remainingCaptureTimes(), 1);
+  sensor_.setCaptureMode(0);
+  EXPECT_EQ(sensor_.remainingCaptureTimes(), 0) << "the single-shot mode has none";
+}
+
+TEST_F(Continuous, LaserOffEndsAnEndlessStream) {
+  // The sensor answers the laser-off request at the end of what it is sending.
+  wire_.answer("QT", kQuitAnswer);
+  EXPECT_EQ(runStream(endlessStream(2)), 0);
+  EXPECT_EQ(wire_.sent(), (std::vector<std::string>{kStreamRequest, "QT\r"}));
+  EXPECT_EQ(wire_.size(), 0) << "the thread read the answer";
+  EXPECT_EQ(delivered(), (std::vector<long>{scanStamp(1), scanStamp(2)}));
+}
+
+TEST_F(Continuous, AnEndedStreamStartsAgainWithANewRequest) {
+  runStream(endlessStream(1) + kQuitAnswer);
+  EXPECT_EQ(delivered(), std::vector<long>{scanStamp(1)});
+  sensor_.stopCapture();
+
+  wire_.forgetSent();
+  std::string again = encoder::wire(encoder::acknowledge({"MD", 44, 725, 1, 0, 0}));
+  again += streamScan(7, 0) + kQuitAnswer;
+  EXPECT_EQ(runStream(again), 0);
+  EXPECT_EQ(wire_.sent().front(), kStreamRequest);
+  EXPECT_EQ(delivered(), std::vector<long>{scanStamp(7)});
+}
+
+TEST_F(Continuous, SettingsChangedForTheNextRequest) {
+  runStream(endlessStream(1) + kQuitAnswer);
+  EXPECT_EQ(delivered(), std::vector<long>{scanStamp(1)});
+  sensor_.stopCapture();
+  sensor_.setCaptureRange(0, 1080);
+  sensor_.setCaptureGroupSteps(3);
+  sensor_.setCaptureSkipFrames(2);
+  sensor_.setCaptureTimes(99);
+  wire_.forgetSent();
+  runStream(kQuitAnswer);
+  EXPECT_EQ(wire_.sent().front(), "MD0000108003299\r");
+}
+
+TEST_F(Continuous, UnsentRequestIsReportedAndTriedAgain) {
+  wire_.failSends(true);
+  std::vector<long> data;
+  EXPECT_EQ(sensor_.capture(data, nullptr), 0);
+  wire_.waitForSent("MD");
+  sensor_.stopCapture();
+  EXPECT_STREQ(sensor_.what(), "MD0044072501000\r fail.");
+
+  wire_.failSends(false);
+  wire_.clear();
+  wire_.forgetSent();
+  runStream(endlessStream(1) + kQuitAnswer);
+  EXPECT_EQ(delivered(), std::vector<long>{scanStamp(1)});
+  EXPECT_STREQ(sensor_.what(), "MD0044072501000\r fail.") << "never reset";
+}
+
+TEST_F(Continuous, DamagedStreamEndsTheThreadAndKeepsItsScans) {
+  std::vector<std::string> broken =
+      encoder::scanResponse({"MD", 44, 725, 1, 0, 0}, scanStamp(2), scanValues(2));
+  broken[5].back() = broken[5].back() == '0' ? '1' : '0';
+  runStream(endlessStream(1) + encoder::wire(broken) + streamScan(3, 0) + kQuitAnswer);
+  EXPECT_STREQ(sensor_.what(), "no error.");
+
+  // Each later capture starts a new thread on what is left. Those read the remains of the
+  // broken response as replies they do not know and end, until one meets the next echo.
+  std::vector<long> stamps;
+  std::vector<long> data;
+  long timestamp = 0;
+  for (int round = 0; round < 100 && stamps.size() < 2; ++round) {
+    wire_.forgetSent();
+    if (sensor_.capture(data, &timestamp) > 0) stamps.push_back(timestamp);
+    wire_.waitForSent("MD");  // the new thread reads before it is stopped
+    sensor_.stopCapture();
+  }
+  EXPECT_EQ(stamps, (std::vector<long>{scanStamp(1), scanStamp(3)}));
+  EXPECT_STREQ(sensor_.what(), "no error.");
+}
+
+TEST_F(Continuous, GarbledEchoEndsTheStreamAndLeavesTheControllerUsable) {
+  runStream(endlessStream(1) + encoder::wire({"MD00440725", "99b"}) + streamScan(2, 0));
+  EXPECT_EQ(delivered(), std::vector<long>{scanStamp(1)});
+  EXPECT_STREQ(sensor_.what(), "no error.");
+  sensor_.stopCapture();
+
+  wire_.clear();
+  wire_.answer("GD", encoder::wire(encoder::scanResponse({"GD", 44, 725, 1}, 9, scanValues(9))));
+  sensor_.setCaptureMode(0);
+  std::vector<long> data;
+  EXPECT_EQ(sensor_.capture(data, nullptr), 726);
+  EXPECT_EQ(data, scanData(9));
+}
+
+TEST_F(Continuous, SensorOperationsWaitForTheStreamToStop) {
+  wire_.push(endlessStream(1) + kQuitAnswer);
+  wire_.holdReads("QT");
+  std::vector<long> data;
+  EXPECT_EQ(sensor_.capture(data, nullptr), 0);
+  wire_.waitForSent("MD");
+
+  std::vector<std::string> lines;
+  EXPECT_FALSE(sensor_.loadParameter());
+  EXPECT_STREQ(sensor_.what(), "capture thread is running.");
+  EXPECT_FALSE(sensor_.versionLines(lines));
+  EXPECT_FALSE(sensor_.setTimestamp(0));
+  EXPECT_FALSE(sensor_.setLaserOutput(true));
+  EXPECT_EQ(wire_.sent(), std::vector<std::string>{kStreamRequest});
+
+  sensor_.stopCapture();
+  wire_.answer("PP", encoder::wire(encoder::parameterResponse(encoder::defaultParameter())));
+  EXPECT_TRUE(sensor_.loadParameter());
+}
+
+TEST_F(Continuous, StopRightAfterTheStartNeverLeavesAStreamRunning) {
+  // A live sensor streams until it is told to stop: a laser-off request that overtook the
+  // stream's own request would leave the stream running and the stop waiting for ever.
+  wire_.answer("QT", kQuitAnswer);
+  wire_.streamOn("MD", encoder::wire(encoder::acknowledge({"MD", 44, 725, 1, 0, 0})),
+                 streamScan(1, 0), 50);
+  for (int round = 0; round < 200; ++round) {
+    std::vector<long> data;
+    sensor_.capture(data, nullptr);
+    sensor_.stopCapture();
+    ASSERT_FALSE(wire_.ranAway()) << "round " << round;
+    ASSERT_EQ(wire_.size(), 0) << "round " << round << ": an answer left unread";
+  }
+  EXPECT_STREQ(sensor_.what(), "no error.");
+}
+
+// Every path that switches or ends capture stops a running stream first.
+struct StopCase {
+  const char* name;
+  std::function<void(DaxCtrl&)> stop;
+  std::vector<std::string> sent;
+};
+
+void PrintTo(const StopCase& row, std::ostream* out) { *out << row.name; }
+
+class StopPath : public Continuous, public testing::WithParamInterface<StopCase> {};
+
+TEST_P(StopPath, SendsLaserOffAndWaitsForTheThread) {
+  wire_.answer("QT", kQuitAnswer);
+  wire_.answer("PP", encoder::wire(encoder::parameterResponse(encoder::defaultParameter())));
+  wire_.push(endlessStream(2));
+  wire_.holdReads("QT");
+  std::vector<long> data;
+  ASSERT_EQ(sensor_.capture(data, nullptr), 0);
+  wire_.waitForSent("MD");
+  GetParam().stop(sensor_);
+  EXPECT_EQ(wire_.sent(), GetParam().sent);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, StopPath,
+    testing::Values(
+        StopCase{"StopCapture", [](DaxCtrl& s) { s.stopCapture(); }, {kStreamRequest, "QT\r"}},
+        StopCase{
+            "SingleShotMode", [](DaxCtrl& s) { s.setCaptureMode(0); }, {kStreamRequest, "QT\r"}},
+        StopCase{"OtherMode", [](DaxCtrl& s) { s.setCaptureMode(2); }, {kStreamRequest, "QT\r"}},
+        StopCase{"Disconnect", [](DaxCtrl& s) { s.disconnect(); }, {kStreamRequest, "QT\r"}},
+        StopCase{"Connect",
+                 [](DaxCtrl& s) { EXPECT_TRUE(s.connect("dummy", 115200)); },
+                 {kStreamRequest, "QT\r", "QT\r", "PP\r"}}),
+    [](const testing::TestParamInfo<StopCase>& info) { return info.param.name; });
+
+TEST(ContinuousDestruction, StopsARunningCaptureFirst) {
+  FakeSensor wire;
+  answerHandshake(wire);
+  auto sensor = std::make_unique<DaxCtrl>();
+  sensor->setConnection(&wire);
+  ASSERT_TRUE(sensor->connect("dummy", 115200));
+  sensor->setCaptureMode(1);
+  wire.forgetSent();
+  wire.push(endlessStream(3));
+  wire.holdReads("QT");
+  std::vector<long> data;
+  ASSERT_EQ(sensor->capture(data, nullptr), 0);
+  wire.waitForSent("MD");
+  sensor.reset();  // the thread still runs here; it reads its stream's end and is waited for
+  EXPECT_EQ(wire.sent(), (std::vector<std::string>{kStreamRequest, "QT\r"}));
+  EXPECT_EQ(wire.size(), 0);
+}
+
+TEST(ContinuousDestruction, KeepsNothingRunningWhenIdle) {
+  FakeSensor wire;
+  answerHandshake(wire);
+  {
+    DaxCtrl sensor;
+    sensor.setConnection(&wire);
+    ASSERT_TRUE(sensor.connect("dummy", 115200));
+    sensor.setCaptureMode(1);
+    wire.forgetSent();
+  }
+  EXPECT_TRUE(wire.sent().empty()) << "an idle controller sends nothing when it goes";
+}
+
+}  // namespace
