@@ -154,7 +154,7 @@ bool DaxCtrl::setTimestamp(int ticks) {
   long sensor_time = 0;
   const int before = lumo::ticks();
   if (handler.sensorTimestamp(sensor_time)) {
-    // The read itself takes time: the sensor's clock moved on by as much meanwhile.
+    // The time the read took is added, so reported stamps come out earlier by as much.
     const int after = lumo::ticks();
     self.timestamp_offset_ = static_cast<int>(sensor_time - ticks + (after - before));
   }
