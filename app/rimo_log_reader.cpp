@@ -31,10 +31,17 @@ bool RimoLogReader::eof() const { return !pimpl_->fin_.is_open() || pimpl_->fin_
 bool RimoLogReader::failed() const { return !pimpl_->fin_.is_open() || !pimpl_->fin_.good(); }
 
 bool RimoLogReader::readBlock(std::vector<std::string>& lines) {
-  lines.clear();
-  std::string line;
-  // The empty line that closes a block is consumed with it; two in a row make an empty
-  // block, which reads as false although the file goes on.
-  while (pimpl_->readLine(line) && !line.empty()) lines.push_back(std::move(line));
-  return !lines.empty();
+  // The strings of the previous block are reused, so that streaming a log does not
+  // allocate for every line.
+  std::size_t count = 0;
+  for (;;) {
+    if (count == lines.size()) lines.emplace_back();
+    std::string& line = lines[count];
+    // The empty line that closes a block is consumed with it; two in a row make an empty
+    // block, which reads as false although the file goes on.
+    if (!pimpl_->readLine(line) || line.empty()) break;
+    ++count;
+  }
+  lines.resize(count);
+  return count > 0;
 }

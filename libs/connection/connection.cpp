@@ -2,7 +2,6 @@
 
 namespace lumo {
 
-bool isEndOfLine(char ch) { return ch == '\r' || ch == '\n'; }
 
 int readline(Connection& connection, char* buffer, int size, int timeout) {
   if (buffer == nullptr || size < 2) {

@@ -30,7 +30,7 @@ class Connection {
 };
 
 // True for CR and LF only.
-bool isEndOfLine(char ch);
+inline bool isEndOfLine(char ch) { return ch == '\r' || ch == '\n'; }
 
 // Reads one line ended by CR or LF into buffer (size includes the NUL, at least 2).
 // Returns the line's length, or -1 when nothing at all came before the per-byte timeout.

@@ -72,7 +72,7 @@ void RingBuffer::put(const char* data, int count) {
   }
 }
 
-int RingBuffer::get(char* out, int count) {
+int RingBuffer::getMany(char* out, int count) {
   if (out == nullptr || count <= 0) return 0;
   const uint32_t n = std::min(static_cast<uint32_t>(count), static_cast<uint32_t>(size()));
   if (n == 0) return 0;

@@ -16,13 +16,22 @@ class RingBuffer {
   // Never fails; a count of 0 or less adds nothing. Holding more than 2^31 - 1 bytes ends
   // the program, as running out of memory would.
   void put(const char* data, int count);
-  int get(char* out, int count);
+  int get(char* out, int count) {
+    // readline takes one byte per receive: that case stays inline and branch-light.
+    if (count == 1 && out != nullptr && first_ != last_) {
+      *out = buffer_[first_];
+      first_ = (first_ + 1) & (capacity_ - 1);
+      return 1;
+    }
+    return getMany(out, count);
+  }
   void ungetc(char ch);
   // Empties the ring; capacity and storage stay.
   void clear();
 
  private:
   void grow(uint32_t needed);
+  int getMany(char* out, int count);
 
   std::vector<char> buffer_;
   uint32_t capacity_;

@@ -137,16 +137,6 @@ void appendValues(const char* text, int count, Reception& r, std::vector<long>& 
   for (; at < count; ++at) r.pending[r.pending_count++] = text[at];
 }
 
-// Reads the rest of a response that is given up on, through its closing empty line. Left
-// in the connection, its lines would be read as the echo of the next response, one per
-// call, and on the in-memory connection, where every step appends a whole new response,
-// the reader would never catch up again.
-void discardResponse(Connection& connection) {
-  char line[kLineSize];
-  while (readline(connection, line, kLineSize, kLineTimeout) > 0) {
-  }
-}
-
 }  // namespace
 
 int RimoHandler::receiveCaptureData(std::vector<long>& data, long* timestamp, int* remaining) {
@@ -168,10 +158,8 @@ int RimoHandler::receiveCaptureData(std::vector<long>& data, long* timestamp, in
     if (number == 0) {
       // The echo carries no checksum.
       const EchoKind kind = echoKind(line, length);
-      if (kind == EchoKind::Unknown) {
-        discardResponse(*connection);
-        return ChecksumMismatch;
-      }
+      // Not a range-data response: given up on at once, the rest stays unread.
+      if (kind == EchoKind::Unknown) return ChecksumMismatch;
       if (kind == EchoKind::Quit) {
         // The answer to the laser-off request that ends a continuous capture.
         r.scan_count = 0;
@@ -181,7 +169,6 @@ int RimoHandler::receiveCaptureData(std::vector<long>& data, long* timestamp, in
       }
       if (!takeEcho(kind, line, length, r)) {
         pimpl_->error_message_ = invalidEchoText(kind);
-        discardResponse(*connection);
         break;
       }
       if (kind == EchoKind::Mx) {
@@ -198,10 +185,9 @@ int RimoHandler::receiveCaptureData(std::vector<long>& data, long* timestamp, in
       continue;
     }
 
-    if (checksumCharacter(line, length - 1) != line[length - 1]) {
-      discardResponse(*connection);
-      return ChecksumMismatch;
-    }
+    // A damaged line ends the call; the lines behind it stay in the connection for the
+    // caller to deal with (the player drops them after every capture).
+    if (checksumCharacter(line, length - 1) != line[length - 1]) return ChecksumMismatch;
     if (number == 1) {
       // Status 0 to a continuous request is its acknowledgement: the scans follow in
       // responses of their own.

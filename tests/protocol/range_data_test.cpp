@@ -217,18 +217,23 @@ std::vector<ReceiveCase> closedCases() {
 
 class NextResponseTest : public ReceiveCaptureDataTest {};
 
-// Whatever a response was, good or damaged, it is read through its closing empty line,
-// so the response behind it decodes in full.
+// Whatever a response was, good or damaged, the response behind it decodes in full: a
+// damaged response leaves its rest unread, and the calls that follow work through it line
+// by line without taking the good lines for part of it.
 TEST_P(NextResponseTest, StaysIntact) {
   const ReceiveCase& c = GetParam();
   const auto next = readings(682, 99);
   connection_.addReceiveData(c.wire);
   connection_.addReceiveData(wire(encoder::scanResponse(echo("GS"), 42, next, 0)));
   std::vector<long> data;
-  handler_.receiveCaptureData(data, nullptr, nullptr);
   long timestamp = 0;
   int scan_count = 0;
-  EXPECT_EQ(handler_.receiveCaptureData(data, &timestamp, &scan_count), lumo::GxReply);
+  int result = lumo::NoReply;
+  for (int calls = 0; calls < 100 && connection_.size() > 0; ++calls) {
+    result = handler_.receiveCaptureData(data, &timestamp, &scan_count);
+    if (result == lumo::GxReply && timestamp == 42) break;
+  }
+  EXPECT_EQ(result, lumo::GxReply);
   EXPECT_EQ(data, byStep(44, next));
   EXPECT_EQ(timestamp, 42);
   EXPECT_EQ(scan_count, -1);
@@ -239,6 +244,24 @@ INSTANTIATE_TEST_SUITE_P(ClosedResponses, NextResponseTest, testing::ValuesIn(cl
                          [](const testing::TestParamInfo<ReceiveCase>& info) {
                            return info.param.name;
                          });
+
+// A response given up on is left where it stopped: an unknown echo is not read past, and
+// the lines behind a damaged line stay in the connection.
+TEST(ReceiveFramingTest, GivingUpLeavesTheRestUnread) {
+  lumo::CustomConnection connection;
+  lumo::RimoHandler handler;
+  handler.setConnection(&connection);
+  std::vector<long> data;
+  connection.addReceiveData("BM\r00P\r\r");
+  EXPECT_EQ(handler.receiveCaptureData(data, nullptr, nullptr), lumo::ChecksumMismatch);
+  EXPECT_EQ(connection.size(), 5);  // "00P", CR, CR
+
+  connection.clear();
+  connection.addReceiveData("GD0044072501\r00Q\r0000" + std::string(1, encoder::checksum("0000")) +
+                            "\r\r");
+  EXPECT_EQ(handler.receiveCaptureData(data, nullptr, nullptr), lumo::ChecksumMismatch);
+  EXPECT_EQ(connection.size(), 7);  // the time-stamp line, CR, CR
+}
 
 // How the echoes move the handler's laser state and more-scans flag.
 struct StateCase {
