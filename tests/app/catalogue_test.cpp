@@ -40,8 +40,8 @@ std::vector<Message> sourceTexts(const QString& folder) {
   std::vector<Message> messages;
   QString context;
   QXmlStreamReader xml(&file);
-  while (xml.readNextStartElement() || !xml.atEnd()) {
-    if (!xml.isStartElement()) continue;
+  while (!xml.atEnd()) {
+    if (xml.readNext() != QXmlStreamReader::StartElement) continue;
     if (xml.name() == QLatin1String("name")) context = xml.readElementText();
     if (xml.name() == QLatin1String("source")) messages.push_back({context, xml.readElementText()});
   }
@@ -105,6 +105,7 @@ struct Start {
   const char* shown_locale;
   bool translated;
 };
+void PrintTo(const Start& row, std::ostream* out) { *out << row.name; }
 
 class StartedWith : public CatalogueTest, public ::testing::WithParamInterface<Start> {};
 

@@ -60,6 +60,7 @@ struct IntervalCase {
   long next;         // time stamp of the scan after it
   int interval;      // [ms]
 };
+void PrintTo(const IntervalCase& row, std::ostream* out) { *out << row.name; }
 
 class TimerInterval : public PlaybackTest, public ::testing::WithParamInterface<IntervalCase> {};
 
@@ -144,8 +145,7 @@ TEST_F(PlaybackTest, F5ReloadsAfterTheEnd) {
   clickNext();
   ASSERT_FALSE(playbackEnabled());
 
-  window_->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+  makeActive();
   QTest::keyClick(window_.get(), Qt::Key_F5);
 
   EXPECT_EQ(shownTimestamp(), 1000);
@@ -158,6 +158,7 @@ struct LogShape {
   int shown;  // time stamp on the screen after the load, -1 for none
   bool enabled;
 };
+void PrintTo(const LogShape& row, std::ostream* out) { *out << row.name; }
 
 class LoadOf : public PlaybackTest, public ::testing::WithParamInterface<LogShape> {};
 
@@ -211,6 +212,13 @@ TEST_F(PlaybackTest, AFileThatCannotBeOpenedKeepsTheButtonsUntilTheFirstPress) {
   EXPECT_FALSE(playbackEnabled());
   EXPECT_FALSE(engine().timer_.isActive());
   EXPECT_EQ(shownTimestamp(), -1);
+}
+
+TEST_F(PlaybackTest, AFolderInPlaceOfALogEndsTheLoad) {
+  // A folder opens as a stream whose first read fails before any end of file.
+  openWindow(folder_.path());
+  EXPECT_EQ(shownTimestamp(), -1);
+  EXPECT_TRUE(engine().reader_->eof() || engine().reader_->failed());
 }
 
 TEST_F(PlaybackTest, AShortScanBlockIsPendingWithTimeStampZero) {

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QFile>
-#include <QScreen>
 #include <QSettings>
 #include <QTest>
 #include <cstdlib>
@@ -54,11 +53,8 @@ std::string logText(const std::vector<Block>& blocks) {
 
 std::vector<Block> singleShotLog(const std::vector<long>& timestamps) {
   std::vector<Block> blocks{laserOnBlock()};
-  long distance = 1000;
-  for (long timestamp : timestamps) {
-    blocks.push_back(scanBlock(timestamp, distance));
-    distance += 100;
-  }
+  int k = 0;
+  for (long timestamp : timestamps) blocks.push_back(scanBlock(timestamp, 1000 + 100 * (k++ % 40)));
   return blocks;
 }
 
@@ -107,6 +103,12 @@ RimoPlayerWindow& PlayerTest::openWindow(const QString& path) {
 
 void PlayerTest::closeWindow() { window_.reset(); }
 
+void PlayerTest::makeActive() {
+  window_->activateWindow();
+  QApplication::setActiveWindow(window_.get());
+  ASSERT_EQ(QApplication::activeWindow(), window_.get());
+}
+
 RimoPlayerWindow::pImpl& PlayerTest::engine() { return playbackEngine(*window_); }
 
 QPushButton* PlayerTest::nextButton() { return window_->findChild<QPushButton*>("next_button_"); }
@@ -132,14 +134,11 @@ int PlayerTest::shownTimestamp() {
 int PlayerTest::shownFrames() { return static_cast<int>(engine().draw_widget_.history().size()); }
 
 QImage PlayerTest::grabView() {
-  // What the screen shows of the view, read back from the display server.
+  // Read back from the view's own frame buffer, which holds the picture just swapped to
+  // the screen: other windows of the display may cover the screen's copy.
   DaxDrawWidget& view = engine().draw_widget_;
   view.redraw(-1);
-  QApplication::processEvents();
-  return QGuiApplication::primaryScreen()
-      ->grabWindow(view.winId())
-      .toImage()
-      .convertToFormat(QImage::Format_RGB32);
+  return view.grabFrameBuffer().convertToFormat(QImage::Format_RGB32);
 }
 
 }  // namespace player_test

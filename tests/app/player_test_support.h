@@ -37,8 +37,8 @@ Block parameterBlock(int distance_min, int distance_max);
 // The text of a log: each block's lines with LF, then one empty line.
 std::string logText(const std::vector<Block>& blocks);
 
-// A single-shot log: a laser-on block, then one scan per time stamp (distances 1000,
-// 1100, ... so that every scan also looks different).
+// A single-shot log: a laser-on block, then one scan per time stamp, its distances 1000,
+// 1100, ..., 4900 mm and round again, so that neighbouring scans look different.
 std::vector<Block> singleShotLog(const std::vector<long>& timestamps);
 
 // The settings home of this test process, a temporary folder made before any settings
@@ -58,6 +58,9 @@ class PlayerTest : public ::testing::Test {
   // Starts the player with path as the last path of the settings, shown and exposed.
   RimoPlayerWindow& openWindow(const QString& path);
   void closeWindow();
+  // Makes the window the one that gets key presses and shortcuts, whatever other test
+  // processes on the same display do with the input focus meanwhile.
+  void makeActive();
 
   RimoPlayerWindow::pImpl& engine();
   QPushButton* nextButton();
@@ -67,7 +70,7 @@ class PlayerTest : public ::testing::Test {
   // Time stamp of the newest scan the view holds, -1 when it holds none.
   int shownTimestamp();
   int shownFrames();
-  // The view's picture on the screen, freshly painted.
+  // The view's picture as it went to the screen, freshly painted.
   QImage grabView();
 
   QTemporaryDir folder_;

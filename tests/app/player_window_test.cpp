@@ -123,11 +123,16 @@ TEST_F(WindowTest, MenusActionsShortcutsAndTabOrder) {
   EXPECT_EQ(action("action_quit_")->shortcut(), QKeySequence("Ctrl+Q"));
   EXPECT_EQ(action("action_about_")->text(), "&About");
 
-  QWidget* chain[] = {nextButton(), continuousButton(), reloadButton(), pathEdit(),
-                      child<QToolButton>("path_button_")};
-  for (size_t i = 0; i + 1 < std::size(chain); ++i) {
-    EXPECT_EQ(chain[i]->nextInFocusChain(), chain[i + 1]) << "after " << i;
-  }
+  // The order in which Tab moves the focus: the chain without the widgets Tab skips.
+  std::vector<QWidget*> tab_order;
+  QWidget* widget = nextButton();
+  do {
+    if (widget->focusPolicy() & Qt::TabFocus) tab_order.push_back(widget);
+    widget = widget->nextInFocusChain();
+  } while (widget != nextButton());
+  const std::vector<QWidget*> expected = {nextButton(), continuousButton(), reloadButton(),
+                                          pathEdit(), child<QToolButton>("path_button_")};
+  EXPECT_EQ(tab_order, expected);
 }
 
 TEST_F(WindowTest, MetaObjectHasTheSixSlotsInOrderAndNoSignals) {
@@ -164,10 +169,15 @@ struct CloseWay {
   const char* name;
   void (*close)(RimoPlayerWindow& window);
 };
+void PrintTo(const CloseWay& row, std::ostream* out) { *out << row.name; }
 
 const CloseWay kCloseWays[] = {
     {"QuitAction", [](RimoPlayerWindow& w) { w.findChild<QAction*>("action_quit_")->trigger(); }},
-    {"CtrlQ", [](RimoPlayerWindow& w) { QTest::keyClick(&w, Qt::Key_Q, Qt::ControlModifier); }},
+    {"CtrlQ",
+     [](RimoPlayerWindow& w) {
+       QApplication::setActiveWindow(&w);  // shortcuts go to the active window
+       QTest::keyClick(&w, Qt::Key_Q, Qt::ControlModifier);
+     }},
     {"CloseControl",
      [](RimoPlayerWindow& w) {
        // What the window manager's close button delivers.
@@ -183,8 +193,7 @@ TEST_P(ClosingBy, StoresGeometryAndTheTypedPathForTheNextStart) {
   openWindow(log);
   window_->resize(640, 480);
   window_->move(30, 40);
-  window_->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+  makeActive();
   const QString typed = folder_.filePath("typed but never loaded.txt");
   pathEdit()->setText(typed);
   const QByteArray geometry = window_->saveGeometry();
@@ -229,8 +238,7 @@ TEST_F(WindowTest, ReloadAndF5LoadTheTypedPath) {
   EXPECT_EQ(shownTimestamp(), 1000);
 
   pathEdit()->setText(second);
-  window_->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+  makeActive();
   QTest::keyClick(window_.get(), Qt::Key_F5);
   EXPECT_EQ(shownTimestamp(), 5000);
 
@@ -244,6 +252,7 @@ struct DialogWay {
   const char* name;
   void (*open)(RimoPlayerWindow& window);
 };
+void PrintTo(const DialogWay& row, std::ostream* out) { *out << row.name; }
 
 const DialogWay kDialogWays[] = {
     {"PathButton",
@@ -315,17 +324,18 @@ TEST(ReloadIcon, IsAnEighteenPixelPngOfABlueArrowOutlinedInBlack) {
   ASSERT_FALSE(icon.isNull());
   EXPECT_EQ(icon.size(), QSize(18, 18));
   EXPECT_TRUE(icon.hasAlphaChannel());
-  int blue = 0, black = 0, clear = 0;
+  int blue = 0, dark = 0, clear = 0;
   for (int y = 0; y < icon.height(); ++y) {
     for (int x = 0; x < icon.width(); ++x) {
       const QColor c = icon.pixelColor(x, y);
       if (c.alpha() == 0) ++clear;
       if (c.alpha() == 255 && c == QColor(74, 86, 248)) ++blue;
-      if (c.alpha() == 255 && c == QColor(0, 0, 0)) ++black;
+      // The outline is a pixel wide: its pixels are black, some blended at the edges.
+      if (c.alpha() > 128 && std::max({c.red(), c.green(), c.blue()}) < 60) ++dark;
     }
   }
   EXPECT_GT(blue, 20);
-  EXPECT_GT(black, 20);
+  EXPECT_GT(dark, 20) << "a black outline";
   EXPECT_GT(clear, 100) << "drawn on transparency";
   EXPECT_EQ(icon.pixelColor(0, 0).alpha(), 0);
 }

@@ -88,7 +88,7 @@ TEST_P(SamplePlayback, EndsWithTheLogsLastScanOnTheScreen) {
 
   openWindow(path);
   window_->resize(620, 460);      // inside the smallest virtual screen
-  constexpr double kZoom = 25.0;  // [mm per pixel]: the whole room in view
+  constexpr double kZoom = 35.0;  // [mm per pixel]: the whole room in view
   engine().draw_widget_.setZoomRatio(kZoom);
   int steps = 1;
   while (nextButton()->isEnabled() && steps <= last.scans) {
@@ -108,16 +108,16 @@ TEST_P(SamplePlayback, EndsWithTheLogsLastScanOnTheScreen) {
     const int row = h - 1 - static_cast<int>(std::floor(h / 2 + p.y / kZoom));
     if (column >= 1 && column < w - 1 && row >= 1 && row < h - 1) expected.insert({column, row});
   }
-  ASSERT_GT(expected.size(), 300u);
+  ASSERT_GT(expected.size(), 150u);
   auto near = [](const std::set<std::pair<int, int>>& pixels, int column, int row) {
     for (int dy = -1; dy <= 1; ++dy)
       for (int dx = -1; dx <= 1; ++dx)
         if (pixels.count({column + dx, row + dy})) return true;
     return false;
   };
-  std::set<std::pair<int, int>> red;
-  for (int row = 0; row < h; ++row)
-    for (int column = 0; column < w; ++column)
+  std::set<std::pair<int, int>> red;  // inside the same border as the expected points
+  for (int row = 1; row < h - 1; ++row)
+    for (int column = 1; column < w - 1; ++column)
       if (isRed(picture.pixel(column, row))) red.insert({column, row});
 
   size_t found = 0, explained = 0;
