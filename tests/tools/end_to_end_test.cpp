@@ -1,0 +1,307 @@
+// The sensor controller with a serial connection of its own, against the simulated sensor on
+// a pseudo-terminal: rate detection, parameters, single and continuous capture, time-stamp
+// synchronisation, an older sensor, a sensor that vanishes and one that is not there.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <future>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "connection/connection.h"
+#include "encoder/rimo_encoder.h"
+#include "pty_sensor.h"
+#include "sensor/dax_ctrl.h"
+#include "system/ticks.h"
+
+namespace {
+
+using rimo_sim::PtySensor;
+using rimo_sim::SensorConfig;
+using Clock = std::chrono::steady_clock;
+
+struct Scan {
+  std::vector<long> data;
+  long timestamp = -1;
+};
+
+// Runs step on a thread of its own and waits for it; a step that hangs ends the test
+// program with a message, instead of only the test runner's timeout saying something hung.
+template <typename Step>
+void finishes(const char* what, Step step, int seconds = 20) {
+  std::packaged_task<void()> task(step);
+  std::future<void> done = task.get_future();
+  std::thread runner(std::move(task));
+  if (done.wait_for(std::chrono::seconds(seconds)) != std::future_status::ready) {
+    std::fprintf(stderr, "%s did not return within %d s\n", what, seconds);
+    std::_Exit(1);
+  }
+  runner.join();
+}
+
+// Continuous capture never waits: call it until `count` scans have come.
+std::vector<Scan> gather(lumo::DaxCtrl& sensor, size_t count, int timeout = 5000) {
+  std::vector<Scan> scans;
+  const auto end = Clock::now() + std::chrono::milliseconds(timeout);
+  while (scans.size() < count && Clock::now() < end) {
+    Scan scan;
+    if (sensor.capture(scan.data, &scan.timestamp) > 0) {
+      scans.push_back(std::move(scan));
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
+  return scans;
+}
+
+// Which scene scan the data shows; -1 for none the sensor has sent.
+int sceneScanOf(const PtySensor& sim, const std::vector<long>& data) {
+  for (int n = 0; n < sim.scansSent(); ++n) {
+    if (sim.sceneScan(n) == data) return n;
+  }
+  return -1;
+}
+
+bool sent(const PtySensor& sim, const std::string& command) {
+  const auto commands = sim.commands();
+  return std::find(commands.begin(), commands.end(), command) != commands.end();
+}
+
+std::string rateCommand(long rate) {
+  char command[16];
+  std::snprintf(command, sizeof command, "SS%06ld", rate);
+  return command;
+}
+
+class EndToEnd : public testing::Test {
+ protected:
+  // Starts the simulated sensor and connects the controller to it.
+  void connect(const SensorConfig& config = SensorConfig(), long baudrate = 115200) {
+    sim_.reset(new PtySensor(config));
+    ASSERT_TRUE(sim_->start()) << sim_->what();
+    ASSERT_TRUE(sensor_.connect(sim_->devicePath().c_str(), baudrate)) << sensor_.what();
+  }
+
+  void TearDown() override { sensor_.disconnect(); }
+
+  std::unique_ptr<PtySensor> sim_;
+  lumo::DaxCtrl sensor_;
+};
+
+struct RateCase {
+  const char* label;
+  long sensor_rate;
+  long requested;
+};
+
+class RateDetection : public EndToEnd, public testing::WithParamInterface<RateCase> {};
+
+TEST_P(RateDetection, FindsTheSensorAndSwitchesToTheRequestedRate) {
+  SensorConfig config;
+  config.baudrate = GetParam().sensor_rate;
+  connect(config, GetParam().requested);
+  EXPECT_EQ(sim_->baudrate(), GetParam().requested);
+  EXPECT_EQ(sensor_.connection()->baudrate(), GetParam().requested);
+  EXPECT_EQ(sent(*sim_, rateCommand(GetParam().requested)),
+            GetParam().sensor_rate != GetParam().requested);
+  // The parameters came over the line at the new rate.
+  EXPECT_EQ(sensor_.parameter().model, sim_->parameter().model);
+  Scan scan;
+  EXPECT_EQ(sensor_.capture(scan.data, &scan.timestamp), 726);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    StartRates, RateDetection,
+    testing::Values(RateCase{"At115200", 115200, 115200}, RateCase{"From19200", 19200, 115200},
+                    RateCase{"From38400", 38400, 115200}, RateCase{"SwitchTo57600", 115200, 57600},
+                    RateCase{"From19200To38400", 19200, 38400}),
+    [](const testing::TestParamInfo<RateCase>& info) { return info.param.label; });
+
+TEST_F(EndToEnd, SensorAtARateNotTriedIsNotFound) {
+  SensorConfig config;
+  config.baudrate = 57600;
+  sim_.reset(new PtySensor(config));
+  ASSERT_TRUE(sim_->start()) << sim_->what();
+  EXPECT_FALSE(sensor_.connect(sim_->devicePath().c_str(), 115200));
+  EXPECT_STREQ(sensor_.what(), "baudrate is not detected.");
+  EXPECT_TRUE(sim_->commands().empty());  // it heard nothing at its own rate
+}
+
+TEST_F(EndToEnd, ReadsTheSensorsParameters) {
+  SensorConfig config;
+  config.parameter = encoder::defaultParameter();
+  config.parameter.model = "DAX-SIM(test)";
+  config.parameter.distanceMin = 30;
+  config.parameter.distanceMax = 4500;
+  config.parameter.areaResolution = 1000;
+  config.parameter.areaMin = 10;
+  config.parameter.areaMax = 700;
+  config.parameter.areaFront = 350;
+  config.parameter.scanRpm = 1200;
+  connect(config);
+  const lumo::SensorParameter read = sensor_.parameter();
+  EXPECT_EQ(read.model, "DAX-SIM(test)");
+  EXPECT_EQ(read.areaResolution, 1000);
+  EXPECT_EQ(read.areaFront, 350);
+  EXPECT_EQ(sensor_.minDistance(), 30);
+  EXPECT_EQ(sensor_.maxDistance(), 4500);
+  EXPECT_EQ(sensor_.maxScanLines(), 701);
+  EXPECT_EQ(sensor_.scanMsec(), 50);
+
+  std::vector<std::string> version;
+  EXPECT_TRUE(sensor_.versionLines(version));
+  ASSERT_EQ(version.size(), 5u);
+  EXPECT_EQ(version[3].substr(0, 13), "PROT:RIMO2.0;");
+}
+
+TEST_F(EndToEnd, SingleShotDecodesTheScene) {
+  connect();
+  Scan first;
+  ASSERT_EQ(sensor_.capture(first.data, &first.timestamp), 726) << sensor_.what();
+  EXPECT_EQ(first.data, sim_->sceneScan(0));
+  Scan second;
+  ASSERT_EQ(sensor_.capture(second.data, nullptr), 726);
+  EXPECT_EQ(second.data, sim_->sceneScan(1));
+  EXPECT_NE(second.data, first.data);
+  // The laser goes on once, before the first scan.
+  const std::vector<std::string> expected{"QT", "PP", "BM", "GD0044072501", "GD0044072501"};
+  EXPECT_EQ(sim_->commands(), expected);
+}
+
+TEST_F(EndToEnd, SingleShotOfAGroupedRange) {
+  connect();
+  sensor_.setCaptureRange(100, 199);
+  sensor_.setCaptureGroupSteps(4);
+  Scan scan;
+  ASSERT_EQ(sensor_.capture(scan.data, nullptr), 200);
+  const std::vector<long> scene = sim_->sceneScan(0);
+  for (int step = 0; step < 100; ++step) EXPECT_EQ(scan.data[step], 0) << step;
+  for (int group = 100; group < 200; group += 4) {
+    const long nearest = *std::min_element(scene.begin() + group, scene.begin() + group + 4);
+    for (int step = group; step < group + 4; ++step) EXPECT_EQ(scan.data[step], nearest) << step;
+  }
+}
+
+TEST_F(EndToEnd, ContinuousCaptureUntilStopped) {
+  connect();
+  sensor_.setCaptureMode(1);
+  const std::vector<Scan> scans = gather(sensor_, 3);
+  ASSERT_EQ(scans.size(), 3u) << sensor_.what();
+  int previous = -1;
+  long previous_time = -1;
+  for (const Scan& scan : scans) {
+    const int n = sceneScanOf(*sim_, scan.data);
+    EXPECT_GT(n, previous);
+    EXPECT_GT(scan.timestamp, previous_time);
+    previous = n;
+    previous_time = scan.timestamp;
+  }
+  EXPECT_TRUE(sim_->streaming());
+
+  finishes("stopCapture", [this] { sensor_.stopCapture(); });
+  EXPECT_FALSE(sim_->streaming());
+  EXPECT_FALSE(sim_->laserOn());
+
+  // The line is quiet again: a single shot gets exactly its own scan.
+  sensor_.setCaptureMode(0);
+  Scan single;
+  ASSERT_EQ(sensor_.capture(single.data, nullptr), 726) << sensor_.what();
+  EXPECT_EQ(single.data, sim_->sceneScan(sim_->scansSent() - 1));
+}
+
+TEST_F(EndToEnd, LimitedContinuousCaptureEndsByItself) {
+  connect();
+  sensor_.setCaptureMode(1);
+  sensor_.setCaptureTimes(3);
+  sensor_.setCaptureBufferSize(5);
+  const std::vector<Scan> scans = gather(sensor_, 3);
+  ASSERT_EQ(scans.size(), 3u) << sensor_.what();
+  for (size_t i = 0; i < scans.size(); ++i)
+    EXPECT_EQ(scans[i].data, sim_->sceneScan(static_cast<int>(i)));
+  EXPECT_EQ(sensor_.remainingCaptureTimes(), 1);  // the last scan carries 01
+  EXPECT_FALSE(sim_->streaming());
+  finishes("stopCapture", [this] { sensor_.stopCapture(); });
+  EXPECT_TRUE(sent(*sim_, "MD0044072501003"));
+}
+
+TEST_F(EndToEnd, TimeStampsFollowTheCallersClock) {
+  SensorConfig config;
+  config.time_origin = 3000000;
+  connect(config);
+  Scan before;
+  ASSERT_GT(sensor_.capture(before.data, &before.timestamp), 0);
+  EXPECT_GE(before.timestamp, 3000000);
+
+  ASSERT_TRUE(sensor_.setTimestamp(lumo::ticks()));
+  EXPECT_FALSE(sim_->timestampMode());
+  Scan after;
+  ASSERT_GT(sensor_.capture(after.data, &after.timestamp), 0) << sensor_.what();
+  // Not a speed check: off by the sensor's origin, the offset would be three million.
+  EXPECT_NEAR(after.timestamp, lumo::ticks(), 1000);
+  const std::vector<std::string> commands = sim_->commands();
+  const std::vector<std::string> sync(commands.end() - 5, commands.end() - 2);
+  EXPECT_EQ(sync, (std::vector<std::string>{"TM0", "TM1", "TM2"}));
+}
+
+TEST_F(EndToEnd, OlderSensorIsSwitchedToRimo2) {
+  SensorConfig config;
+  config.old_protocol = true;
+  connect(config);
+  EXPECT_FALSE(sim_->oldProtocol());
+  EXPECT_TRUE(sent(*sim_, "RIMO2.0"));
+  Scan scan;
+  EXPECT_EQ(sensor_.capture(scan.data, nullptr), 726);
+  EXPECT_EQ(scan.data, sim_->sceneScan(0));
+}
+
+TEST_F(EndToEnd, OlderSensorThatCannotSwitchIsRefused) {
+  SensorConfig config;
+  config.old_protocol = true;
+  config.refuses_rimo2 = true;
+  sim_.reset(new PtySensor(config));
+  ASSERT_TRUE(sim_->start()) << sim_->what();
+  EXPECT_FALSE(sensor_.connect(sim_->devicePath().c_str(), 115200));
+  EXPECT_STREQ(sensor_.what(), "RIMO1.1 protocol is not supported. Please update DAX firmware.");
+}
+
+TEST_F(EndToEnd, SensorVanishingMidStream) {
+  connect();
+  sensor_.setCaptureMode(1);
+  ASSERT_EQ(gather(sensor_, 1).size(), 1u) << sensor_.what();
+  sim_->stop();
+
+  // The capture thread runs into the silence and ends (stopCapture waits for that). The
+  // next capture starts it again, and its request cannot go out: the controller says so.
+  // The message is read only after stopCapture, once the thread that writes it has ended.
+  std::vector<long> data;
+  for (int round = 0; round < 5; ++round) {
+    finishes("stopCapture", [this] { sensor_.stopCapture(); });
+    if (std::string(sensor_.what()) != "no error.") break;
+    sensor_.capture(data, nullptr);
+  }
+  EXPECT_STREQ(sensor_.what(), "MD0044072501000\r fail.");
+  EXPECT_STREQ(sensor_.connection()->what(), "device hung up.");
+
+  // The controller is still usable: connected to a sensor that is there, it captures.
+  sensor_.setCaptureMode(0);
+  connect();
+  std::vector<long> scan;
+  EXPECT_EQ(sensor_.capture(scan, nullptr), 726) << sensor_.what();
+  EXPECT_EQ(scan, sim_->sceneScan(0));
+}
+
+TEST_F(EndToEnd, DeviceThatDoesNotExist) {
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(sensor_.connect("/dev/rimo-missing-sensor", 115200));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "open failed: /dev/rimo-missing-sensor\n");
+  EXPECT_STREQ(sensor_.what(), "No such file or directory.");
+  EXPECT_FALSE(sensor_.isConnected());
+  ASSERT_NE(sensor_.connection(), nullptr);  // its own serial connection, kept for next time
+  EXPECT_FALSE(sensor_.connection()->isConnected());
+}
+
+}  // namespace
