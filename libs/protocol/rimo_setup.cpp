@@ -61,6 +61,14 @@ std::string modelText(const std::string& line) {
   return model;
 }
 
+
+// Reads one response through its closing empty line (or until the line falls silent)
+// and throws it away.
+void discardResponse(Connection& connection) {
+  char line[81];
+  while (readline(connection, line, sizeof line, 100) > 0) {
+  }
+}
 }  // namespace
 
 bool RimoHandler::connect(const char* device, long baudrate) {
@@ -174,10 +182,14 @@ bool RimoHandler::setLaserOutput(bool on, bool force) {
 
   // "QT" also ends a continuous capture. While one runs, its thread reads the answer among
   // the scans, so this side only sends. Otherwise the command goes out a second time in
-  // an exchange of its own, and the unread answer to the first stays in the connection.
+  // an exchange of its own. A sensor answers both: the exchange reads the first answer,
+  // and the second is dropped here, or every later exchange would read the answer before
+  // its own.
   send("QT\r", 3);
   if (self.more_scans_) return true;
-  if (!transact(status, "QT\r", kAcceptZero)) return false;
+  const bool accepted = transact(status, "QT\r", kAcceptZero);
+  if (status != -1) discardResponse(*self.connection_);
+  if (!accepted) return false;
   self.laser_state_ = kLaserOff;
   return true;
 }

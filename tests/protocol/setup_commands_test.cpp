@@ -530,11 +530,18 @@ TEST_F(Laser, OffFromAnUnknownStateSendsTwiceAndReadsOneAnswer) {
   EXPECT_TRUE(handler_.setLaserOutput(false, false));
   EXPECT_EQ(sensor_.sent, (std::vector<std::string>{"QT\r", "QT\r"}));
   EXPECT_EQ(handler_.laserState(), kLaserOff);
-  // The answer to the second command stays unread on the line.
-  EXPECT_EQ(sensor_.size(), static_cast<int>(kQt.size()));
   sensor_.clear();
   EXPECT_TRUE(handler_.setLaserOutput(false, false));
   EXPECT_EQ(sensor_.sent.size(), 2u) << "already off: nothing sent";
+}
+
+// The sensor answers both laser-off commands; the second answer must not stay on the line,
+// or the next exchange reads it in place of its own.
+TEST_F(Laser, OffLeavesNoAnswerForTheNextExchange) {
+  EXPECT_TRUE(handler_.setLaserOutput(false, false));
+  EXPECT_EQ(sensor_.size(), 0);
+  EXPECT_TRUE(handler_.setLaserOutput(true, false));
+  EXPECT_EQ(handler_.laserState(), kLaserOn);
 }
 
 TEST_F(Laser, OffDuringAContinuousCaptureOnlySends) {

@@ -172,6 +172,17 @@ TEST_F(EndToEnd, SingleShotDecodesTheScene) {
   EXPECT_EQ(sim_->commands(), expected);
 }
 
+// The laser-off request goes out twice and the sensor answers both: the second answer must
+// not be left on the line for the next exchange to read in place of its own.
+TEST_F(EndToEnd, LaserOffThenOnAgainKeepsTheExchangesInStep) {
+  connect();
+  Scan scan;
+  ASSERT_EQ(sensor_.capture(scan.data, nullptr), 726) << sensor_.what();
+  ASSERT_TRUE(sensor_.setLaserOutput(false));
+  ASSERT_EQ(sensor_.capture(scan.data, nullptr), 726) << sensor_.what();
+  EXPECT_EQ(scan.data, sim_->sceneScan(1));
+}
+
 TEST_F(EndToEnd, SingleShotOfAGroupedRange) {
   connect();
   sensor_.setCaptureRange(100, 199);
