@@ -8,10 +8,12 @@
 #include <QTextStream>
 #include <QTranslator>
 
+#include "keep_gl_driver.h"
 #include "player_catalogue.h"
 #include "rimo_player_window.h"
 
 int main(int argc, char** argv) {
+  keepGlDriverLoaded();
   QApplication application(argc, argv);
   const QString locale_name = QLocale::system().name();
   QTranslator translator;

@@ -1,5 +1,7 @@
 #include "player_test_support.h"
 
+#include "keep_gl_driver.h"
+
 #include <QApplication>
 #include <QFile>
 #include <QSettings>
@@ -17,6 +19,7 @@ namespace {
 struct SettingsHome {
   SettingsHome() {
     if (folder.isValid()) setenv("XDG_CONFIG_HOME", folder.path().toLocal8Bit().constData(), 1);
+    keepGlDriverLoaded();
   }
   QTemporaryDir folder;
 };
