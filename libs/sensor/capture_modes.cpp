@@ -87,11 +87,11 @@ int DaxCtrl::pImpl::RawAutoCapture::capture(std::vector<long>& data, long* times
   return static_cast<int>(data.size());
 }
 
-void DaxCtrl::pImpl::RawAutoCapture::setBufferSize(int size) { buffer_size_ = size; }
+void DaxCtrl::pImpl::BufferedCapture::setBufferSize(int size) { buffer_size_ = size; }
 
-int DaxCtrl::pImpl::RawAutoCapture::bufferSize() const { return buffer_size_; }
+int DaxCtrl::pImpl::BufferedCapture::bufferSize() const { return buffer_size_; }
 
-int DaxCtrl::pImpl::RawAutoCapture::remainingTimes() {
+int DaxCtrl::pImpl::BufferedCapture::remainingTimes() {
   LockGuard guard(owner_->buffer_lock_);
   return owner_->remaining_times_;
 }
@@ -104,15 +104,6 @@ std::string DaxCtrl::pImpl::RawIntensityCapture::createCaptureCommand() const {
 }
 
 int DaxCtrl::pImpl::RawIntensityCapture::capture(std::vector<long>&, long*) { return -1; }
-
-void DaxCtrl::pImpl::RawIntensityCapture::setBufferSize(int size) { buffer_size_ = size; }
-
-int DaxCtrl::pImpl::RawIntensityCapture::bufferSize() const { return buffer_size_; }
-
-int DaxCtrl::pImpl::RawIntensityCapture::remainingTimes() {
-  LockGuard guard(owner_->buffer_lock_);
-  return owner_->remaining_times_;
-}
 
 // The capture thread.
 

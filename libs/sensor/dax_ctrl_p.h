@@ -48,12 +48,11 @@ struct DaxCtrl::pImpl {
     int remainingTimes() override;
   };
 
-  // "MD": the capture thread receives the stream; capture calls take buffered scans.
-  class RawAutoCapture : public Capture {
+  // The modes that keep a continuous buffer: their own buffer size, and the remaining
+  // scans the sensor last reported.
+  class BufferedCapture : public Capture {
    public:
     using Capture::Capture;
-    std::string createCaptureCommand() const override;
-    int capture(std::vector<long>& data, long* timestamp) override;
     void setBufferSize(int size) override;
     int bufferSize() const override;
     int remainingTimes() override;
@@ -63,18 +62,20 @@ struct DaxCtrl::pImpl {
     std::atomic<int> buffer_size_{1};
   };
 
-  // "ME": selectable, but it captures nothing.
-  class RawIntensityCapture : public Capture {
+  // "MD": the capture thread receives the stream; capture calls take buffered scans.
+  class RawAutoCapture : public BufferedCapture {
    public:
-    using Capture::Capture;
+    using BufferedCapture::BufferedCapture;
     std::string createCaptureCommand() const override;
     int capture(std::vector<long>& data, long* timestamp) override;
-    void setBufferSize(int size) override;
-    int bufferSize() const override;
-    int remainingTimes() override;
+  };
 
-   private:
-    std::atomic<int> buffer_size_{1};
+  // "ME": selectable, but it captures nothing.
+  class RawIntensityCapture : public BufferedCapture {
+   public:
+    using BufferedCapture::BufferedCapture;
+    std::string createCaptureCommand() const override;
+    int capture(std::vector<long>& data, long* timestamp) override;
   };
 
   struct ScanRecord {
