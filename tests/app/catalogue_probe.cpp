@@ -8,13 +8,13 @@
 #include <QTextStream>
 #include <QTranslator>
 
-#include "keep_gl_driver.h"
+#include "keep_gl_loaded.h"
 #include "player_catalogue.h"
 #include "rimo_player_window.h"
 
 int main(int argc, char** argv) {
-  keepGlDriverLoaded();
   QApplication application(argc, argv);
+  keepGlLoaded();
   const QString locale_name = QLocale::system().name();
   QTranslator translator;
   installCatalogue(application, translator, locale_name);

@@ -1,7 +1,5 @@
 #include "player_test_support.h"
 
-#include "keep_gl_driver.h"
-
 #include <QApplication>
 #include <QFile>
 #include <QSettings>
@@ -19,7 +17,6 @@ namespace {
 struct SettingsHome {
   SettingsHome() {
     if (folder.isValid()) setenv("XDG_CONFIG_HOME", folder.path().toLocal8Bit().constData(), 1);
-    keepGlDriverLoaded();
   }
   QTemporaryDir folder;
 };
