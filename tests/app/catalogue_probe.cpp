@@ -27,5 +27,6 @@ int main(int argc, char** argv) {
   for (const char* name : {"next_button_", "continuous_button_", "reload_button_"}) {
     out << name << "=" << window.findChild<QPushButton*>(name)->text() << "\n";
   }
+  pinLoadedLibraries();
   return 0;
 }

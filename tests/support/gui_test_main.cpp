@@ -19,5 +19,7 @@ int main(int argc, char** argv) {
   QApplication application(argc, argv);
   testing::InitGoogleTest(&argc, argv);
   testing::AddGlobalTestEnvironment(new KeepGlLoaded);
-  return RUN_ALL_TESTS();
+  const int result = RUN_ALL_TESTS();
+  pinLoadedLibraries();
+  return result;
 }

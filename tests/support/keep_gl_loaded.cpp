@@ -17,7 +17,8 @@ int collectName(dl_phdr_info* info, size_t /*size*/, void* names) {
   return 0;
 }
 
-// Marks every library loaded now as never to be unloaded.
+}  // namespace
+
 void pinLoadedLibraries() {
   std::vector<std::string> names;
   dl_iterate_phdr(collectName, &names);
@@ -26,8 +27,6 @@ void pinLoadedLibraries() {
     dlopen(name.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
   }
 }
-
-}  // namespace
 
 bool keepGlLoaded() {
   QGLWidget first;

@@ -9,3 +9,7 @@
 // unknown module that no suppression by library name can match. Kept loaded, the driver's
 // data stays visible to the leak check, which still sees every block nothing points to.
 bool keepGlLoaded();
+
+// Marks every library loaded now as never to be unloaded: called again just before the
+// application goes, it keeps the plugins the toolkit loaded during the run as well.
+void pinLoadedLibraries();
