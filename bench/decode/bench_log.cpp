@@ -2,10 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <fstream>
-#include <sstream>
 
+#include "carmen/carmen_log.h"
 #include "encoder/rimo_encoder.h"
 
 namespace {
@@ -34,24 +33,9 @@ std::vector<long> resample(const std::vector<double>& metres) {
 
 std::vector<std::vector<long>> carmenScans(const std::string& gz_path) {
   std::vector<std::vector<long>> scans;
-  const std::string command = "gzip -dc '" + gz_path + "' 2>/dev/null";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return scans;
-  std::string line;
-  char chunk[4096];
-  while (std::fgets(chunk, sizeof chunk, pipe) != nullptr) {
-    line += chunk;
-    if (line.empty() || line.back() != '\n') continue;
-    std::istringstream in(line);
-    line.clear();
-    std::string kind;
-    int count = 0;
-    if (!(in >> kind >> count) || kind != "FLASER" || count <= 0) continue;
-    std::vector<double> metres(count);
-    for (double& m : metres) in >> m;
-    if (in) scans.push_back(resample(metres));
-  }
-  pclose(pipe);
+  carmen::forEachLaserScan(
+      gz_path, [&](const carmen::LaserScan& scan) { scans.push_back(resample(scan.ranges_m)); },
+      nullptr);
   return scans;
 }
 

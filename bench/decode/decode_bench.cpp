@@ -9,6 +9,8 @@
 //   decoder        the same without the file: blocks held in memory, pushed and decoded.
 // The log is streamed: memory stays flat however many scans it holds.
 
+#include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -135,13 +137,30 @@ std::vector<std::string> firstScanWires(const std::string& path, std::size_t cou
   return wires;
 }
 
+// Runs `wc -l < path > /dev/null`; the path goes to the file system as it is, never
+// through a shell. False when wc could not run or failed.
+bool runWc(const std::string& path) {
+  const pid_t child = fork();
+  if (child < 0) return false;
+  if (child == 0) {
+    const int in = open(path.c_str(), O_RDONLY);
+    const int out = open("/dev/null", O_WRONLY);
+    if (in < 0 || out < 0) _exit(126);
+    dup2(in, STDIN_FILENO);
+    dup2(out, STDOUT_FILENO);
+    execlp("wc", "wc", "-l", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 double wcSeconds(const std::string& path) {
-  const std::string command = "wc -l < '" + path + "' > /dev/null";
   double fastest = 0;
   for (int i = 0; i < 3; ++i) {
-    int status = 0;
-    const double s = secondsOf([&] { status = std::system(command.c_str()); });
-    if (status != 0) return -1;
+    bool ran = false;
+    const double s = secondsOf([&] { ran = runWc(path); });
+    if (!ran) return -1;
     if (i == 0 || s < fastest) fastest = s;
   }
   return fastest;

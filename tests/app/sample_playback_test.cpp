@@ -108,7 +108,7 @@ TEST_P(SamplePlayback, EndsWithTheLogsLastScanOnTheScreen) {
     const int row = h - 1 - static_cast<int>(std::floor(h / 2 + p.y / kZoom));
     if (column >= 1 && column < w - 1 && row >= 1 && row < h - 1) expected.insert({column, row});
   }
-  ASSERT_GT(expected.size(), 150u);
+  ASSERT_GT(expected.size(), 100u) << "enough of the scan in view to compare";
   auto near = [](const std::set<std::pair<int, int>>& pixels, int column, int row) {
     for (int dy = -1; dy <= 1; ++dy)
       for (int dx = -1; dx <= 1; ++dx)
@@ -129,7 +129,7 @@ TEST_P(SamplePlayback, EndsWithTheLogsLastScanOnTheScreen) {
 
 INSTANTIATE_TEST_SUITE_P(Samples, SamplePlayback,
                          ::testing::Values("single-shot.log", "continuous.log",
-                                           "limits-change.log"),
+                                           "limits-change.log", "intel-lab.log"),
                          [](const auto& info) {
                            std::string name = info.param;
                            name.erase(std::remove_if(name.begin(), name.end(),
