@@ -2,7 +2,6 @@
 
 namespace lumo {
 
-
 int readline(Connection& connection, char* buffer, int size, int timeout) {
   if (buffer == nullptr || size < 2) {
     if (buffer != nullptr && size == 1) buffer[0] = '\0';

@@ -61,7 +61,6 @@ std::string modelText(const std::string& line) {
   return model;
 }
 
-
 // Reads one response through its closing empty line (or until the line falls silent)
 // and throws it away.
 void discardResponse(Connection& connection) {

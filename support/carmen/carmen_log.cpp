@@ -12,7 +12,8 @@ namespace carmen {
 namespace {
 
 bool endsWith(const std::string& text, const std::string& tail) {
-  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+  return text.size() >= tail.size() &&
+         text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 // gzip -dc PATH with its output on a pipe; the path goes to gzip as one argument, never
@@ -51,7 +52,8 @@ bool readLine(FILE* in, std::string& line) {
 }  // namespace
 
 bool parseLaserLine(const std::string& line, LaserScan& scan) {
-  // FLASER count r1 .. rcount x y theta odom_x odom_y odom_theta ipc_timestamp host logger_timestamp
+  // FLASER count r1 .. rcount x y theta odom_x odom_y odom_theta ipc_timestamp host
+  // logger_timestamp
   std::istringstream in(line);
   std::string kind;
   int count = 0;
@@ -64,8 +66,7 @@ bool parseLaserLine(const std::string& line, LaserScan& scan) {
   return static_cast<bool>(in);
 }
 
-bool forEachLaserScan(const std::string& path,
-                      const std::function<void(const LaserScan&)>& on_scan,
+bool forEachLaserScan(const std::string& path, const std::function<void(const LaserScan&)>& on_scan,
                       std::string* error) {
   const bool compressed = endsWith(path, ".gz");
   pid_t child = -1;

@@ -18,8 +18,7 @@ struct LaserScan {
 // Calls on_scan for every well-formed FLASER line of the log at path (decompressed with
 // gzip when the name ends in ".gz"); other lines are passed over. Streams the file. False
 // with a reason in *error when the file cannot be read.
-bool forEachLaserScan(const std::string& path,
-                      const std::function<void(const LaserScan&)>& on_scan,
+bool forEachLaserScan(const std::string& path, const std::function<void(const LaserScan&)>& on_scan,
                       std::string* error);
 
 // Parses one log line; false when it is not a well-formed FLASER line.

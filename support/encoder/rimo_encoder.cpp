@@ -38,8 +38,8 @@ std::vector<std::string> dataLines(const std::string& encoded, int width) {
 std::string echoText(const RangeEcho& echo) {
   char text[32];
   if (echo.command[0] == 'G') {
-    std::snprintf(text, sizeof text, "%s%04d%04d%02d", echo.command.c_str(), echo.first,
-                  echo.last, echo.group);
+    std::snprintf(text, sizeof text, "%s%04d%04d%02d", echo.command.c_str(), echo.first, echo.last,
+                  echo.group);
   } else {
     std::snprintf(text, sizeof text, "%s%04d%04d%02d%01d%02d", echo.command.c_str(), echo.first,
                   echo.last, echo.group, echo.skip, echo.remaining);

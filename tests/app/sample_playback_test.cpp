@@ -128,8 +128,8 @@ TEST_P(SamplePlayback, EndsWithTheLogsLastScanOnTheScreen) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Samples, SamplePlayback,
-                         ::testing::Values("single-shot.log", "continuous.log",
-                                           "limits-change.log", "intel-lab.log"),
+                         ::testing::Values("single-shot.log", "continuous.log", "limits-change.log",
+                                           "intel-lab.log"),
                          [](const auto& info) {
                            std::string name = info.param;
                            name.erase(std::remove_if(name.begin(), name.end(),

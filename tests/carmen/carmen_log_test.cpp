@@ -37,9 +37,8 @@ class CarmenLog : public testing::Test {
 
   std::vector<carmen::LaserScan> readAll(const std::string& path, bool* ok = nullptr) {
     std::vector<carmen::LaserScan> scans;
-    const bool read =
-        carmen::forEachLaserScan(path, [&](const carmen::LaserScan& s) { scans.push_back(s); },
-                                 &error_);
+    const bool read = carmen::forEachLaserScan(
+        path, [&](const carmen::LaserScan& s) { scans.push_back(s); }, &error_);
     if (ok != nullptr) *ok = read;
     return scans;
   }

@@ -26,11 +26,17 @@ TEST(Encoder, SixBitCharacters) {
 
 TEST(Encoder, DefaultParameterResponseMatchesThePlayersCannedLines) {
   const std::vector<std::string> expected{
-      "PP",          "00P",        "MODL:DAX-17KQ(Velmar Systems Co.,Ltd.);" +
-                                       std::string(1, encoder::checksum(
-                                                          "MODL:DAX-17KQ(Velmar Systems Co.,Ltd.)")),
-      "DMIN:20;4",   "DMAX:5600;_", "ARES:1024;\\", "AMIN:44;7",
-      "AMAX:725;o",  "AFRT:384;6",  "SCAN:600;e"};
+      "PP",
+      "00P",
+      "MODL:DAX-17KQ(Velmar Systems Co.,Ltd.);" +
+          std::string(1, encoder::checksum("MODL:DAX-17KQ(Velmar Systems Co.,Ltd.)")),
+      "DMIN:20;4",
+      "DMAX:5600;_",
+      "ARES:1024;\\",
+      "AMIN:44;7",
+      "AMAX:725;o",
+      "AFRT:384;6",
+      "SCAN:600;e"};
   EXPECT_EQ(encoder::parameterResponse(encoder::defaultParameter()), expected);
 }
 

@@ -1,8 +1,8 @@
 // main() of the GUI tests: a real QApplication on the X server named by DISPLAY, with the
 // OpenGL driver kept loaded for the leak check of the sanitizer builds.
 
-#include <QApplication>
 #include <gtest/gtest.h>
+#include <QApplication>
 
 #include "keep_gl_loaded.h"
 

@@ -68,23 +68,26 @@ int main(int argc, char** argv) {
   std::vector<long> values;
 
   std::string error;
-  const bool read = carmen::forEachLaserScan(argv[1], [&](const carmen::LaserScan& scan) {
-    if (limit >= 0 && written >= limit) return;
-    const int readings = static_cast<int>(scan.ranges_m.size());
-    if (written == 0) {
-      first_time = scan.timestamp_s;
-      echo.last = readings - 1;
-      log.block(encoder::simpleResponse("QT"));
-      log.block(encoder::parameterResponse(parameterFor(readings)));
-      log.block(encoder::simpleResponse("BM"));
-    }
-    if (readings != echo.last + 1) return;  // a scan of another width fits no parameters
-    values.clear();
-    for (double metres : scan.ranges_m) values.push_back(millimetres(metres));
-    const long stamp = std::lround((scan.timestamp_s - first_time) * 1000.0) & kTimestampMask;
-    log.block(encoder::scanResponse(echo, stamp, values, 0));
-    ++written;
-  }, &error);
+  const bool read = carmen::forEachLaserScan(
+      argv[1],
+      [&](const carmen::LaserScan& scan) {
+        if (limit >= 0 && written >= limit) return;
+        const int readings = static_cast<int>(scan.ranges_m.size());
+        if (written == 0) {
+          first_time = scan.timestamp_s;
+          echo.last = readings - 1;
+          log.block(encoder::simpleResponse("QT"));
+          log.block(encoder::parameterResponse(parameterFor(readings)));
+          log.block(encoder::simpleResponse("BM"));
+        }
+        if (readings != echo.last + 1) return;  // a scan of another width fits no parameters
+        values.clear();
+        for (double metres : scan.ranges_m) values.push_back(millimetres(metres));
+        const long stamp = std::lround((scan.timestamp_s - first_time) * 1000.0) & kTimestampMask;
+        log.block(encoder::scanResponse(echo, stamp, values, 0));
+        ++written;
+      },
+      &error);
   if (!read) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return 1;
