@@ -1,6 +1,8 @@
 #include "rimo_log_reader.h"
 
+#include <filesystem>
 #include <fstream>
+#include <system_error>
 
 struct RimoLogReader::pImpl {
   std::string file_name_;
@@ -21,6 +23,10 @@ struct RimoLogReader::pImpl {
 
 RimoLogReader::RimoLogReader(const std::string& file_name) : pimpl_(std::make_unique<pImpl>()) {
   pimpl_->file_name_ = file_name;
+  // A folder opens as a stream on Linux, though nothing can be read from it: it names no
+  // readable file, so the reader stays closed.
+  std::error_code error;
+  if (std::filesystem::is_directory(file_name, error)) return;
   pimpl_->fin_.open(file_name);
 }
 

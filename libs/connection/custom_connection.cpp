@@ -31,7 +31,7 @@ long CustomConnection::baudrate() const { return pimpl_->baudrate_; }
 bool CustomConnection::isConnected() const { return false; }
 
 // Every send counts as complete, so the driver's requests go through unchanged.
-int CustomConnection::send(const char* /*data*/, int count) { return count < 0 ? 0 : count; }
+int CustomConnection::send(const char* /*data*/, int count) { return count; }
 
 // Never waits: an empty ring answers 0 at once, which the protocol reads as a timeout.
 int CustomConnection::receive(char* buffer, int count, int /*timeout*/) {

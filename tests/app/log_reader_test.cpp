@@ -152,9 +152,9 @@ TEST(LogReader, MissingFileIsNotOpen) {
 }
 
 TEST(LogReader, ReadErrorEndsReadingWithoutEof) {
-  LogFile file;
-  // A directory opens as a stream on Linux, but every read of it fails.
-  RimoLogReader reader(file.dirPath().toStdString());
+  // The process's own memory file opens, but reading it at offset 0 (an address that is
+  // never mapped) fails with an I/O error.
+  RimoLogReader reader("/proc/self/mem");
   Lines lines = {"left over"};
   EXPECT_FALSE(reader.readBlock(lines));
   EXPECT_TRUE(lines.empty());
@@ -162,6 +162,16 @@ TEST(LogReader, ReadErrorEndsReadingWithoutEof) {
   EXPECT_FALSE(reader.eof());
   EXPECT_FALSE(reader.readBlock(lines));
   EXPECT_FALSE(reader.eof());
+}
+
+TEST(LogReader, AFolderNamesNoReadableFile) {
+  LogFile file;
+  RimoLogReader reader(file.dirPath().toStdString());
+  EXPECT_TRUE(reader.eof());
+  Lines lines = {"left over"};
+  EXPECT_FALSE(reader.readBlock(lines));
+  EXPECT_TRUE(lines.empty());
+  EXPECT_TRUE(reader.eof());
 }
 
 TEST(LogReader, EndOfFileIsSticky) {

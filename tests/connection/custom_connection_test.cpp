@@ -59,7 +59,7 @@ TEST(CustomConnection, SendDiscardsAndCountsEverything) {
   connection.addReceiveData("AB");
   EXPECT_EQ(connection.send("GD0044072501\n", 13), 13);
   EXPECT_EQ(connection.send("", 0), 0);
-  EXPECT_EQ(connection.send(nullptr, -4), 0);
+  EXPECT_EQ(connection.send(nullptr, -4), -4);
   EXPECT_EQ(connection.size(), 2);
   EXPECT_EQ(receive(connection, 10), "AB");
 }
