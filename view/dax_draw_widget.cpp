@@ -72,10 +72,19 @@ lumo::Point DaxDrawWidget::viewOffset() const {
   return lumo::Point(truncateTo<int32_t>(pimpl_->view_x_), truncateTo<int32_t>(pimpl_->view_y_));
 }
 
+// Painting works in the framebuffer's pixels, which resizeGL reports: on a screen that
+// scales the widget, a pointer position is scaled the same way before it meets the
+// view's sizes and its millimetres per pixel.
+QPoint DaxDrawWidget::framebufferPosition(const QMouseEvent* event) const {
+  const qreal ratio = devicePixelRatioF();
+  return QPoint(static_cast<int>(event->x() * ratio), static_cast<int>(event->y() * ratio));
+}
+
 void DaxDrawWidget::mousePressEvent(QMouseEvent* event) {
+  const QPoint at = framebufferPosition(event);
   pimpl_->dragging_ = true;
-  pimpl_->drag_x_ = event->x();
-  pimpl_->drag_y_ = event->y();
+  pimpl_->drag_x_ = at.x();
+  pimpl_->drag_y_ = at.y();
 }
 
 void DaxDrawWidget::mouseReleaseEvent(QMouseEvent* /*event*/) {
@@ -85,8 +94,9 @@ void DaxDrawWidget::mouseReleaseEvent(QMouseEvent* /*event*/) {
 
 void DaxDrawWidget::mouseMoveEvent(QMouseEvent* event) {
   pImpl& p = *pimpl_;
-  const int x = event->x();
-  const int y = event->y();
+  const QPoint at = framebufferPosition(event);
+  const int x = at.x();
+  const int y = at.y();
   if (p.dragging_) {
     // Screen y grows downward, plane y upward. The moved picture shows from the next
     // paint on (the release, or the next scan during playback).

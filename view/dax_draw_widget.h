@@ -60,5 +60,7 @@ class DaxDrawWidget : public QGLWidget {
   struct pImpl;
 
  private:
+  QPoint framebufferPosition(const QMouseEvent* event) const;
+
   std::unique_ptr<pImpl> pimpl_;
 };

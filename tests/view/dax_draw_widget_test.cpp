@@ -3,6 +3,8 @@
 #include "dax_draw_widget.h"
 
 #include <gtest/gtest.h>
+#include <QCoreApplication>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QWheelEvent>
 
@@ -166,6 +168,24 @@ TEST(PointerReadOut, OddWidthRoundsTheHalfDown) {
   ASSERT_EQ(spy.count(), 1);
   EXPECT_EQ(spy.at(0).at(1).value<long>(), 0);
   EXPECT_EQ(spy.at(0).at(2).value<long>(), 0);
+}
+
+// On a screen that scales widgets the framebuffer has more pixels than the widget: the
+// centre still reads (0, 0) and one past an edge still reads as outside. The cases run
+// again in a child process of this test on a screen scaled by 2.
+TEST(PointerReadOut, FollowsThePointerOnAScaledScreen) {
+  if (qgetenv("QT_SCALE_FACTOR") == "2") GTEST_SKIP() << "this is the scaled run";
+  QProcess child;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert("QT_SCALE_FACTOR", "2");
+  child.setProcessEnvironment(environment);
+  child.setProcessChannelMode(QProcess::ForwardedChannels);
+  child.start(QCoreApplication::applicationFilePath(),
+              {"--gtest_filter=Pointers/PointerTest.ReportsThePlanePointUnderThePointer/"
+               "Centre:*/OnePastTheRightEdge:*/OnePastTheBottomEdge"});
+  ASSERT_TRUE(child.waitForFinished(120000));
+  EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(child.exitCode(), 0);
 }
 
 TEST_F(ShownView, DragPansByThePointerTravelAndRepaintsOnRelease) {
