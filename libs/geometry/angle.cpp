@@ -1,11 +1,26 @@
 #include "geometry/angle.h"
 
+#include <cmath>
+#include <limits>
+
 namespace lumo {
 namespace {
 constexpr double kPi = 3.141592653589793;
 }
 
-int Angle::toDeg() const { return static_cast<int>((180.0 * radians_) / kPi); }
+int Angle::toDeg() const {
+  // Angles are never normalised, so the quotient may not fit an int: it saturates there
+  // (and a NaN reads 0) instead of converting with undefined behaviour.
+  const double degrees = (180.0 * radians_) / kPi;
+  if (std::isnan(degrees)) return 0;
+  if (degrees >= static_cast<double>(std::numeric_limits<int>::max())) {
+    return std::numeric_limits<int>::max();
+  }
+  if (degrees <= static_cast<double>(std::numeric_limits<int>::min())) {
+    return std::numeric_limits<int>::min();
+  }
+  return static_cast<int>(degrees);
+}
 
 Angle& Angle::operator+=(const Angle& other) {
   radians_ += other.radians_;

@@ -1,6 +1,7 @@
 #include "sensor/dax_ctrl.h"
 
 #include <cmath>
+#include <limits>
 
 #include "connection/connection.h"
 #include "sensor/dax_ctrl_p.h"
@@ -120,7 +121,11 @@ long DaxCtrl::minDistance() const { return pimpl_->parameter_.distanceMin; }
 
 long DaxCtrl::maxDistance() const { return pimpl_->parameter_.distanceMax; }
 
-int DaxCtrl::maxScanLines() const { return pimpl_->parameter_.areaMax + 1; }
+int DaxCtrl::maxScanLines() const {
+  // A parameter record may hold any int; the largest saturates instead of overflowing.
+  const int last = pimpl_->parameter_.areaMax;
+  return last == std::numeric_limits<int>::max() ? last : last + 1;
+}
 
 int DaxCtrl::scanMsec() const {
   const int rpm = pimpl_->parameter_.scanRpm;

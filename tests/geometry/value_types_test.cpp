@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include <ostream>
 #include <type_traits>
 
@@ -141,6 +144,13 @@ TEST(ValueTypes, ArePlainValues) {
   EXPECT_TRUE(std::is_trivially_copyable_v<lumo::Position>);
   EXPECT_FALSE(std::is_polymorphic_v<lumo::Position>);
   EXPECT_EQ(sizeof(Angle), sizeof(double));
+}
+
+// Angles grow without normalisation; reading degrees never overflows.
+TEST(AngleTest, ToDegSaturatesBeyondTheRangeOfAnInt) {
+  EXPECT_EQ(rad(1e300).toDeg(), std::numeric_limits<int>::max());
+  EXPECT_EQ(rad(-1e300).toDeg(), std::numeric_limits<int>::min());
+  EXPECT_EQ(rad(std::nan("")).toDeg(), 0);
 }
 
 }  // namespace

@@ -45,6 +45,14 @@ std::string scan(const std::vector<long>& values, long timestamp, int group = 1)
   return encoder::wire(encoder::scanResponse({"GD", 44, 725, group}, timestamp, values));
 }
 
+TEST(DaxCtrlDefaults, MaxScanLinesSaturatesAtTheLargestStep) {
+  DaxCtrl sensor;
+  lumo::SensorParameter parameter;
+  parameter.areaMax = std::numeric_limits<int>::max();
+  sensor.setParameter(parameter);
+  EXPECT_EQ(sensor.maxScanLines(), std::numeric_limits<int>::max());
+}
+
 TEST(DaxCtrlDefaults, BeforeAnyConnect) {
   DaxCtrl sensor;
   EXPECT_STREQ(sensor.what(), "no error.");
