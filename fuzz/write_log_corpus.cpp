@@ -19,13 +19,7 @@ std::vector<long> ranges(int count, long offset) {
 
 encoder::RangeEcho echo(const std::string& command, int first, int last, int group,
                         int remaining = 0) {
-  encoder::RangeEcho e;
-  e.command = command;
-  e.first = first;
-  e.last = last;
-  e.group = group;
-  e.remaining = remaining;
-  return e;
+  return encoder::rangeEcho(command, first, last, group, remaining);
 }
 
 Block scan(const encoder::RangeEcho& e, long time, int status = 0) {

@@ -35,6 +35,16 @@ std::vector<std::string> dataLines(const std::string& encoded, int width) {
   return lines;
 }
 
+RangeEcho rangeEcho(const std::string& command, int first, int last, int group, int remaining) {
+  RangeEcho echo;
+  echo.command = command;
+  echo.first = first;
+  echo.last = last;
+  echo.group = group;
+  echo.remaining = remaining;
+  return echo;
+}
+
 std::string echoText(const RangeEcho& echo) {
   char text[32];
   if (echo.command[0] == 'G') {

@@ -39,6 +39,10 @@ struct RangeEcho {
   int remaining = 0;  // MD, MS, ME only: the scan count field
 };
 
+// A request of the given kind and range; skip 0.
+RangeEcho rangeEcho(const std::string& command, int first = 44, int last = 725, int group = 1,
+                    int remaining = 0);
+
 // "GD0044072501" or "MD0044072501099": the echo text of a range request.
 std::string echoText(const RangeEcho& echo);
 

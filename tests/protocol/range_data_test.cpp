@@ -41,13 +41,7 @@ std::vector<long> byStep(int first, const std::vector<long>& values, int group =
 
 RangeEcho echo(const std::string& command, int first = 44, int last = 725, int group = 1,
                int remaining = 0) {
-  RangeEcho e;
-  e.command = command;
-  e.first = first;
-  e.last = last;
-  e.group = group;
-  e.remaining = remaining;
-  return e;
+  return encoder::rangeEcho(command, first, last, group, remaining);
 }
 
 struct Expected {
