@@ -1,10 +1,12 @@
 // main() of the GUI tests: a real QApplication on the X server named by DISPLAY, with the
-// OpenGL driver kept loaded for the leak check of the sanitizer builds.
+// OpenGL driver kept loaded for the leak check of the sanitizer builds, which runs once the
+// application is gone and its threads have finished.
 
 #include <gtest/gtest.h>
 #include <QApplication>
 
 #include "keep_gl_loaded.h"
+#include "leak_check_at_rest.h"
 
 namespace {
 
@@ -16,10 +18,14 @@ class KeepGlLoaded : public testing::Environment {
 }  // namespace
 
 int main(int argc, char** argv) {
-  QApplication application(argc, argv);
-  testing::InitGoogleTest(&argc, argv);
-  testing::AddGlobalTestEnvironment(new KeepGlLoaded);
-  const int result = RUN_ALL_TESTS();
-  pinLoadedLibraries();
+  int result = 0;
+  {
+    QApplication application(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
+    testing::AddGlobalTestEnvironment(new KeepGlLoaded);
+    result = RUN_ALL_TESTS();
+    pinLoadedLibraries();
+  }
+  checkLeaksOnceThreadsRest();
   return result;
 }
