@@ -1,6 +1,36 @@
 #include "connection/connection.h"
 
+#include <typeinfo>
+
+#include "connection/custom_connection.h"
+
 namespace lumo {
+namespace {
+
+// Receives the line's bytes one at a time; count is set to the number stored. True when
+// the line fell silent before its end and before the buffer was full.
+bool receiveByteByByte(Connection& connection, char* buffer, int size, int timeout,
+                       int& count) {
+  count = 0;
+  while (count < size) {
+    char ch;
+    if (connection.receive(&ch, 1, timeout) <= 0) return true;
+    if (isEndOfLine(ch)) return false;
+    buffer[count++] = ch;
+  }
+  return false;
+}
+
+// The in-memory connection never waits, so it hands over the same bytes a receive per byte
+// would, in one pass over its ring: the player decodes every recorded line this way. Only
+// the class itself qualifies; a subclass may receive differently.
+bool receiveFromMemory(CustomConnection& connection, char* buffer, int size, int& count) {
+  bool ended = false;
+  count = connection.receiveLine(buffer, size, &ended);
+  return !ended && count < size;
+}
+
+}  // namespace
 
 int readline(Connection& connection, char* buffer, int size, int timeout) {
   if (buffer == nullptr || size < 2) {
@@ -9,16 +39,10 @@ int readline(Connection& connection, char* buffer, int size, int timeout) {
   }
 
   int count = 0;
-  bool timed_out = false;
-  while (count < size) {
-    char ch;
-    if (connection.receive(&ch, 1, timeout) <= 0) {
-      timed_out = true;
-      break;
-    }
-    if (isEndOfLine(ch)) break;
-    buffer[count++] = ch;
-  }
+  const bool timed_out =
+      typeid(connection) == typeid(CustomConnection)
+          ? receiveFromMemory(static_cast<CustomConnection&>(connection), buffer, size, count)
+          : receiveByteByByte(connection, buffer, size, timeout, count);
 
   if (count == size) {
     // The line is longer than the buffer: its last stored byte starts the next line, so

@@ -38,6 +38,10 @@ int CustomConnection::receive(char* buffer, int count, int /*timeout*/) {
   return pimpl_->received_.get(buffer, count);
 }
 
+int CustomConnection::receiveLine(char* buffer, int limit, bool* ended) {
+  return pimpl_->received_.takeLine(buffer, limit, ended);
+}
+
 int CustomConnection::size() { return pimpl_->received_.size(); }
 
 void CustomConnection::flush() {}

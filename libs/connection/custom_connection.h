@@ -31,6 +31,12 @@ class CustomConnection : public Connection {
   void clear() override;
   void ungetc(char ch) override;
 
+  // What readline does with this connection, in one pass instead of a receive per byte:
+  // stores bytes until a CR or LF (taken, not stored), until limit bytes are stored, or
+  // until the data runs out. Returns the number stored; *ended tells whether a line end
+  // was taken.
+  int receiveLine(char* buffer, int limit, bool* ended);
+
   void addReceiveData(const std::string& data);
   void addReceiveData(const char* data, int count);
 

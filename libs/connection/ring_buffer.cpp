@@ -93,6 +93,28 @@ int RingBuffer::getMany(char* out, int count) {
   return static_cast<int>(n);
 }
 
+int RingBuffer::takeLine(char* out, int limit, bool* ended) {
+  // The read position lives in locals: the byte stores through out could otherwise alias
+  // it and force a reload after every byte.
+  const char* data = buffer_.data();
+  const uint32_t mask = capacity_ - 1;
+  const uint32_t last = last_;
+  uint32_t first = first_;
+  int stored = 0;
+  *ended = false;
+  while (first != last && stored < limit) {
+    const char ch = data[first];
+    first = (first + 1) & mask;
+    if (ch == '\r' || ch == '\n') {
+      *ended = true;
+      break;
+    }
+    out[stored++] = ch;
+  }
+  first_ = first;
+  return stored;
+}
+
 void RingBuffer::ungetc(char ch) {
   grow(1);
   first_ = first_ == 0 ? capacity_ - 1 : first_ - 1;

@@ -25,6 +25,10 @@ class RingBuffer {
     }
     return getMany(out, count);
   }
+  // Moves bytes into out until a CR or LF, which is taken but not stored, until limit
+  // bytes are stored, or until the ring runs dry. Returns the number stored; *ended tells
+  // whether a line end was taken.
+  int takeLine(char* out, int limit, bool* ended);
   void ungetc(char ch);
   // Empties the ring; capacity and storage stay.
   void clear();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -55,14 +56,20 @@ void PrintTo(const ReadlineRow& row, std::ostream* out) { *out << row.name; }
 
 class Readline : public testing::TestWithParam<ReadlineRow> {};
 
+// The in-memory connection hands readline whole lines; any other connection, here one
+// that merely overrides receive, is read a byte at a time. Both must give the same lines.
 TEST_P(Readline, SplitsTheBytesIntoLines) {
   const ReadlineRow& row = GetParam();
-  CustomConnection connection;
-  connection.addReceiveData(row.bytes);
-  for (size_t i = 0; i < row.lines.size(); ++i) {
-    EXPECT_EQ(readLine(connection, row.size), row.lines[i]) << "call " << i + 1;
+  CustomConnection in_memory;
+  ScriptedConnection byte_by_byte;
+  for (CustomConnection* connection : {&in_memory, static_cast<CustomConnection*>(&byte_by_byte)}) {
+    SCOPED_TRACE(connection == &in_memory ? "in memory" : "byte by byte");
+    connection->addReceiveData(row.bytes);
+    for (size_t i = 0; i < row.lines.size(); ++i) {
+      EXPECT_EQ(readLine(*connection, row.size), row.lines[i]) << "call " << i + 1;
+    }
+    EXPECT_EQ(connection->size(), 0);
   }
-  EXPECT_EQ(connection.size(), 0);
 }
 
 const std::string k80(80, 'a');
@@ -85,6 +92,30 @@ INSTANTIATE_TEST_SUITE_P(Table, Readline, testing::ValuesIn(kReadlineRows),
                          [](const testing::TestParamInfo<ReadlineRow>& info) {
                            return std::string(info.param.name);
                          });
+
+TEST(Readline, InMemoryLinesMatchByteByByteOnRandomTraffic) {
+  std::mt19937 random(20261220);
+  const char alphabet[] = {'A', 'b', '0', '\r', '\n', '\0', '\x80', '\xff'};
+  for (int round = 0; round < 200; ++round) {
+    std::string bytes;
+    const int length = static_cast<int>(random() % 200);
+    for (int i = 0; i < length; ++i) bytes += alphabet[random() % sizeof alphabet];
+    CustomConnection in_memory;
+    ScriptedConnection byte_by_byte;
+    for (int piece = 0; piece < 3; ++piece) {
+      // Appending and reading in turns moves the data around the ring's wrap.
+      const std::string part = bytes.substr(bytes.size() * piece / 3, bytes.size() / 3 + 1);
+      in_memory.addReceiveData(part);
+      byte_by_byte.addReceiveData(part);
+      for (int call = 0; call < 6; ++call) {
+        const int size = 2 + static_cast<int>(random() % 9);
+        ASSERT_EQ(readLine(in_memory, size), readLine(byte_by_byte, size))
+            << "round " << round << " piece " << piece << " call " << call;
+        ASSERT_EQ(in_memory.size(), byte_by_byte.size());
+      }
+    }
+  }
+}
 
 TEST(Readline, NulStoredInTheLineCountsInTheResult) {
   CustomConnection connection;

@@ -110,6 +110,46 @@ TEST(RingBuffer, ReadInPiecesAcrossTheWrap) {
   EXPECT_EQ(get(ring, 2), "");
 }
 
+struct TakenLine {
+  std::string text;
+  bool ended;
+  bool operator==(const TakenLine& other) const {
+    return text == other.text && ended == other.ended;
+  }
+};
+
+std::ostream& operator<<(std::ostream& out, const TakenLine& line) {
+  return out << '"' << line.text << '"' << (line.ended ? " ended" : " open");
+}
+
+TakenLine takeLine(RingBuffer& ring, int limit) {
+  std::string out(static_cast<size_t>(limit), '#');
+  bool ended = true;
+  out.resize(static_cast<size_t>(ring.takeLine(&out[0], limit, &ended)));
+  return {out, ended};
+}
+
+TEST(RingBuffer, TakeLineStopsAtALineEndTheLimitOrTheLastByte) {
+  RingBuffer ring;
+  put(ring, "AB\rCDEF\nG");
+  EXPECT_EQ(takeLine(ring, 10), (TakenLine{"AB", true}));
+  EXPECT_EQ(takeLine(ring, 3), (TakenLine{"CDE", false}));
+  EXPECT_EQ(takeLine(ring, 3), (TakenLine{"F", true}));
+  EXPECT_EQ(takeLine(ring, 3), (TakenLine{"G", false}));
+  EXPECT_EQ(takeLine(ring, 3), (TakenLine{"", false}));
+  EXPECT_EQ(ring.size(), 0);
+}
+
+TEST(RingBuffer, TakeLineAcrossTheWrap) {
+  RingBuffer ring;
+  put(ring, "1234567");  // capacity 8
+  EXPECT_EQ(get(ring, 6), "123456");
+  put(ring, "89\rXY");  // wraps: "7" and "8" at the end, the rest from slot 0
+  ASSERT_EQ(ring.capacity(), 8);
+  EXPECT_EQ(takeLine(ring, 10), (TakenLine{"789", true}));
+  EXPECT_EQ(takeLine(ring, 10), (TakenLine{"XY", false}));
+}
+
 TEST(RingBuffer, UngetcOnANewRingGrowsToTwo) {
   RingBuffer ring;
   ring.ungetc('Z');
