@@ -140,6 +140,10 @@ std::vector<ReceiveCase> receiveCases() {
       {lumo::GxReply, byStep(44, std::vector<long>(full.begin(), full.begin() + 64)), ts, -1},
       false);
   add("EchoOnly", "GD0044072501\r", {lumo::GxReply, {}, kUntouchedTime, -1}, false);
+  // A stream cut off after its echo and status still reports the echo's scans left.
+  add("MdCutOffAfterItsStatus", "MD0044072501007\r99b\r", {lumo::MxReply, {}, kUntouchedTime, 7},
+      false);
+  add("MeCutOffAfterItsEcho", "ME0044072501003\r", {lumo::MeReply, {}, kUntouchedTime, 3}, false);
   add("ErrorStatusWithoutData", wire(encoder::simpleResponse("GD0044072501", 10)),
       {lumo::GxReply, {}, kUntouchedTime, -1});
 
