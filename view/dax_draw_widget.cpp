@@ -4,6 +4,7 @@
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "dax_draw_widget_p.h"
 
@@ -117,10 +118,11 @@ void DaxDrawWidget::mouseMoveEvent(QMouseEvent* event) {
 
 void DaxDrawWidget::wheelEvent(QWheelEvent* event) {
   // Qt reports eighths of a degree; one step per 15 degrees, truncated toward zero, so a
-  // fine-resolution wheel's small deltas repaint without zooming. A horizontal wheel
-  // zooms as well: the orientation is not looked at.
+  // fine-resolution wheel's small deltas repaint without zooming. The orientation is not
+  // looked at: the delta is the larger of the two, as the toolkit's single wheel delta
+  // always was, so a horizontal wheel or a mostly sideways swipe zooms as well.
   const QPoint angle = event->angleDelta();
-  const int delta = angle.y() != 0 ? angle.y() : angle.x();
+  const int delta = std::abs(angle.x()) > std::abs(angle.y()) ? angle.x() : angle.y();
   const int steps = (delta / 8) / 15;
   event->accept();
   zoomBySteps(steps);

@@ -73,6 +73,9 @@ INSTANTIATE_TEST_SUITE_P(
                     WheelCase{"HalfNotchIsNoStep", 20, {0, 60}, 20},
                     WheelCase{"SmallBackwardDeltaTruncatesToZero", 20, {0, -7}, 20},
                     WheelCase{"HorizontalWheelZoomsToo", 20, {120, 0}, 20 * 1.1},
+                    // A diagonal swipe counts by its larger part, whichever way it goes.
+                    WheelCase{"MostlySidewaysSwipe", 20, {240, -16}, 20 * std::pow(1.1, 2)},
+                    WheelCase{"MostlyUpwardSwipe", 20, {8, -120}, 20 / 1.1},
                     WheelCase{"CappedAt500", 480, {0, 120}, 500},
                     WheelCase{"StaysAt500", 500, {0, 120}, 500},
                     WheelCase{"FloorAt0_05", 0.05, {0, -120}, 0.05},

@@ -118,6 +118,36 @@ TEST_F(Rendering, AxesBoundariesAndArcsAreDarkGrey) {
   EXPECT_TRUE(isWhite(colourAt(image, 500, 700)));
 }
 
+TEST_F(Rendering, ArcsSpanTheSectorInFrontAndBoundariesGoBothWays) {
+  const int line = blendedGrey({{0.3, 1.0}});
+  const auto onCircle = [](double radius, double degrees) {
+    return QPointF(radius * std::cos(degrees * M_PI / 180),
+                   radius * std::sin(degrees * M_PI / 180));
+  };
+  centreOn(20, 0, 0);
+  QImage image = view.picture();
+  // The 1000 mm arc reaches 45 degrees below the x axis on both sides, and no further.
+  for (double degrees : {-30.0, 210.0, 100.0}) {
+    const QPointF p = onCircle(1000, degrees);
+    EXPECT_NEAR(qGreen(colourAt(image, p.x(), p.y())), line, kTolerance) << degrees << " degrees";
+  }
+  for (double degrees : {-60.0, 240.0}) {
+    const QPointF p = onCircle(1000, degrees);
+    EXPECT_TRUE(isWhite(colourAt(image, p.x(), p.y()))) << degrees << " degrees";
+  }
+  EXPECT_NEAR(qGreen(colourAt(image, 1300, -1300)), line, kTolerance) << "right boundary";
+
+  // The outermost arc is 30000 mm out, and so are the boundary lines' ends.
+  centreOn(500, 0, 0);
+  image = view.picture();
+  const QPointF outermost = onCircle(30000, 100);
+  const QPointF beyond = onCircle(31000, 100);
+  EXPECT_NEAR(qGreen(colourAt(image, outermost.x(), outermost.y())), line, kTolerance);
+  EXPECT_TRUE(isWhite(colourAt(image, beyond.x(), beyond.y())));
+  EXPECT_NEAR(qGreen(colourAt(image, 29000, -29000)), line, kTolerance) << "boundary's end";
+  EXPECT_TRUE(isWhite(colourAt(image, 32000, -32000))) << "past the boundary's end";
+}
+
 // Which grid levels show at a zoom ratio, and how faded: (grey, alpha) of the 10 mm, 100 mm
 // and 1000 mm levels; alpha < 0 for a level that is not drawn.
 struct GridCase {
