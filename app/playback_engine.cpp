@@ -95,8 +95,7 @@ bool RimoPlayerWindow::pImpl::readAhead() {
       // Whatever status was recorded, the controller's own laser-on request succeeds.
       connection_.addReceiveData(kLaserOnResponse);
     } else if (beginsWith(echo, "PP")) {
-      pushLines(block);
-      sensor_.loadParameter();
+      readParameters(block);
     } else if (beginsWith(echo, "G") || (beginsWith(echo, "M") && block.size() > 2)) {
       pending_block_ = std::move(block);
       setPlaybackEnabled(true);
@@ -124,6 +123,19 @@ void RimoPlayerWindow::pImpl::advanceAndSchedule() {
 void RimoPlayerWindow::pImpl::setPlaybackEnabled(bool enabled) {
   window_->next_button_->setEnabled(enabled);
   window_->continuous_button_->setEnabled(enabled);
+}
+
+void RimoPlayerWindow::pImpl::readParameters(const std::vector<std::string>& block) {
+  // A canned laser-on answer may already wait for the next capture; read first, it would
+  // be taken for the parameter echo, the recorded limits would be lost and the laser never
+  // known to be on. It is held back while the block is read and then put back.
+  std::string waiting(static_cast<std::size_t>(connection_.size()), '\0');
+  waiting.resize(static_cast<std::size_t>(
+      connection_.receive(&waiting[0], static_cast<int>(waiting.size()), 0)));
+  pushLines(block);
+  sensor_.loadParameter();
+  connection_.clear();  // what a damaged block left unread
+  connection_.addReceiveData(waiting);
 }
 
 void RimoPlayerWindow::pImpl::pushLines(const std::vector<std::string>& lines) {

@@ -45,6 +45,8 @@ struct RimoPlayerWindow::pImpl {
  private:
   void setPlaybackEnabled(bool enabled);
   void pushLines(const std::vector<std::string>& lines);
+  // Gives a recorded parameter block to the controller ahead of anything already waiting.
+  void readParameters(const std::vector<std::string>& block);
   // Reads blocks until the next scan block; false at the end of the log or an empty block.
   bool readAhead();
 };

@@ -272,6 +272,18 @@ TEST_F(PlaybackTest, ARecordedParameterBlockHoldsForTheScansAfterIt) {
   EXPECT_EQ(shownTimestamp(), 1000);
 }
 
+TEST_F(PlaybackTest, AParameterBlockAfterTheLaserOnBlockIsReadAsParameters) {
+  // The laser-on answer pushed for the first capture waits while the parameters are read.
+  open({laserOnBlock(), parameterBlock(20, 2000), scanBlock(1000, 1500), scanBlock(1100, 3000),
+        scanBlock(1200, 1500)});
+  EXPECT_EQ(engine().sensor_.maxDistance(), 2000);
+  EXPECT_EQ(shownTimestamp(), 1000);
+  clickNext();
+  EXPECT_EQ(shownTimestamp(), 1000) << "3000 mm lies beyond the recorded limit";
+  clickNext();
+  EXPECT_EQ(shownTimestamp(), 1200);
+}
+
 TEST_F(PlaybackTest, BlocksOfOtherKindsNeverReachTheConnection) {
   open({laserOnBlock(),
         scanBlock(1000, 900),
