@@ -272,6 +272,20 @@ TEST_F(PlaybackTest, ARecordedParameterBlockHoldsForTheScansAfterIt) {
   EXPECT_EQ(shownTimestamp(), 1000);
 }
 
+TEST_F(PlaybackTest, WithoutARecordedParameterBlockTheCannedSensorHolds) {
+  open(singleShotLog({1000, 1100}));
+  const lumo::SensorParameter parameter = engine().sensor_.parameter();
+  EXPECT_EQ(parameter.model, "DAX-17KQ(Velmar Systems Co.,Ltd.)");
+  EXPECT_EQ(parameter.distanceMin, 20);
+  EXPECT_EQ(parameter.distanceMax, 5600);
+  EXPECT_EQ(parameter.areaResolution, 1024);
+  EXPECT_EQ(parameter.areaMin, 44);
+  EXPECT_EQ(parameter.areaMax, 725);
+  EXPECT_EQ(parameter.areaFront, 384);
+  EXPECT_EQ(parameter.scanRpm, 600);
+  EXPECT_EQ(engine().sensor_.scanMsec(), 100);
+}
+
 TEST_F(PlaybackTest, AParameterBlockAfterTheLaserOnBlockIsReadAsParameters) {
   // The laser-on answer pushed for the first capture waits while the parameters are read.
   open({laserOnBlock(), parameterBlock(20, 2000), scanBlock(1000, 1500), scanBlock(1100, 3000),
