@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "connection/connection.h"
+#include "protocol/receive_result.h"
 #include "sensor/dax_ctrl_p.h"
 #include "system/ticks.h"
 
@@ -12,6 +13,10 @@ namespace {
 
 constexpr double kTwoPi = 6.283185307179586;
 constexpr char kLaserOffRequest[] = "QT\r";
+// Reading away a stream after "QT": at most this many responses (a damaged scan reads one
+// line per response), then whatever is left until the line has been quiet this long.
+constexpr int kMaxResponsesAfterQuit = 256;
+constexpr int kQuietMsec = 100;
 
 // What the controller assumes until the sensor has told it: only the scan speed is known.
 SensorParameter defaultParameter() {
@@ -28,25 +33,47 @@ DaxCtrl::pImpl::pImpl() : parameter_(defaultParameter()) {}
 DaxCtrl::pImpl::~pImpl() { serial_connection_.reset(); }
 
 void DaxCtrl::pImpl::stopStream() {
+  bool quit_sent = false;
   if (capture_thread_.isRunning()) {
-    bool requested = false;
     {
       LockGuard guard(buffer_lock_);
       stop_requested_ = true;
-      requested = stream_requested_;
+      quit_sent = stream_requested_;
       // Only sent: the thread reads the answer as the end of its stream. Going through
       // the handler would consult its cached state, which still says "off" until the
       // stream's echo is read (so nothing would go out and the wait below would not end),
       // and would read the answer itself when it believes no stream runs (after the last
       // scan of a counted capture), racing the capture thread for the same bytes.
-      if (requested) {
+      if (quit_sent) {
         handler_.send(kLaserOffRequest, static_cast<int>(sizeof kLaserOffRequest) - 1);
       }
     }
     capture_thread_.wait();
-    if (requested) return;
   }
-  handler_.setLaserOutput(false, false);
+  // The thread reads a stream up to the echo of "QT", which clears the handler's stream
+  // flag. A stream it gave up on (silence, a damaged response) leaves the flag set.
+  if (handler_.moreScans()) {
+    readAwayStream(quit_sent);
+  } else if (!quit_sent) {
+    handler_.setLaserOutput(false, false);
+  }
+}
+
+void DaxCtrl::pImpl::readAwayStream(bool quit_sent) {
+  Connection* connection = handler_.connection();
+  if (connection == nullptr) return;
+  if (!quit_sent) handler_.send(kLaserOffRequest, static_cast<int>(sizeof kLaserOffRequest) - 1);
+  // Through the decoder, so that the "QT" echo clears the handler's state. Each call reads
+  // at least one line or waits out a silence; an empty line or an invalid echo reads as
+  // no reply, which ends the reading only when nothing else has arrived. The bound only
+  // keeps a sensor that never stops from holding the stop for ever.
+  std::vector<long> ignored;
+  for (int response = 0; response < kMaxResponsesAfterQuit && handler_.moreScans(); ++response) {
+    const int result = handler_.receiveCaptureData(ignored, nullptr, nullptr);
+    if (result == NoReply && connection->size() == 0) break;
+  }
+  // Whatever is still on its way: gone once the line has been quiet for a while.
+  if (handler_.moreScans()) skip(*connection, kQuietMsec, 0);
 }
 
 void DaxCtrl::pImpl::stopCapture() {

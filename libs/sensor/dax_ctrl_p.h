@@ -95,6 +95,12 @@ struct DaxCtrl::pImpl {
   // Ends a stream in progress and waits for the capture thread, then switches the laser
   // off through the handler unless the stream's end already did.
   void stopStream();
+  // A stream the capture thread gave up on (silence, a damaged response) may still run on
+  // the sensor: its scans in flight and the answer to "QT" would be read by the next
+  // request in place of its own answer, and every later one would fall a response behind.
+  // Sends "QT" unless quit_sent and reads the rest away; the "QT" echo tells the handler
+  // that the laser is off and no stream runs.
+  void readAwayStream(bool quit_sent);
   // The capture thread stores its failure text apart; this moves it into error_message_
   // on the owner's thread. The caller holds buffer_lock_.
   void takeCaptureThreadError();

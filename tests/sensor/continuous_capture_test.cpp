@@ -6,10 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "encoder/rimo_encoder.h"
@@ -205,40 +207,68 @@ TEST_F(Continuous, UnsentRequestIsReportedAndTriedAgain) {
   EXPECT_STREQ(sensor_.what(), "MD0044072501000\r fail.") << "never reset";
 }
 
-TEST_F(Continuous, DamagedStreamEndsTheThreadAndKeepsItsScans) {
+// A damaged scan: its sixth line fails the checksum.
+std::vector<std::string> brokenScan(int n) {
   std::vector<std::string> broken =
-      encoder::scanResponse({"MD", 44, 725, 1, 0, 0}, scanStamp(2), scanValues(2));
+      encoder::scanResponse({"MD", 44, 725, 1, 0, 0}, scanStamp(n), scanValues(n));
   broken[5].back() = broken[5].back() == '0' ? '1' : '0';
-  runStream(endlessStream(1) + encoder::wire(broken) + streamScan(3, 0) + kQuitAnswer);
-  EXPECT_STREQ(sensor_.what(), "no error.");
+  return broken;
+}
 
-  // Each later capture starts a new thread on what is left. Those read the remains of the
-  // broken response as replies they do not know and end, until one meets the next echo.
-  std::vector<long> stamps;
-  std::vector<long> data;
-  long timestamp = 0;
-  for (int round = 0; round < 100 && stamps.size() < 2; ++round) {
-    wire_.forgetSent();
-    if (sensor_.capture(data, &timestamp) > 0) stamps.push_back(timestamp);
-    wire_.waitForSent("MD");  // the new thread reads before it is stopped
-    sensor_.stopCapture();
-  }
-  EXPECT_EQ(stamps, (std::vector<long>{scanStamp(1), scanStamp(3)}));
+TEST_F(Continuous, DamagedStreamEndsTheThreadAndTheStopReadsAwayTheRest) {
+  // The thread gives up at the damaged line; the sensor goes on until "QT" and answers it.
+  runStream(endlessStream(1) + encoder::wire(brokenScan(2)) + streamScan(3, 0) + kQuitAnswer);
+  EXPECT_EQ(wire_.size(), 0) << "left on the line for the next request to trip over";
+  EXPECT_EQ(wire_.sent(), (std::vector<std::string>{kStreamRequest, "QT\r"}));
+  EXPECT_EQ(delivered(), std::vector<long>{scanStamp(1)});
   EXPECT_STREQ(sensor_.what(), "no error.");
 }
 
 TEST_F(Continuous, GarbledEchoEndsTheStreamAndLeavesTheControllerUsable) {
-  runStream(endlessStream(1) + encoder::wire({"MD00440725", "99b"}) + streamScan(2, 0));
+  runStream(endlessStream(1) + encoder::wire({"MD00440725", "99b"}) + streamScan(2, 0) +
+            kQuitAnswer);
   EXPECT_EQ(delivered(), std::vector<long>{scanStamp(1)});
   EXPECT_STREQ(sensor_.what(), "no error.");
-  sensor_.stopCapture();
+  EXPECT_EQ(wire_.size(), 0);
 
-  wire_.clear();
   wire_.answer("GD", encoder::wire(encoder::scanResponse({"GD", 44, 725, 1}, 9, scanValues(9))));
   sensor_.setCaptureMode(0);
   std::vector<long> data;
   EXPECT_EQ(sensor_.capture(data, nullptr), 726);
   EXPECT_EQ(data, scanData(9));
+}
+
+TEST_F(Continuous, AStreamThatEndedOnItsOwnIsReadAwayByTheStop) {
+  // The thread ends at a damaged scan before anyone stops it, while the sensor streams on:
+  // asked to stop, it sends the scan in flight and then its answer to "QT".
+  wire_.answer("QT", streamScan(3, 0) + kQuitAnswer);
+  const std::vector<std::string> broken = brokenScan(2);
+  const std::vector<std::string> rest(broken.begin() + 6, broken.end());
+  wire_.push(endlessStream(1) + encoder::wire(broken));
+  std::vector<long> data;
+  sensor_.capture(data, nullptr);
+  wire_.waitForSent("MD");
+  const int left_by_the_thread = static_cast<int>(encoder::wire(rest).size());
+  for (int wait = 0; wait < 2000 && wire_.size() > left_by_the_thread; ++wait) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_EQ(wire_.size(), left_by_the_thread);
+
+  sensor_.stopCapture();
+  EXPECT_EQ(wire_.size(), 0);
+  EXPECT_EQ(wire_.sent(), (std::vector<std::string>{kStreamRequest, "QT\r"}));
+
+  // The "QT" echo was read: the laser is known to be off, so single shots ask for it and
+  // each reads its own answer.
+  wire_.answer("GD", encoder::wire(encoder::scanResponse({"GD", 44, 725, 1}, 9, scanValues(9))));
+  sensor_.setCaptureMode(0);
+  wire_.forgetSent();
+  for (int shot = 0; shot < 2; ++shot) {
+    EXPECT_EQ(sensor_.capture(data, nullptr), 726) << "shot " << shot;
+    EXPECT_EQ(data, scanData(9));
+    EXPECT_EQ(wire_.size(), 0);
+  }
+  EXPECT_EQ(wire_.sent(), (std::vector<std::string>{"BM\r", "GD0044072501\r", "GD0044072501\r"}));
 }
 
 TEST_F(Continuous, SensorOperationsWaitForTheStreamToStop) {
