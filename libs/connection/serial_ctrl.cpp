@@ -1,6 +1,7 @@
 #include "connection/serial_ctrl.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <string>
 
@@ -39,8 +40,11 @@ bool devicePath(const char* device, char (&path)[kPathBufferSize]) {
 }  // namespace
 
 struct SerialCtrl::pImpl {
-  // Written by connect, setBaudrate and the receiving thread; read through what().
+  // Written by connect and setBaudrate, on the owner's thread.
   std::string error_message_ = "no error.";
+  // Set by whichever thread receives (the capture thread while a stream runs), so that
+  // what() can be read meanwhile without a race.
+  std::atomic<bool> hung_up_{false};
   SerialPort port_;
   // Touched by the receiving thread only; send never looks at it.
   RingBuffer received_;
@@ -86,8 +90,7 @@ int SerialCtrl::pImpl::readInto(int count) {
 }
 
 void SerialCtrl::pImpl::noteHangUp() {
-  static const char kHungUp[] = "device hung up.";
-  if (port_.hungUp() && error_message_ != kHungUp) error_message_ = kHungUp;
+  if (port_.hungUp()) hung_up_ = true;
 }
 
 // Whatever the port holds now, without waiting (size and clear).
@@ -130,10 +133,15 @@ SerialCtrl::SerialCtrl() : pimpl_(new pImpl) {}
 
 SerialCtrl::~SerialCtrl() { disconnect(); }
 
-const char* SerialCtrl::what() const { return pimpl_->error_message_.c_str(); }
+const char* SerialCtrl::what() const {
+  return pimpl_->hung_up_ ? "device hung up." : pimpl_->error_message_.c_str();
+}
 
 bool SerialCtrl::connect(const char* device, long baudrate) {
   if (isConnected()) disconnect();
+  // A new line starts with a clean slate; a failure below says why.
+  pimpl_->error_message_ = "no error.";
+  pimpl_->hung_up_ = false;
   if (!pimpl_->openPort(device)) return false;
   pimpl_->port_.setQueueSizes(kInputQueueSize, kOutputQueueSize);
   if (!pimpl_->port_.setLine(baudrate)) {

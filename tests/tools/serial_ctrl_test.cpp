@@ -300,6 +300,23 @@ TEST_F(SerialCtrlOnPty, VanishedDeviceReadsAsSilence) {
   EXPECT_TRUE(serial_.isConnected());
   serial_.disconnect();
   EXPECT_FALSE(serial_.isConnected());
+
+  // A new line starts without the old one's trouble.
+  PtyPair other;
+  ASSERT_TRUE(other.ok());
+  ASSERT_TRUE(serial_.connect(other.path().c_str(), 115200));
+  EXPECT_STREQ(serial_.what(), "no error.");
+}
+
+TEST(SerialCtrlOpen, ASuccessfulConnectClearsAnEarlierFailure) {
+  SerialCtrl serial;
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(serial.connect("/dev/rimo-no-such-port", 115200));
+  testing::internal::GetCapturedStderr();
+  PtyPair device;
+  ASSERT_TRUE(device.ok());
+  ASSERT_TRUE(serial.connect(device.path().c_str(), 115200));
+  EXPECT_STREQ(serial.what(), "no error.");
 }
 
 }  // namespace
