@@ -139,5 +139,9 @@ void RimoPlayerWindow::pImpl::readParameters(const std::vector<std::string>& blo
 }
 
 void RimoPlayerWindow::pImpl::pushLines(const std::vector<std::string>& lines) {
-  for (const std::string& line : lines) connection_.addReceiveData(line + '\r');
+  // The line and its CR go in as two appends: no copy of the line per line.
+  for (const std::string& line : lines) {
+    connection_.addReceiveData(line);
+    connection_.addReceiveData("\r", 1);
+  }
 }
