@@ -23,10 +23,12 @@ struct RimoLogReader::pImpl {
 
 RimoLogReader::RimoLogReader(const std::string& file_name) : pimpl_(std::make_unique<pImpl>()) {
   pimpl_->file_name_ = file_name;
-  // A folder opens as a stream on Linux, though nothing can be read from it: it names no
-  // readable file, so the reader stays closed.
+  // Only a regular file holds a recording. A folder opens as a stream on Linux though
+  // nothing can be read from it, a named pipe would block the open until some writer
+  // appears, and a device such as /dev/zero never ends its first line: none of them names
+  // a readable log, so the reader stays closed.
   std::error_code error;
-  if (std::filesystem::is_directory(file_name, error)) return;
+  if (!std::filesystem::is_regular_file(file_name, error)) return;
   pimpl_->fin_.open(file_name);
 }
 

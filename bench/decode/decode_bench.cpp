@@ -1,7 +1,7 @@
 // rimo-bench-decode [--scans N] [--carmen FILE.gz] [--passes N] [LOG]
 //
-// Writes a log of N GD scans (default 20000) to LOG (default: a temporary file, removed
-// afterwards), then measures, best of several passes:
+// Writes a log of N GD scans (default 20000) to LOG, a file that must not exist yet and is
+// kept (default: a temporary file, removed afterwards), then measures, best of several passes:
 //   wc -l          the time `wc -l` takes to read the file, the floor for reading it at all;
 //   reader         RimoLogReader::readBlock alone;
 //   player path    readBlock, each line and a CR into a CustomConnection, and
@@ -10,6 +10,7 @@
 // The log is streamed: memory stays flat however many scans it holds.
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -211,6 +212,14 @@ int main(int argc, char** argv) {
     return 2;
   }
   const bool temporary = options.log.empty();
+  struct stat existing;
+  if (!temporary && stat(options.log.c_str(), &existing) == 0) {
+    // LOG is where the generated log is written and kept, never a log to measure: a
+    // recording named by mistake must not be overwritten.
+    std::fprintf(stderr, "%s exists: name a new file for the generated log\n",
+                 options.log.c_str());
+    return 2;
+  }
   if (temporary) {
     const char* dir = std::getenv("TMPDIR");
     std::string pattern = std::string(dir != nullptr ? dir : "/tmp") + "/rimo-bench-XXXXXX";

@@ -1,6 +1,7 @@
 #include "rimo_log_reader.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
@@ -164,14 +165,22 @@ TEST(LogReader, ReadErrorEndsReadingWithoutEof) {
   EXPECT_FALSE(reader.eof());
 }
 
-TEST(LogReader, AFolderNamesNoReadableFile) {
+// Only a regular file holds a recording. A folder opens as a stream on Linux, a named pipe
+// without a writer would block the open (and the window) for ever, and /dev/zero would
+// grow one endless line: none of them is read.
+TEST(LogReader, OnlyARegularFileIsRead) {
   LogFile file;
-  RimoLogReader reader(file.dirPath().toStdString());
-  EXPECT_TRUE(reader.eof());
-  Lines lines = {"left over"};
-  EXPECT_FALSE(reader.readBlock(lines));
-  EXPECT_TRUE(lines.empty());
-  EXPECT_TRUE(reader.eof());
+  const std::string folder = file.dirPath().toStdString();
+  const std::string pipe = folder + "/pipe.log";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  for (const std::string& path : {folder, pipe, std::string("/dev/zero")}) {
+    RimoLogReader reader(path);
+    EXPECT_TRUE(reader.eof()) << path;
+    Lines lines = {"left over"};
+    EXPECT_FALSE(reader.readBlock(lines)) << path;
+    EXPECT_TRUE(lines.empty()) << path;
+    EXPECT_TRUE(reader.eof()) << path;
+  }
 }
 
 TEST(LogReader, EndOfFileIsSticky) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <QApplication>
+#include <cstring>
 
 #include "keep_gl_loaded.h"
 #include "leak_check_at_rest.h"
@@ -15,9 +16,22 @@ class KeepGlLoaded : public testing::Environment {
   void SetUp() override { ASSERT_TRUE(keepGlLoaded()) << "no X display to draw on"; }
 };
 
+// ctest lists every test program's tests before it runs any, whichever it was asked to
+// run; a list needs no window, so it is given without an X server too.
+bool onlyListsTests(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--gtest_list_tests") == 0) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (onlyListsTests(argc, argv)) {
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+  }
   int result = 0;
   {
     QApplication application(argc, argv);
