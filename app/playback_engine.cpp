@@ -37,9 +37,19 @@ RimoPlayerWindow::pImpl::pImpl(RimoPlayerWindow* window) : window_(window) {
 
 RimoPlayerWindow::pImpl::~pImpl() { reader_.reset(); }
 
-int RimoPlayerWindow::pImpl::timestampOf(const std::vector<std::string>& block) {
+int RimoPlayerWindow::pImpl::timestampOf(const std::vector<std::string>& block, int unknown) {
   if (block.size() <= 2 || block[2].size() < 4) return 0;
-  return static_cast<int>(lumo::decode(block[2].c_str(), 4));
+  const std::string& line = block[2];
+  // A damaged time-stamp line recorded no time: one bad byte (a character outside the
+  // code range decodes to a step of millions of milliseconds) would otherwise hold
+  // continuous play for hours. The checksum misses a change of the 0x40 bit, so the
+  // characters are checked as well.
+  const int checked = static_cast<int>(line.size()) - 1;
+  if (checked >= 4 && !lumo::checkSum(line.c_str(), checked, line.back())) return unknown;
+  for (int i = 0; i < 4; ++i) {
+    if (line[i] < '0' || line[i] > 'o') return unknown;
+  }
+  return static_cast<int>(lumo::decode(line.c_str(), 4));
 }
 
 void RimoPlayerWindow::pImpl::load() {
@@ -51,6 +61,8 @@ void RimoPlayerWindow::pImpl::load() {
   last_timestamp_ = 0;
   speed_ = 0;
   bm_response_pushed_ = false;
+  laser_answer_waiting_ = false;
+  laser_answer_supplied_ = false;
 
   const std::string file_name = lumo::qStringToStdString(window_->path_edit_->text());
   reader_ = std::make_unique<RimoLogReader>(file_name);
@@ -73,7 +85,12 @@ void RimoPlayerWindow::pImpl::load() {
 
 bool RimoPlayerWindow::pImpl::nextData() {
   if (!pending_block_.empty()) {
-    last_timestamp_ = timestampOf(pending_block_);
+    last_timestamp_ = timestampOf(pending_block_, last_timestamp_);
+    // The first capture after a load asks for the laser. A log that holds no laser-on
+    // block ahead of its first scan (cut from the middle of a recording, or recorded with
+    // the laser already on) still gets the answer, or that request would take every scan's
+    // echo for its own answer and no scan would ever show.
+    if (!laser_answer_supplied_) supplyLaserOnAnswer();
     pushLines(pending_block_);
     draw_widget_.captureScan(&sensor_);
     // A capture that stopped early (a failed checksum, a canned laser-on answer that no
@@ -81,6 +98,7 @@ bool RimoPlayerWindow::pImpl::nextData() {
     // first and the view would fall behind the log. Dropped here, before reading ahead,
     // so the canned answers pushed for the next capture stay.
     connection_.clear();
+    laser_answer_waiting_ = false;
     draw_widget_.redraw(-1);
     pending_block_.clear();
   }
@@ -93,7 +111,7 @@ bool RimoPlayerWindow::pImpl::readAhead() {
     const std::string& echo = block.front();
     if (beginsWith(echo, "BM")) {
       // Whatever status was recorded, the controller's own laser-on request succeeds.
-      connection_.addReceiveData(kLaserOnResponse);
+      supplyLaserOnAnswer();
     } else if (beginsWith(echo, "PP")) {
       readParameters(block);
     } else if (beginsWith(echo, "G") || (beginsWith(echo, "M") && block.size() > 2)) {
@@ -104,7 +122,7 @@ bool RimoPlayerWindow::pImpl::readAhead() {
       // The acknowledgement of a continuous request: such a log has no laser-on block of
       // its own, and the single-shot capture that replays it asks for the laser once.
       if (!bm_response_pushed_) {
-        connection_.addReceiveData(kLaserOnResponse);
+        supplyLaserOnAnswer();
         bm_response_pushed_ = true;
       }
     }
@@ -115,7 +133,7 @@ bool RimoPlayerWindow::pImpl::readAhead() {
 
 void RimoPlayerWindow::pImpl::advanceAndSchedule() {
   if (!nextData()) return;
-  int interval = timestampOf(pending_block_) - last_timestamp_;
+  int interval = timestampOf(pending_block_, last_timestamp_) - last_timestamp_;
   if (speed_ > 0) interval /= speed_;
   timer_.start(interval < 1 ? 1 : interval);
 }
@@ -123,6 +141,14 @@ void RimoPlayerWindow::pImpl::advanceAndSchedule() {
 void RimoPlayerWindow::pImpl::setPlaybackEnabled(bool enabled) {
   window_->next_button_->setEnabled(enabled);
   window_->continuous_button_->setEnabled(enabled);
+}
+
+void RimoPlayerWindow::pImpl::supplyLaserOnAnswer() {
+  // One waiting answer serves the one request a capture can make; more would sit in front
+  // of the next scan, and a run of laser-on blocks would pile them up without end.
+  if (!laser_answer_waiting_) connection_.addReceiveData(kLaserOnResponse);
+  laser_answer_waiting_ = true;
+  laser_answer_supplied_ = true;
 }
 
 void RimoPlayerWindow::pImpl::readParameters(const std::vector<std::string>& block) {

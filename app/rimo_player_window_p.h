@@ -28,8 +28,8 @@ struct RimoPlayerWindow::pImpl {
   void advanceAndSchedule();
 
   // The recorded time stamp of a scan block [ms]: the first 4 characters of its third
-  // line, 0 when it has none.
-  static int timestampOf(const std::vector<std::string>& block);
+  // line, 0 when it has none, `unknown` when that line is damaged.
+  static int timestampOf(const std::vector<std::string>& block, int unknown = 0);
 
   RimoPlayerWindow* window_;  // not owned: its path field and playback buttons
   DaxDrawWidget draw_widget_;
@@ -41,10 +41,14 @@ struct RimoPlayerWindow::pImpl {
   QTimer timer_;                     // single shot: paces continuous play
   int speed_ = 0;                    // playback speed multiplier, never below 0
   bool bm_response_pushed_ = false;  // laser-on supplied for a continuous log since the load
+  bool laser_answer_waiting_ = false;   // a canned laser-on answer waits in the connection
+  bool laser_answer_supplied_ = false;  // one was supplied since the load
 
  private:
   void setPlaybackEnabled(bool enabled);
   void pushLines(const std::vector<std::string>& lines);
+  // Puts a canned laser-on answer in the connection unless one already waits there.
+  void supplyLaserOnAnswer();
   // Gives a recorded parameter block to the controller ahead of anything already waiting.
   void readParameters(const std::vector<std::string>& block);
   // Reads blocks until the next scan block; false at the end of the log or an empty block.

@@ -3,6 +3,8 @@
 
 #include <QTest>
 
+#include <cstring>
+
 #include "player_test_support.h"
 
 namespace player_test {
@@ -224,8 +226,9 @@ TEST_F(PlaybackTest, AFolderInPlaceOfALogEndsTheLoad) {
 TEST_F(PlaybackTest, AShortScanBlockIsPendingWithTimeStampZero) {
   EXPECT_EQ(RimoPlayerWindow::pImpl::timestampOf({"GD0044072501", "99b"}), 0);
   EXPECT_EQ(RimoPlayerWindow::pImpl::timestampOf({"GD0044072501", "99b", "0?"}), 0);
-  EXPECT_EQ(RimoPlayerWindow::pImpl::timestampOf({"GD0044072501", "99b", "0Ab0X"}),
-            (0x11 << 12) | (0x32 << 6));
+  EXPECT_EQ(
+      RimoPlayerWindow::pImpl::timestampOf({"GD0044072501", "99b", encoder::withChecksum("0Ab0")}),
+      (0x11 << 12) | (0x32 << 6));
 
   open({laserOnBlock(), scanBlock(1000, 900), {"GD0044072501", "99b"}, scanBlock(1100, 900)});
   EXPECT_EQ(RimoPlayerWindow::pImpl::timestampOf(engine().pending_block_), 0);
@@ -270,6 +273,57 @@ TEST_F(PlaybackTest, ARecordedParameterBlockHoldsForTheScansAfterIt) {
   QTest::mouseClick(reloadButton(), Qt::LeftButton);
   EXPECT_EQ(engine().sensor_.maxDistance(), 2000) << "read ahead past the block again";
   EXPECT_EQ(shownTimestamp(), 1000);
+}
+
+TEST_F(PlaybackTest, ADamagedTimeStampLineRecordedNoTime) {
+  const auto stampOf = [](const std::string& line) {
+    return RimoPlayerWindow::pImpl::timestampOf({"GD0044072501", "00P", line}, 777);
+  };
+  EXPECT_EQ(stampOf(encoder::withChecksum("0;o<")), (0x0b << 12) | (0x3f << 6) | 0x0c);
+  EXPECT_EQ(stampOf("0;o<G"), 777) << "fails its checksum";
+  // The 0x40 bit flipped: the checksum still passes, the character lies beyond the code.
+  EXPECT_EQ(stampOf("p;o<" + encoder::withChecksum("0;o<").substr(4)), 777);
+  EXPECT_EQ(stampOf(encoder::withChecksum(std::string("0;\x1fo"))), 777);
+}
+
+TEST_F(PlaybackTest, ADamagedTimeStampDoesNotHoldUpContinuousPlay) {
+  std::vector<Block> blocks = singleShotLog({1000, 1100, 1200, 1300});
+  Block& damaged = blocks[3];  // the scan stamped 1200, after the laser-on block
+  damaged[2] = "p" + damaged[2].substr(1);  // a step back of millions of milliseconds
+  open(blocks);
+
+  clickContinuous();  // shows 1100; the damaged scan is next
+  EXPECT_EQ(engine().timer_.interval(), 1);
+  QTest::qWait(30);  // the damaged scan goes by at once, the next keeps the recorded spacing
+  EXPECT_EQ(engine().last_timestamp_, 1100);
+  EXPECT_TRUE(engine().timer_.isActive());
+  EXPECT_EQ(engine().timer_.interval(), 200);
+}
+
+// A log cut from the middle of a recording holds no laser-on block or acknowledgement; the
+// controller still asks for the laser before its first capture.
+class WithoutLaserOn : public PlaybackTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(WithoutLaserOn, EveryScanStillPlays) {
+  const bool continuous = std::string(GetParam()) == "MD";
+  const encoder::RangeEcho echo{GetParam(), kFirstStep, kLastStep, 1, 0, 0};
+  open({scanBlock(echo, 1000, 1500), scanBlock(echo, 1100, 1500), scanBlock(echo, 1200, 1500)});
+  EXPECT_EQ(shownTimestamp(), 1000) << (continuous ? "continuous" : "single shot");
+  clickNext();
+  EXPECT_EQ(shownTimestamp(), 1100);
+  clickNext();
+  EXPECT_EQ(shownTimestamp(), 1200);
+}
+
+INSTANTIATE_TEST_SUITE_P(Logs, WithoutLaserOn, ::testing::Values("GD", "MD"));
+
+TEST_F(PlaybackTest, ARunOfLaserOnBlocksLeavesOneAnswerWaiting) {
+  std::vector<Block> blocks = singleShotLog({1000, 1100});
+  blocks.insert(blocks.end(), 1000, laserOnBlock());
+  blocks.push_back(scanBlock(1200, 1500));
+  open(blocks);
+  clickNext();  // reads ahead past the thousand laser-on blocks
+  EXPECT_EQ(engine().connection_.size(), static_cast<int>(std::strlen("BM\r00P\r\r")));
 }
 
 TEST_F(PlaybackTest, WithoutARecordedParameterBlockTheCannedSensorHolds) {
