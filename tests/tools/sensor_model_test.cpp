@@ -248,6 +248,19 @@ TEST(SensorModel, CommandLinesMaySpanReadsAndEndWithCrOrLf) {
   EXPECT_EQ(model.commands(), (Lines{"QT", "M"}));
 }
 
+TEST(SensorModel, JunkCannotGrowItsMemory) {
+  SensorModel model{SensorConfig()};
+  // A megabyte without a line end is kept only as far as a command could reach.
+  model.receive(std::string(1 << 20, 'X') + "\n", 0);
+  ASSERT_EQ(model.commands().size(), 1u);
+  EXPECT_EQ(model.commands()[0], std::string(1024, 'X'));
+  for (int i = 0; i < 5000; ++i) model.receive("junk" + std::to_string(i) + "\n", 0);
+  EXPECT_LE(model.commands().size(), 2000u);
+  EXPECT_GE(model.commands().size(), 1000u);
+  EXPECT_EQ(model.commands().back(), "junk4999");
+  EXPECT_EQ(model.receive("QT\n", 0), "QT\n00P\n\n") << "it still answers";
+}
+
 // A recorded session, read back by the player's log reader.
 std::vector<Lines> recordedBlocks(const rimo_sim::RecordOptions& options) {
   const std::string path = std::string(RIMO_BINARY_DIR) + "/tools_sensor_model_test_" +

@@ -2,6 +2,7 @@
 // written as a log file.
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <limits>
 #include <string>
 
 #include "line_rate.h"
@@ -48,6 +50,15 @@ bool number(const char* text, long* value) {
   return errno == 0 && end != text && *end == '\0';
 }
 
+// True when path is a symbolic link to target: the link this run made, not one that has
+// been replaced meanwhile.
+bool linksTo(const std::string& path, const std::string& target) {
+  char buffer[4096];
+  const ssize_t length = ::readlink(path.c_str(), buffer, sizeof buffer);
+  return length >= 0 &&
+         target.compare(0, std::string::npos, buffer, static_cast<std::size_t>(length)) == 0;
+}
+
 bool fail(const std::string& message) {
   std::cerr << "rimo-sim: " << message << "\n" << kUsage;
   return false;
@@ -59,8 +70,10 @@ bool parse(int argc, char** argv, Options* options) {
     const bool has_value = i + 1 < argc;
     long value = 0;
     auto numeric = [&](long min) {
-      if (!has_value || !number(argv[++i], &value) || value < min) {
-        return fail(option + " needs a number of at least " + std::to_string(min));
+      constexpr long kMax = std::numeric_limits<int>::max();
+      if (!has_value || !number(argv[++i], &value) || value < min || value > kMax) {
+        return fail(option + " needs a number from " + std::to_string(min) + " to " +
+                    std::to_string(kMax));
       }
       return true;
     };
@@ -134,7 +147,15 @@ int runSensor(const Options& options) {
     return 1;
   }
   if (!options.link.empty()) {
-    ::unlink(options.link.c_str());
+    // A link left by an earlier run is replaced; anything else at that path is not ours.
+    struct stat existing;
+    if (::lstat(options.link.c_str(), &existing) == 0) {
+      if (!S_ISLNK(existing.st_mode)) {
+        std::cerr << "rimo-sim: " << options.link << " exists and is no link; not replaced\n";
+        return 1;
+      }
+      ::unlink(options.link.c_str());
+    }
     if (::symlink(sensor.devicePath().c_str(), options.link.c_str()) != 0) {
       std::cerr << "rimo-sim: cannot link " << options.link << ": " << std::strerror(errno) << "\n";
       return 1;
@@ -146,7 +167,9 @@ int runSensor(const Options& options) {
   int signal_number = 0;
   sigwait(&signals, &signal_number);
   sensor.stop();
-  if (!options.link.empty()) ::unlink(options.link.c_str());
+  if (!options.link.empty() && linksTo(options.link, sensor.devicePath())) {
+    ::unlink(options.link.c_str());
+  }
   return 0;
 }
 

@@ -13,6 +13,8 @@ namespace {
 using Lines = std::vector<std::string>;
 
 constexpr long kTimestampMask = 0xffffff;
+constexpr std::size_t kLongestCommand = 1024;
+constexpr std::ptrdiff_t kKeptCommands = 1000;
 // Rates "SS" can switch to.
 constexpr long kSwitchableRates[] = {19200, 38400, 57600, 115200};
 
@@ -273,7 +275,9 @@ std::string SensorModel::receive(const std::string& bytes, long now) {
   std::string out;
   for (char ch : bytes) {
     if (ch != '\r' && ch != '\n') {
-      pimpl_->partial_line_ += ch;
+      // Nothing the sensor understands is this long; the rest of such a line is dropped
+      // and what was kept gets its error status like any unknown command.
+      if (pimpl_->partial_line_.size() < kLongestCommand) pimpl_->partial_line_ += ch;
       continue;
     }
     if (pimpl_->partial_line_.empty()) continue;
@@ -286,7 +290,11 @@ std::string SensorModel::receive(const std::string& bytes, long now) {
 void SensorModel::dropPartialLine() { pimpl_->partial_line_.clear(); }
 
 std::string SensorModel::command(const std::string& line, long now) {
-  pimpl_->commands_.push_back(line);
+  Lines& heard = pimpl_->commands_;
+  // The newest commands are what a test looks at; a session that runs for days keeps
+  // only the last few thousand.
+  if (heard.size() >= 2 * kKeptCommands) heard.erase(heard.begin(), heard.end() - kKeptCommands);
+  heard.push_back(line);
   return encoder::wire(pimpl_->respond(line, now), '\n');
 }
 

@@ -58,7 +58,8 @@ class SensorModel {
   bool oldProtocol() const;
   // Scans sent so far; scan n shows scene scan number n.
   int scansSent() const;
-  // The command lines received, oldest first.
+  // The command lines received, oldest first: at least the last 1000, each cut at 1024
+  // characters.
   const std::vector<std::string>& commands() const;
 
   const lumo::SensorParameter& parameter() const;
