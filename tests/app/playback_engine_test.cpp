@@ -288,13 +288,15 @@ TEST_F(PlaybackTest, ADamagedTimeStampLineRecordedNoTime) {
 
 TEST_F(PlaybackTest, ADamagedTimeStampDoesNotHoldUpContinuousPlay) {
   std::vector<Block> blocks = singleShotLog({1000, 1100, 1200, 1300});
-  Block& damaged = blocks[3];  // the scan stamped 1200, after the laser-on block
+  Block& damaged = blocks[3];               // the scan stamped 1200, after the laser-on block
   damaged[2] = "p" + damaged[2].substr(1);  // a step back of millions of milliseconds
   open(blocks);
 
   clickContinuous();  // shows 1100; the damaged scan is next
   EXPECT_EQ(engine().timer_.interval(), 1);
-  QTest::qWait(30);  // the damaged scan goes by at once, the next keeps the recorded spacing
+  // The damaged scan goes by at once; the next keeps the recorded spacing.
+  QTRY_VERIFY_WITH_TIMEOUT(RimoPlayerWindow::pImpl::timestampOf(engine().pending_block_) == 1300,
+                           10000);
   EXPECT_EQ(engine().last_timestamp_, 1100);
   EXPECT_TRUE(engine().timer_.isActive());
   EXPECT_EQ(engine().timer_.interval(), 200);

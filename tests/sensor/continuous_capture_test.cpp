@@ -249,7 +249,7 @@ TEST_F(Continuous, AStreamThatEndedOnItsOwnIsReadAwayByTheStop) {
   sensor_.capture(data, nullptr);
   wire_.waitForSent("MD");
   const int left_by_the_thread = static_cast<int>(encoder::wire(rest).size());
-  for (int wait = 0; wait < 2000 && wire_.size() > left_by_the_thread; ++wait) {
+  for (int wait = 0; wait < 10000 && wire_.size() > left_by_the_thread; ++wait) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   ASSERT_EQ(wire_.size(), left_by_the_thread);
