@@ -9,13 +9,10 @@
 #include <QTranslator>
 
 #include "keep_gl_loaded.h"
-#include "leak_check_at_rest.h"
 #include "player_catalogue.h"
 #include "rimo_player_window.h"
 
-namespace {
-
-void printWhatTheWindowShows(int& argc, char** argv) {
+int main(int argc, char** argv) {
   QApplication application(argc, argv);
   keepGlLoaded();
   const QString locale_name = QLocale::system().name();
@@ -31,12 +28,5 @@ void printWhatTheWindowShows(int& argc, char** argv) {
     out << name << "=" << window.findChild<QPushButton*>(name)->text() << "\n";
   }
   pinLoadedLibraries();
-}
-
-}  // namespace
-
-int main(int argc, char** argv) {
-  printWhatTheWindowShows(argc, argv);
-  checkLeaksOnceThreadsRest();
   return 0;
 }

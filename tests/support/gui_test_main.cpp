@@ -1,13 +1,11 @@
 // main() of the GUI tests: a real QApplication on the X server named by DISPLAY, with the
-// OpenGL driver kept loaded for the leak check of the sanitizer builds, which runs once the
-// application is gone and its threads have finished.
+// OpenGL driver kept loaded for the leak check of the sanitizer builds.
 
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <cstring>
 
 #include "keep_gl_loaded.h"
-#include "leak_check_at_rest.h"
 
 namespace {
 
@@ -32,14 +30,10 @@ int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
   }
-  int result = 0;
-  {
-    QApplication application(argc, argv);
-    testing::InitGoogleTest(&argc, argv);
-    testing::AddGlobalTestEnvironment(new KeepGlLoaded);
-    result = RUN_ALL_TESTS();
-    pinLoadedLibraries();
-  }
-  checkLeaksOnceThreadsRest();
+  QApplication application(argc, argv);
+  testing::InitGoogleTest(&argc, argv);
+  testing::AddGlobalTestEnvironment(new KeepGlLoaded);
+  const int result = RUN_ALL_TESTS();
+  pinLoadedLibraries();
   return result;
 }
