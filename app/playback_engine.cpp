@@ -154,14 +154,12 @@ void RimoPlayerWindow::pImpl::supplyLaserOnAnswer() {
 void RimoPlayerWindow::pImpl::readParameters(const std::vector<std::string>& block) {
   // A canned laser-on answer may already wait for the next capture; read first, it would
   // be taken for the parameter echo, the recorded limits would be lost and the laser never
-  // known to be on. It is held back while the block is read and then put back.
-  std::string waiting(static_cast<std::size_t>(connection_.size()), '\0');
-  waiting.resize(static_cast<std::size_t>(
-      connection_.receive(&waiting[0], static_cast<int>(waiting.size()), 0)));
+  // known to be on. The block is read on its own and the answer put back afterwards.
+  connection_.clear();
   pushLines(block);
   sensor_.loadParameter();
-  connection_.clear();  // what a damaged block left unread
-  connection_.addReceiveData(waiting);
+  connection_.clear();  // with what a damaged block left unread
+  if (laser_answer_waiting_) connection_.addReceiveData(kLaserOnResponse);
 }
 
 void RimoPlayerWindow::pImpl::pushLines(const std::vector<std::string>& lines) {

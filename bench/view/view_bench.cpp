@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "dax_draw_widget.h"
+#include "encoder/rimo_encoder.h"
 #include "scene/scene.h"
 #include "sensor/convert_to_points.h"
 #include "sensor/range_sensor.h"
@@ -30,17 +31,12 @@ constexpr int kHeight = 600;
 constexpr int kHistoryFrames = 50;
 constexpr int kScanMsec = 100;
 
-// A 726-step sensor of 1024 steps per turn, every step measurable, facing step 384.
+// The player's sensor (1024 steps per turn, facing step 384) with all 726 steps
+// measurable.
 lumo::SensorParameter benchParameter() {
-  lumo::SensorParameter p;
+  lumo::SensorParameter p = encoder::defaultParameter();
   p.model = "bench";
-  p.distanceMin = 20;
-  p.distanceMax = 5600;
-  p.areaResolution = 1024;
   p.areaMin = 0;
-  p.areaMax = 725;
-  p.areaFront = 384;
-  p.scanRpm = 600;
   return p;
 }
 

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "connection/connection.h"
+
 namespace lumo {
 
 namespace {
@@ -105,7 +107,7 @@ int RingBuffer::takeLine(char* out, int limit, bool* ended) {
   while (first != last && stored < limit) {
     const char ch = data[first];
     first = (first + 1) & mask;
-    if (ch == '\r' || ch == '\n') {
+    if (isEndOfLine(ch)) {
       *ended = true;
       break;
     }

@@ -2,17 +2,14 @@
 #include "carmen/carmen_log.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
-namespace {
+#include "scratch_folder.h"
 
-namespace fs = std::filesystem;
+namespace {
 
 const char kLog[] =
     "# message formats defined: PARAM SYNC ODOM FLASER\n"
@@ -24,15 +21,8 @@ const char kLog[] =
 
 class CarmenLog : public testing::Test {
  protected:
-  CarmenLog() : folder_(fs::temp_directory_path() / ("carmen-test-" + std::to_string(getpid()))) {
-    fs::create_directories(folder_);
-  }
-  ~CarmenLog() override { fs::remove_all(folder_); }
-
   std::string write(const std::string& name, const std::string& text) {
-    const fs::path path = folder_ / name;
-    std::ofstream(path, std::ios::binary) << text;
-    return path.string();
+    return folder_.write(name, text);
   }
 
   std::vector<carmen::LaserScan> readAll(const std::string& path, bool* ok = nullptr) {
@@ -43,7 +33,7 @@ class CarmenLog : public testing::Test {
     return scans;
   }
 
-  fs::path folder_;
+  ScratchFolder folder_{"carmen-test"};
   std::string error_;
 };
 
@@ -73,7 +63,7 @@ TEST_F(CarmenLog, ReadsACompressedLogWhateverItsName) {
 
 TEST_F(CarmenLog, AMissingFileSaysWhy) {
   bool ok = true;
-  EXPECT_TRUE(readAll((folder_ / "missing.log").string(), &ok).empty());
+  EXPECT_TRUE(readAll(folder_.file("missing.log"), &ok).empty());
   EXPECT_FALSE(ok);
   EXPECT_NE(error_.find("No such file or directory."), std::string::npos) << error_;
 }

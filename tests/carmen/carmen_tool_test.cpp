@@ -1,13 +1,15 @@
 // The rimo-carmen tool: a conversion replaces its output only when it completes.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
+#include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+
+#include "scratch_folder.h"
 
 namespace {
 
@@ -19,17 +21,6 @@ const char kLog[] =
 
 class CarmenTool : public testing::Test {
  protected:
-  CarmenTool() : folder_(fs::temp_directory_path() / ("carmen-tool-" + std::to_string(getpid()))) {
-    fs::create_directories(folder_);
-  }
-  ~CarmenTool() override { fs::remove_all(folder_); }
-
-  std::string write(const std::string& name, const std::string& text) {
-    const fs::path path = folder_ / name;
-    std::ofstream(path, std::ios::binary) << text;
-    return path.string();
-  }
-
   static std::string read(const std::string& path) {
     std::ostringstream text;
     text << std::ifstream(path, std::ios::binary).rdbuf();
@@ -39,34 +30,34 @@ class CarmenTool : public testing::Test {
   // The tool's exit status; its messages go to a file of their own.
   int convert(const std::string& input, const std::string& output) {
     const std::string command = std::string("'") + RIMO_CARMEN_TOOL + "' '" + input + "' '" +
-                                output + "' >'" + (folder_ / "messages").string() + "' 2>&1";
+                                output + "' >'" + folder_.file("messages") + "' 2>&1";
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
   int entries() const {
     return static_cast<int>(
-        std::distance(fs::directory_iterator(folder_), fs::directory_iterator()));
+        std::distance(fs::directory_iterator(folder_.path()), fs::directory_iterator()));
   }
 
-  fs::path folder_;
+  ScratchFolder folder_{"carmen-tool"};
 };
 
 TEST_F(CarmenTool, FailedConversionsLeaveTheOutputAsItWas) {
-  const std::string output = write("kept.log", "an earlier log\n");
-  write("broken.log.gz", std::string("\x1f\x8b\x08\x00", 4) + "cut short");
+  const std::string output = folder_.write("kept.log", "an earlier log\n");
+  folder_.write("broken.log.gz", std::string("\x1f\x8b\x08\x00", 4) + "cut short");
   for (const char* input : {"missing.log.gz", "broken.log.gz"}) {
-    EXPECT_EQ(convert((folder_ / input).string(), output), 1) << input;
+    EXPECT_EQ(convert(folder_.file(input), output), 1) << input;
     EXPECT_EQ(read(output), "an earlier log\n") << input;
   }
   EXPECT_EQ(entries(), 3) << "no partial file stays behind (kept.log, broken.log.gz, messages)";
 }
 
 TEST_F(CarmenTool, ACompleteConversionReplacesTheOutputWithUsualPermissions) {
-  const std::string input = write("lab.log", kLog);
-  const std::string output = write("out.log", "an earlier log\n");
+  const std::string input = folder_.write("lab.log", kLog);
+  const std::string output = folder_.write("out.log", "an earlier log\n");
   const mode_t mask = umask(022);
-  EXPECT_EQ(convert(input, output), 0) << read((folder_ / "messages").string());
+  EXPECT_EQ(convert(input, output), 0) << read(folder_.file("messages"));
   umask(mask);
   const std::string log = read(output);
   EXPECT_EQ(log.rfind("QT\n", 0), 0u) << "begins with the laser-off block";
