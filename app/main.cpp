@@ -2,8 +2,8 @@
 #include <QLocale>
 #include <QTranslator>
 
-#include "player_catalogue.h"
-#include "rimo_player_window.h"
+#include "app/player_catalogue.h"
+#include "app/rimo_player_window.h"
 
 // The objects live on this frame and go in reverse order: the window (which stores its
 // settings) before the translator, the translator before the application.

@@ -1,4 +1,4 @@
-#include "player_catalogue.h"
+#include "app/player_catalogue.h"
 
 void installCatalogue(QCoreApplication& application, QTranslator& translator,
                       const QString& locale_name) {

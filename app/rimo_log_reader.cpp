@@ -1,4 +1,4 @@
-#include "rimo_log_reader.h"
+#include "app/rimo_log_reader.h"
 
 #include <filesystem>
 #include <fstream>

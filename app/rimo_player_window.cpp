@@ -1,4 +1,4 @@
-#include "rimo_player_window.h"
+#include "app/rimo_player_window.h"
 
 #include <QFileDialog>
 #include <QMessageBox>

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "app/rimo_log_reader.h"
+#include "app/rimo_player_window.h"
 #include "connection/custom_connection.h"
-#include "dax_draw_widget.h"
-#include "rimo_log_reader.h"
-#include "rimo_player_window.h"
 #include "sensor/dax_ctrl.h"
+#include "view/dax_draw_widget.h"
 
 struct RimoPlayerWindow::pImpl {
   explicit pImpl(RimoPlayerWindow* window);
@@ -38,9 +38,9 @@ struct RimoPlayerWindow::pImpl {
   int last_timestamp_ = 0;                  // of the scan shown last [ms]
   lumo::CustomConnection connection_;
   lumo::DaxCtrl sensor_;
-  QTimer timer_;                     // single shot: paces continuous play
-  int speed_ = 0;                    // playback speed multiplier, never below 0
-  bool bm_response_pushed_ = false;  // laser-on supplied for a continuous log since the load
+  QTimer timer_;                        // single shot: paces continuous play
+  int speed_ = 0;                       // playback speed multiplier, never below 0
+  bool bm_response_pushed_ = false;     // laser-on supplied for a continuous log since the load
   bool laser_answer_waiting_ = false;   // a canned laser-on answer waits in the connection
   bool laser_answer_supplied_ = false;  // one was supplied since the load
 

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "app/rimo_log_reader.h"
 #include "connection/custom_connection.h"
 #include "protocol/rimo_handler.h"
-#include "rimo_log_reader.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <limits>
 #include <vector>
 
-#include "dax_draw_widget.h"
 #include "geometry/point.h"
 #include "geometry/position.h"
-#include "scan_frame.h"
+#include "view/dax_draw_widget.h"
+#include "view/scan_frame.h"
 
 struct DaxDrawWidget::pImpl {
   // Plane lengths are millimetres, widget lengths pixels.

@@ -21,10 +21,10 @@
 #include <string>
 #include <vector>
 
+#include "app/rimo_log_reader.h"
 #include "bench_log.h"
 #include "connection/custom_connection.h"
 #include "protocol/rimo_handler.h"
-#include "rimo_log_reader.h"
 
 namespace {
 
@@ -216,8 +216,7 @@ int main(int argc, char** argv) {
   if (!temporary && stat(options.log.c_str(), &existing) == 0) {
     // LOG is where the generated log is written and kept, never a log to measure: a
     // recording named by mistake must not be overwritten.
-    std::fprintf(stderr, "%s exists: name a new file for the generated log\n",
-                 options.log.c_str());
+    std::fprintf(stderr, "%s exists: name a new file for the generated log\n", options.log.c_str());
     return 2;
   }
   if (temporary) {

@@ -13,7 +13,7 @@
 #include <memory>
 #include <vector>
 
-#include "rimo_player_window.h"
+#include "app/rimo_player_window.h"
 #include "rimo_player_window_p.h"
 
 namespace {

@@ -18,11 +18,11 @@
 #include <memory>
 #include <vector>
 
-#include "dax_draw_widget.h"
 #include "encoder/rimo_encoder.h"
 #include "scene/scene.h"
 #include "sensor/convert_to_points.h"
 #include "sensor/range_sensor.h"
+#include "view/dax_draw_widget.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "connection/ring_buffer.h"
-#include "connection/serial_port.h"
+#include "serial_port.h"
 #include "system/ticks.h"
 
 namespace lumo {

@@ -12,7 +12,7 @@
 #include <cstring>
 #include <thread>
 
-#include "connection/serial_port.h"
+#include "serial_port.h"
 
 namespace lumo {
 

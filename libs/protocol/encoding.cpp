@@ -1,6 +1,6 @@
 #include "protocol/encoding.h"
 
-#include "protocol/encoding_p.h"
+#include "encoding_p.h"
 
 namespace lumo {
 

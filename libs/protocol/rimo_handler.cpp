@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "connection/connection.h"
-#include "protocol/rimo_handler_p.h"
+#include "rimo_handler_p.h"
 
 namespace lumo {
 

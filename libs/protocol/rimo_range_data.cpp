@@ -3,10 +3,10 @@
 #include <vector>
 
 #include "connection/connection.h"
+#include "encoding_p.h"
 #include "protocol/encoding.h"
-#include "protocol/encoding_p.h"
 #include "protocol/rimo_handler.h"
-#include "protocol/rimo_handler_p.h"
+#include "rimo_handler_p.h"
 
 namespace lumo {
 namespace {

@@ -8,7 +8,7 @@
 #include "connection/connection.h"
 #include "protocol/encoding.h"
 #include "protocol/rimo_handler.h"
-#include "protocol/rimo_handler_p.h"
+#include "rimo_handler_p.h"
 
 namespace lumo {
 namespace {

@@ -1,8 +1,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "dax_ctrl_p.h"
 #include "protocol/receive_result.h"
-#include "sensor/dax_ctrl_p.h"
 
 namespace lumo {
 namespace {

@@ -4,8 +4,8 @@
 #include <limits>
 
 #include "connection/connection.h"
+#include "dax_ctrl_p.h"
 #include "protocol/receive_result.h"
-#include "sensor/dax_ctrl_p.h"
 #include "system/ticks.h"
 
 namespace lumo {

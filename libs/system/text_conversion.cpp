@@ -5,7 +5,7 @@
 #include <QOperatingSystemVersion>
 #include <QTextCodec>
 
-#include "system/text_conversion_p.h"
+#include "text_conversion_p.h"
 
 namespace lumo {
 

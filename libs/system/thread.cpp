@@ -5,7 +5,7 @@
 #include <system_error>
 #include <thread>
 
-#include "system/thread_p.h"
+#include "thread_p.h"
 
 namespace lumo {
 

@@ -7,7 +7,7 @@
 #include <ctime>
 #include <thread>
 
-#include "system/ticks_p.h"
+#include "ticks_p.h"
 
 namespace lumo {
 

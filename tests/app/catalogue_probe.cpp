@@ -8,9 +8,9 @@
 #include <QTextStream>
 #include <QTranslator>
 
+#include "app/player_catalogue.h"
+#include "app/rimo_player_window.h"
 #include "keep_gl_loaded.h"
-#include "player_catalogue.h"
-#include "rimo_player_window.h"
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);

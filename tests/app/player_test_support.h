@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "app/rimo_player_window.h"
 #include "encoder/rimo_encoder.h"
-#include "rimo_player_window.h"
 #include "rimo_player_window_p.h"
 
 namespace player_test {

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "dax_ctrl_p.h"
 #include "encoder/rimo_encoder.h"
 #include "fake_sensor.h"
-#include "sensor/dax_ctrl_p.h"
 
 namespace {
 

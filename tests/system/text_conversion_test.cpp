@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "system/text_conversion_p.h"
+#include "text_conversion_p.h"
 
 namespace {
 

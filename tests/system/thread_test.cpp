@@ -9,7 +9,7 @@
 #include <mutex>
 #include <thread>
 
-#include "system/thread_p.h"
+#include "thread_p.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "system/ticks_p.h"
+#include "ticks_p.h"
 
 namespace {
 

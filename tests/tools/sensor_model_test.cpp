@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "app/rimo_log_reader.h"
 #include "connection/custom_connection.h"
 #include "encoder/rimo_encoder.h"
 #include "protocol/encoding.h"
 #include "protocol/rimo_handler.h"
 #include "recorder.h"
-#include "rimo_log_reader.h"
 
 namespace {
 

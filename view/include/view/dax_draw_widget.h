@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "geometry/point.h"
-#include "scan_frame.h"
+#include "view/scan_frame.h"
 
 namespace lumo {
 class RangeSensor;
