@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "connection/connection.h"
+#include "connection/custom_connection.h"
 #include "protocol/receive_result.h"
 #include "sensor/dax_ctrl_p.h"
 #include "system/ticks.h"
@@ -13,6 +14,7 @@ namespace {
 
 constexpr double kTwoPi = 6.283185307179586;
 constexpr char kLaserOffRequest[] = "QT\r";
+constexpr char kQuitAnswer[] = "QT\r00P\r\r";
 // Reading away a stream after "QT": at most this many responses (a damaged scan reads one
 // line per response), and all of it within this long: the scan in flight and the answer
 // take a second at most, also at 19200 baud, however long the line goes on talking.
@@ -97,8 +99,18 @@ void DaxCtrl::pImpl::readAwayStream(bool quit_sent) {
        ++response) {
     handler_.receiveCaptureData(ignored, nullptr, nullptr);
   }
-  // On a live line, whatever is still on its way.
-  if (handler_.moreScans()) dropUnrequested(line);
+  if (handler_.moreScans() && isLive(*connection)) {
+    // The answer to "QT" was lost (in noise, or the bound came first), but the request
+    // went out: a sensor there has stopped and switched its laser off. The handler learns
+    // that from the answer the sensor gives, as if it had been read; believing the laser
+    // on, it would send every later scan request without switching it on. Whatever is
+    // still on its way goes.
+    dropUnrequested(line);
+    CustomConnection answer;
+    answer.addReceiveData(kQuitAnswer);
+    handler_.setConnection(&answer);
+    handler_.receiveCaptureData(ignored, nullptr, nullptr);
+  }
   handler_.setConnection(connection);
 }
 
