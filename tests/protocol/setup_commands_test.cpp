@@ -397,7 +397,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ProbePathCase{"TimestampMode",
                                   {{"QT", kTimestampModeAnswer}, {"TM2", answer("TM2")}},
                                   kLaserOn}),
-    [](const testing::TestParamInfo<ProbePathCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<ProbePathCase>& row) { return row.param.name; });
 
 TEST(Handshake, AFailedConnectLeavesTheHandlerUsable) {
   FakeSensor sensor;

@@ -323,7 +323,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(BabbleCase{"EndlessPayloadLines", "VV\n00P\n", "VEND:x;y\n", 1},
                     BabbleCase{"OneByteEvery90ms", "VV\n00P\nVEND:", "x", 90},
                     BabbleCase{"StatusLineThatNeverEnds", "VV\n0", "0", 90}),
-    [](const testing::TestParamInfo<BabbleCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<BabbleCase>& row) { return row.param.name; });
 
 TEST(RimoHandlerTest, NewHandlerHasNoConnectionAndNoError) {
   lumo::RimoHandler handler;

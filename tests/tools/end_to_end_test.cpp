@@ -360,8 +360,8 @@ TEST_P(StrayBytes, ReconnectingRecovers) {
 INSTANTIATE_TEST_SUITE_P(Lines, StrayBytes,
                          testing::Values(StrayCase{"StrayLine", "x\n"}, StrayCase{"StrayByte", "x"},
                                          StrayCase{"LateAnswer", "BM\n00P\n\n"}),
-                         [](const testing::TestParamInfo<StrayCase>& info) {
-                           return info.param.label;
+                         [](const testing::TestParamInfo<StrayCase>& row) {
+                           return row.param.label;
                          });
 
 // A stream the capture thread gave up on is read away by the stop on a live line too: the
@@ -407,8 +407,8 @@ INSTANTIATE_TEST_SUITE_P(Lines, Babble,
                          testing::Values(BabbleCase{"Noise", "#%&*+-", 2},
                                          BabbleCase{"Lines", "DMIN:20;4\n", 5},
                                          BabbleCase{"OneByteEvery90ms", "x", 90}),
-                         [](const testing::TestParamInfo<BabbleCase>& info) {
-                           return info.param.label;
+                         [](const testing::TestParamInfo<BabbleCase>& row) {
+                           return row.param.label;
                          });
 
 // Noise that glues itself to every answer hides the end of a stream given up on: the stop
