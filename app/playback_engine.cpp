@@ -24,6 +24,9 @@ const char kParameterResponse[] =
 const char kDevice[] = "dummy";
 const long kBaudrate = 115200;
 
+// Recorded time stamps are 24-bit counts, never negative.
+constexpr int kNoTime = -1;
+
 bool beginsWith(const std::string& line, const char* text) {
   return line.compare(0, std::char_traits<char>::length(text), text) == 0;
 }
@@ -38,18 +41,19 @@ RimoPlayerWindow::pImpl::pImpl(RimoPlayerWindow* window) : window_(window) {
 RimoPlayerWindow::pImpl::~pImpl() { reader_.reset(); }
 
 int RimoPlayerWindow::pImpl::timestampOf(const std::vector<std::string>& block, int unknown) {
-  if (block.size() <= 2 || block[2].size() < 4) return 0;
+  // A time-stamp line is exactly four code characters and their checksum. Anything else
+  // recorded no time: a line end damaged after the echo makes the first data line the
+  // third (its checksum holds, its characters decode to millions of milliseconds), a junk
+  // line after the echo makes it the status line, and the checksum misses a change of the
+  // 0x40 bit; taken as a time, any of them would hold continuous play for minutes or hours.
+  constexpr int kStampCharacters = 4;
+  if (block.size() < 3 || block[2].size() != std::size_t{kStampCharacters} + 1) return unknown;
   const std::string& line = block[2];
-  // A damaged time-stamp line recorded no time: one bad byte (a character outside the
-  // code range decodes to a step of millions of milliseconds) would otherwise hold
-  // continuous play for hours. The checksum misses a change of the 0x40 bit, so the
-  // characters are checked as well.
-  const int checked = static_cast<int>(line.size()) - 1;
-  if (checked >= 4 && !lumo::checkSum(line.c_str(), checked, line.back())) return unknown;
-  for (int i = 0; i < 4; ++i) {
+  if (!lumo::checkSum(line.c_str(), kStampCharacters, line.back())) return unknown;
+  for (int i = 0; i < kStampCharacters; ++i) {
     if (line[i] < '0' || line[i] > 'o') return unknown;
   }
-  return static_cast<int>(lumo::decode(line.c_str(), 4));
+  return static_cast<int>(lumo::decode(line.c_str(), kStampCharacters));
 }
 
 void RimoPlayerWindow::pImpl::load() {
@@ -59,6 +63,7 @@ void RimoPlayerWindow::pImpl::load() {
   connection_.clear();
   draw_widget_.clear();
   last_timestamp_ = 0;
+  timestamp_known_ = false;
   speed_ = 0;
   bm_response_pushed_ = false;
   laser_answer_waiting_ = false;
@@ -85,7 +90,13 @@ void RimoPlayerWindow::pImpl::load() {
 
 bool RimoPlayerWindow::pImpl::nextData() {
   if (!pending_block_.empty()) {
-    last_timestamp_ = timestampOf(pending_block_, last_timestamp_);
+    // A scan that recorded no time keeps the time of the scan before, so that the scan
+    // after it keeps the recorded spacing.
+    const int stamp = timestampOf(pending_block_, kNoTime);
+    if (stamp != kNoTime) {
+      last_timestamp_ = stamp;
+      timestamp_known_ = true;
+    }
     // The first capture after a load asks for the laser. A log that holds no laser-on
     // block ahead of its first scan (cut from the middle of a recording, or recorded with
     // the laser already on) still gets the answer, or that request would take every scan's
@@ -133,7 +144,11 @@ bool RimoPlayerWindow::pImpl::readAhead() {
 
 void RimoPlayerWindow::pImpl::advanceAndSchedule() {
   if (!nextData()) return;
-  int interval = timestampOf(pending_block_, last_timestamp_) - last_timestamp_;
+  // A scan that recorded no time, or the first with a time after scans without, has no
+  // recorded spacing: it goes by after the least interval instead of a wait as long as its
+  // whole time stamp.
+  const int stamp = timestampOf(pending_block_, kNoTime);
+  int interval = stamp != kNoTime && timestamp_known_ ? stamp - last_timestamp_ : 0;
   if (speed_ > 0) interval /= speed_;
   timer_.start(interval < 1 ? 1 : interval);
 }

@@ -27,20 +27,21 @@ struct RimoPlayerWindow::pImpl {
   // nextData(), then starts the timer for the scan after it at the recorded spacing.
   void advanceAndSchedule();
 
-  // The recorded time stamp of a scan block [ms]: the first 4 characters of its third
-  // line, 0 when it has none, `unknown` when that line is damaged.
+  // The recorded time stamp of a scan block [ms]: its third line, four code characters
+  // and their checksum; `unknown` when the block has no such line (it recorded no time).
   static int timestampOf(const std::vector<std::string>& block, int unknown = 0);
 
   RimoPlayerWindow* window_;  // not owned: its path field and playback buttons
   DaxDrawWidget draw_widget_;
   std::unique_ptr<RimoLogReader> reader_;   // null until the first load
   std::vector<std::string> pending_block_;  // read ahead, not yet shown; empty for none
-  int last_timestamp_ = 0;                  // of the scan shown last [ms]
+  int last_timestamp_ = 0;                  // of the last scan shown that recorded a time [ms]
+  bool timestamp_known_ = false;            // last_timestamp_ is a recorded time, not the load's 0
   lumo::CustomConnection connection_;
   lumo::DaxCtrl sensor_;
-  QTimer timer_;                     // single shot: paces continuous play
-  int speed_ = 0;                    // playback speed multiplier, never below 0
-  bool bm_response_pushed_ = false;  // laser-on supplied for a continuous log since the load
+  QTimer timer_;                        // single shot: paces continuous play
+  int speed_ = 0;                       // playback speed multiplier, never below 0
+  bool bm_response_pushed_ = false;     // laser-on supplied for a continuous log since the load
   bool laser_answer_waiting_ = false;   // a canned laser-on answer waits in the connection
   bool laser_answer_supplied_ = false;  // one was supplied since the load
 
