@@ -23,6 +23,7 @@
 
 #include "bench_log.h"
 #include "connection/custom_connection.h"
+#include "log_feeder.h"
 #include "protocol/rimo_handler.h"
 #include "rimo_log_reader.h"
 
@@ -100,6 +101,19 @@ Pass playerPath(const std::string& path) {
       const int result = handler.receiveCaptureData(data, &timestamp, nullptr);
       ++pass.scans;
       if (result != lumo::GxReply || data.size() != kScanEntries) ++pass.bad;
+    }
+  });
+  return pass;
+}
+
+Pass feederPath(const std::string& path) {
+  Pass pass;
+  pass.seconds = secondsOf([&] {
+    LogDecoder log(path);
+    std::vector<long> data;
+    while (log.next(data)) {
+      ++pass.scans;
+      if (log.scan().reception.result != lumo::GxReply || data.size() != kScanEntries) ++pass.bad;
     }
   });
   return pass;
@@ -216,8 +230,7 @@ int main(int argc, char** argv) {
   if (!temporary && stat(options.log.c_str(), &existing) == 0) {
     // LOG is where the generated log is written and kept, never a log to measure: a
     // recording named by mistake must not be overwritten.
-    std::fprintf(stderr, "%s exists: name a new file for the generated log\n",
-                 options.log.c_str());
+    std::fprintf(stderr, "%s exists: name a new file for the generated log\n", options.log.c_str());
     return 2;
   }
   if (temporary) {
@@ -261,8 +274,13 @@ int main(int argc, char** argv) {
   const auto wires = firstScanWires(options.log, 1000);
   const Pass decoder = best(options.passes, [&] { return decoderOnly(wires, options.scans); });
   report("decoder", decoder, megabytes);
+  const Pass feeder = best(options.passes, [&] { return feederPath(options.log); });
+  report("feeder", feeder, megabytes);
   if (wc > 0) std::printf("player path takes %.1f times as long as wc -l\n", player.seconds / wc);
 
   if (temporary) std::remove(options.log.c_str());
-  return player.bad == 0 && decoder.bad == 0 && player.scans == options.scans ? 0 : 1;
+  return player.bad == 0 && decoder.bad == 0 && feeder.bad == 0 && player.scans == options.scans &&
+                 feeder.scans == options.scans
+             ? 0
+             : 1;
 }
