@@ -15,7 +15,8 @@
 //     const LogFeeder::Scan& scan = log.scan();  // index, block, line, time stamp, ...
 //     // data: the distances by step, as the scan view receives them; timestamp: as decoded
 //   }
-//   // log.reader().eof() tells the end of the file from a read error.
+//   // log.reader().isOpen(): false for a missing or unreadable file, a folder, a pipe;
+//   // log.reader().eof() then tells the end of the file from a read error.
 //
 // The player's engine uses LogFeeder itself, on its own connection, controller and pending
 // block: readAhead() to the next scan; for a shown scan prepareCapture(), then the view's
