@@ -24,6 +24,7 @@
 #include "app/rimo_log_reader.h"
 #include "bench_log.h"
 #include "connection/custom_connection.h"
+#include "app/log_feeder.h"
 #include "protocol/rimo_handler.h"
 
 namespace {
@@ -100,6 +101,19 @@ Pass playerPath(const std::string& path) {
       const int result = handler.receiveCaptureData(data, &timestamp, nullptr);
       ++pass.scans;
       if (result != lumo::GxReply || data.size() != kScanEntries) ++pass.bad;
+    }
+  });
+  return pass;
+}
+
+Pass feederPath(const std::string& path) {
+  Pass pass;
+  pass.seconds = secondsOf([&] {
+    LogDecoder log(path);
+    std::vector<long> data;
+    while (log.next(data)) {
+      ++pass.scans;
+      if (log.scan().reception.result != lumo::GxReply || data.size() != kScanEntries) ++pass.bad;
     }
   });
   return pass;
@@ -260,8 +274,13 @@ int main(int argc, char** argv) {
   const auto wires = firstScanWires(options.log, 1000);
   const Pass decoder = best(options.passes, [&] { return decoderOnly(wires, options.scans); });
   report("decoder", decoder, megabytes);
+  const Pass feeder = best(options.passes, [&] { return feederPath(options.log); });
+  report("feeder", feeder, megabytes);
   if (wc > 0) std::printf("player path takes %.1f times as long as wc -l\n", player.seconds / wc);
 
   if (temporary) std::remove(options.log.c_str());
-  return player.bad == 0 && decoder.bad == 0 && player.scans == options.scans ? 0 : 1;
+  return player.bad == 0 && decoder.bad == 0 && feeder.bad == 0 && player.scans == options.scans &&
+                 feeder.scans == options.scans
+             ? 0
+             : 1;
 }

@@ -31,6 +31,8 @@ struct RimoHandler::pImpl {
                 const signed char* accepted, std::vector<std::string>* lines);
   // Sets "response timeout." and returns false.
   bool timedOut();
+  // Of the last range-data response; written by the thread that received it.
+  RangeReception last_reception_;
 };
 
 // The accepted-status list every command of this system passes: {0}.
