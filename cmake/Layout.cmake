@@ -17,10 +17,21 @@ function(rimo_library_layout target)
   target_include_directories(${target}_private INTERFACE ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${target}_private INTERFACE ${target})
 
+  # Installed static libraries carry machine code besides the compiler's link-time
+  # bytecode, so that projects built without link-time optimisation, or by another compiler
+  # or compiler version, link them too.
+  if(CMAKE_INTERPROCEDURAL_OPTIMIZATION AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -ffat-lto-objects)
+  endif()
+
   string(REGEX REPLACE "^lumo_" "" name ${target})
   add_library(lumo::${name} ALIAS ${target})
   set_target_properties(${target} PROPERTIES EXPORT_NAME ${name}
     VERSION ${PROJECT_VERSION} SOVERSION ${LUMO_SOVERSION})
+  if(LUMO_SHARED)
+    # Installed anywhere, each library finds the lumo libraries it links beside it.
+    set_target_properties(${target} PROPERTIES INSTALL_RPATH "$ORIGIN")
+  endif()
   set_property(GLOBAL APPEND PROPERTY LUMO_LIBRARIES ${target})
   install(TARGETS ${target} EXPORT lumoTargets
     ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development

@@ -111,6 +111,8 @@ endfunction()
 
 # The find_dependency calls of the package: per library, what it and the lumo libraries it
 # links need, run only when that library is asked for (all of them when none is named).
+# Private dependencies count too: a program links a static library's, and CMake looks up a
+# shared library's to find it at run time.
 function(_lumo_find_dependencies libraries out)
   set(text "")
   foreach(target IN LISTS libraries)
@@ -124,9 +126,12 @@ function(_lumo_find_dependencies libraries out)
         continue()
       endif()
       list(APPEND seen ${current})
-      _lumo_interface(${current} deps)
-      foreach(item IN LISTS deps_PUBLIC deps_LINK_ONLY)
-        if(item MATCHES "^lumo_")
+      _lumo_interface(${current} deps)  # for what it only passes on (INTERFACE)
+      get_target_property(direct ${current} LINK_LIBRARIES)
+      foreach(item IN LISTS deps_PUBLIC direct)
+        if(NOT item)
+          continue()
+        elseif(item MATCHES "^lumo_")
           list(APPEND pending ${item})
         else()
           _lumo_external(${item} pkgconfig libs find)

@@ -15,7 +15,6 @@ set(CPACK_PACKAGE_NAME rimo-player)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "Rimo Player developers")
 set(CPACK_PACKAGE_CONTACT "Rimo Player developers <bugs@rimo-player.invalid>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "player for logs of a RIMO 2.0 laser range sensor")
 set(CPACK_STRIP_FILES ON)
 # The package is installed into the prefix the tree was configured with (/usr), through a
 # staging folder: paths written at install time (the desktop entry's Path=, the pkg-config
@@ -29,6 +28,7 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# Each description's first line is the package's synopsis.
 
 set(CPACK_DEBIAN_PLAYER_PACKAGE_NAME rimo-player)
 set(CPACK_DEBIAN_PLAYER_PACKAGE_SECTION science)

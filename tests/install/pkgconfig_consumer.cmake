@@ -19,9 +19,14 @@ endfunction()
 run("pkg-config lumo-sensor" flags ${PKG_CONFIG} --cflags --libs lumo-sensor)
 message("pkg-config --cflags --libs lumo-sensor: ${flags}")
 separate_arguments(flags UNIX_COMMAND "${flags}")
+# Shared libraries (LUMO_SHARED) are found at run time where they were installed.
+run("pkg-config --variable=libdir" libdir ${PKG_CONFIG} --variable=libdir lumo-sensor)
+list(APPEND flags -Wl,-rpath,${libdir})
 set(program ${WORK}/pkgconfig_consumer)
 file(REMOVE ${program})
-run("compiling the consumer" ignored ${CXX} -std=c++17 -O1
+# Without the compiler's link-time plugin, as a linker that cannot read this compiler's
+# bytecode would link: the installed libraries must hold machine code.
+run("compiling the consumer" ignored ${CXX} -std=c++17 -O1 -fno-use-linker-plugin
   ${SOURCE}/tests/install/consumer/consumer.cpp -o ${program} ${flags})
 run("the consumer" output ${program})
 message("${output}")

@@ -51,8 +51,8 @@ std::string encode(long value, int width) {
 std::string scanResponse() {
   std::string data;
   for (long reading : kReadings) data += encode(reading, 3);
-  return "GD0044004701\n" + withChecksum("99") + "\n" + withChecksum(encode(kTimestamp, 4)) +
-         "\n" + withChecksum(data) + "\n\n";
+  return "GD0044004701\n" + withChecksum("99") + "\n" + withChecksum(encode(kTimestamp, 4)) + "\n" +
+         withChecksum(data) + "\n\n";
 }
 
 }  // namespace
