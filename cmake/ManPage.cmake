@@ -48,7 +48,8 @@ else()
     endif()
   else()
     message("note: ${NAME} does not answer --help yet; its man page holds what it printed")
-    escape("${help_out}${help_err}" printed)
+    string(REPLACE "${PROGRAM}" "${NAME}" printed "${help_out}${help_err}")  # argv[0]
+    escape("${printed}" printed)
     escape("${SUMMARY}" summary)
     file(WRITE ${page} ".TH ${NAME} 1 \"\" \"${NAME} ${VERSION}\" \"User Commands\"\n"
       ".SH NAME\n${NAME} \\- ${summary}\n"
