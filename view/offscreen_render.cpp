@@ -1,22 +1,24 @@
 // The scan view's picture without a display: Mesa's EGL on its surfaceless platform gives a
-// desktop OpenGL context with the compatibility profile, drawn into a pbuffer by the view's
-// own painter and read back. The surfaceless platform needs neither an X server nor a GPU:
-// without a render node (and always with LIBGL_ALWAYS_SOFTWARE=1) it draws with llvmpipe,
-// the same rasteriser as the widget under a virtual X server, so the pixels are the same.
+// desktop OpenGL context with the compatibility profile and no window at all; the view's own
+// painter draws into a framebuffer object of it, which is read back. The surfaceless platform
+// needs neither an X server nor a GPU: without a render node (and always with
+// LIBGL_ALWAYS_SOFTWARE=1) it draws with llvmpipe, the rasteriser of the widget under a
+// virtual X server.
 
 #include "view/offscreen_render.h"
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 #include <GL/gl.h>
+#include <GL/glext.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <string>
 #include <utility>
-#include <vector>
 
 #include "view/scan_painter.h"
 
@@ -84,63 +86,54 @@ void releaseDisplay() {
   shared.display = EGL_NO_DISPLAY;
 }
 
-EGLint configAttribute(EGLDisplay display, EGLConfig config, EGLint attribute) {
-  EGLint value = 0;
-  eglGetConfigAttrib(display, config, attribute, &value);
-  return value;
-}
-
-// 8 bits per colour channel exactly, as the widget's window has: EGL sorts deeper
-// configurations first, and a 10-bit one would round every blended grid line differently.
-bool findConfig(EGLDisplay display, EGLConfig& found) {
-  const EGLint wanted[] = {EGL_SURFACE_TYPE,
-                           EGL_PBUFFER_BIT,
-                           EGL_RENDERABLE_TYPE,
-                           EGL_OPENGL_BIT,
-                           EGL_RED_SIZE,
-                           8,
-                           EGL_GREEN_SIZE,
-                           8,
-                           EGL_BLUE_SIZE,
-                           8,
-                           EGL_SAMPLES,
-                           0,
-                           EGL_COLOR_BUFFER_TYPE,
-                           EGL_RGB_BUFFER,
-                           EGL_NONE};
-  EGLint count = 0;
-  if (eglChooseConfig(display, wanted, nullptr, 0, &count) != EGL_TRUE || count <= 0) return false;
-  std::vector<EGLConfig> configs(static_cast<std::size_t>(count));
-  if (eglChooseConfig(display, wanted, configs.data(), count, &count) != EGL_TRUE) return false;
-  configs.resize(static_cast<std::size_t>(count));
-  for (EGLConfig config : configs) {
-    if (configAttribute(display, config, EGL_RED_SIZE) == 8 &&
-        configAttribute(display, config, EGL_GREEN_SIZE) == 8 &&
-        configAttribute(display, config, EGL_BLUE_SIZE) == 8 &&
-        configAttribute(display, config, EGL_SAMPLES) == 0) {
-      found = config;
-      return true;
-    }
-  }
-  return false;
-}
-
 std::string sizeText(int width, int height) {
   return std::to_string(width) + "x" + std::to_string(height);
 }
+
+// The framebuffer-object entry points (OpenGL 3.0), looked up in the driver.
+struct FramebufferFunctions {
+  PFNGLGENFRAMEBUFFERSPROC genFramebuffers = nullptr;
+  PFNGLDELETEFRAMEBUFFERSPROC deleteFramebuffers = nullptr;
+  PFNGLBINDFRAMEBUFFERPROC bindFramebuffer = nullptr;
+  PFNGLGENRENDERBUFFERSPROC genRenderbuffers = nullptr;
+  PFNGLDELETERENDERBUFFERSPROC deleteRenderbuffers = nullptr;
+  PFNGLBINDRENDERBUFFERPROC bindRenderbuffer = nullptr;
+  PFNGLRENDERBUFFERSTORAGEPROC renderbufferStorage = nullptr;
+  PFNGLFRAMEBUFFERRENDERBUFFERPROC framebufferRenderbuffer = nullptr;
+  PFNGLCHECKFRAMEBUFFERSTATUSPROC checkFramebufferStatus = nullptr;
+
+  template <typename Function>
+  static bool load(Function& function, const char* name) {
+    function = reinterpret_cast<Function>(eglGetProcAddress(name));
+    return function != nullptr;
+  }
+
+  bool load() {
+    return load(genFramebuffers, "glGenFramebuffers") &&
+           load(deleteFramebuffers, "glDeleteFramebuffers") &&
+           load(bindFramebuffer, "glBindFramebuffer") &&
+           load(genRenderbuffers, "glGenRenderbuffers") &&
+           load(deleteRenderbuffers, "glDeleteRenderbuffers") &&
+           load(bindRenderbuffer, "glBindRenderbuffer") &&
+           load(renderbufferStorage, "glRenderbufferStorage") &&
+           load(framebufferRenderbuffer, "glFramebufferRenderbuffer") &&
+           load(checkFramebufferStatus, "glCheckFramebufferStatus");
+  }
+};
 
 }  // namespace
 
 struct OffscreenRenderer::pImpl {
   EGLDisplay display_ = EGL_NO_DISPLAY;
-  EGLConfig config_ = nullptr;
   EGLContext context_ = EGL_NO_CONTEXT;
-  bool context_initialized_ = false;  // initializeScanGL has run in it
-  EGLSurface surface_ = EGL_NO_SURFACE;
-  int surface_width_ = 0;
-  int surface_height_ = 0;
-  EGLint max_width_ = 0;  // of a pbuffer
-  EGLint max_height_ = 0;
+  bool ready_ = false;  // the context is set up for painting
+  FramebufferFunctions gl_;
+  GLuint framebuffer_ = 0;
+  GLuint renderbuffer_ = 0;
+  int buffer_width_ = 0;  // of the renderbuffer's storage
+  int buffer_height_ = 0;
+  int max_width_ = 0;  // the largest picture the driver draws
+  int max_height_ = 0;
   std::string error_ = "no error.";
 
   ~pImpl();
@@ -149,41 +142,56 @@ struct OffscreenRenderer::pImpl {
     return QImage();
   }
   bool open();
-  bool fitSurface(int width, int height);
+  bool createContext();
   bool makeCurrent();
   void releaseCurrent() {
     eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
   }
+  bool setUpContext();
+  bool fitBuffer(int width, int height);
 };
 
 OffscreenRenderer::pImpl::~pImpl() {
   if (display_ == EGL_NO_DISPLAY) return;
-  if (surface_ != EGL_NO_SURFACE) eglDestroySurface(display_, surface_);
-  if (context_ != EGL_NO_CONTEXT) eglDestroyContext(display_, context_);
+  if (context_ != EGL_NO_CONTEXT) {
+    // The context's objects go with it; no need to make it current to delete them.
+    eglDestroyContext(display_, context_);
+  }
   releaseDisplay();
 }
 
-// The display, an 8-bit configuration and a desktop OpenGL context, once.
+// The display and a desktop OpenGL context set up for painting, once; what fails is tried
+// again by the next render.
 bool OffscreenRenderer::pImpl::open() {
-  if (context_ != EGL_NO_CONTEXT) return true;
+  if (ready_) return true;
   if (display_ == EGL_NO_DISPLAY) {
     display_ = acquireDisplay(error_);
     if (display_ == EGL_NO_DISPLAY) return false;
+  }
+  if (context_ == EGL_NO_CONTEXT && !createContext()) return false;
+  if (!makeCurrent()) return false;
+  ready_ = setUpContext();
+  releaseCurrent();
+  return ready_;
+}
+
+bool OffscreenRenderer::pImpl::createContext() {
+  // A context without a window or pbuffer to draw to: it draws into its own framebuffer
+  // object, which OpenGL rasterises as it does a widget's window here.
+  const char* extensions = eglQueryString(display_, EGL_EXTENSIONS);
+  if (!hasExtension(extensions, "EGL_KHR_surfaceless_context") ||
+      !hasExtension(extensions, "EGL_KHR_no_config_context")) {
+    error_ = "this system's EGL cannot make a context without a window";
+    return false;
   }
   if (eglBindAPI(EGL_OPENGL_API) != EGL_TRUE) {
     error_ = "EGL offers no desktop OpenGL: " + eglErrorText();
     return false;
   }
-  if (!findConfig(display_, config_)) {
-    error_ = "EGL has no offscreen configuration with 8 bits per colour";
-    return false;
-  }
-  max_width_ = configAttribute(display_, config_, EGL_MAX_PBUFFER_WIDTH);
-  max_height_ = configAttribute(display_, config_, EGL_MAX_PBUFFER_HEIGHT);
   // The painter is fixed-function OpenGL 1.x: the compatibility profile keeps it.
   const EGLint attributes[] = {EGL_CONTEXT_OPENGL_PROFILE_MASK,
                                EGL_CONTEXT_OPENGL_COMPATIBILITY_PROFILE_BIT, EGL_NONE};
-  context_ = eglCreateContext(display_, config_, EGL_NO_CONTEXT, attributes);
+  context_ = eglCreateContext(display_, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attributes);
   if (context_ == EGL_NO_CONTEXT) {
     error_ = "EGL could not make an OpenGL context: " + eglErrorText();
     return false;
@@ -191,24 +199,47 @@ bool OffscreenRenderer::pImpl::open() {
   return true;
 }
 
-bool OffscreenRenderer::pImpl::fitSurface(int width, int height) {
-  if (surface_ != EGL_NO_SURFACE && surface_width_ == width && surface_height_ == height) {
-    return true;
-  }
-  if (surface_ != EGL_NO_SURFACE) eglDestroySurface(display_, surface_);
-  const EGLint attributes[] = {EGL_WIDTH, width, EGL_HEIGHT, height, EGL_NONE};
-  surface_ = eglCreatePbufferSurface(display_, config_, attributes);
-  if (surface_ == EGL_NO_SURFACE) {
-    error_ = "EGL could not make a " + sizeText(width, height) + " picture: " + eglErrorText();
+// With the context current: the framebuffer object, the size limits and the painter's
+// once-per-context state.
+bool OffscreenRenderer::pImpl::setUpContext() {
+  if (!gl_.load()) {
+    error_ = "the OpenGL driver has no framebuffer objects";
     return false;
   }
-  surface_width_ = width;
-  surface_height_ = height;
+  GLint renderbuffer_size = 0;
+  GLint viewport[2] = {0, 0};
+  glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &renderbuffer_size);
+  glGetIntegerv(GL_MAX_VIEWPORT_DIMS, viewport);
+  max_width_ = std::min(renderbuffer_size, viewport[0]);
+  max_height_ = std::min(renderbuffer_size, viewport[1]);
+  gl_.genFramebuffers(1, &framebuffer_);
+  gl_.genRenderbuffers(1, &renderbuffer_);
+  gl_.bindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+  gl_.bindRenderbuffer(GL_RENDERBUFFER, renderbuffer_);
+  // The painter's settings that the widget makes once in initializeGL; the clear colour is
+  // set again by every paint.
+  initializeScanGL(ViewState());
+  return true;
+}
+
+// Storage for a picture of width x height: 8 bits per colour, as the widget's window has.
+bool OffscreenRenderer::pImpl::fitBuffer(int width, int height) {
+  if (buffer_width_ == width && buffer_height_ == height) return true;
+  gl_.renderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+  gl_.framebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, renderbuffer_);
+  if (glGetError() != GL_NO_ERROR ||
+      gl_.checkFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+    buffer_width_ = buffer_height_ = 0;
+    error_ = "OpenGL could not make a picture of " + sizeText(width, height) + " pixels";
+    return false;
+  }
+  buffer_width_ = width;
+  buffer_height_ = height;
   return true;
 }
 
 bool OffscreenRenderer::pImpl::makeCurrent() {
-  if (eglMakeCurrent(display_, surface_, surface_, context_) == EGL_TRUE) return true;
+  if (eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, context_) == EGL_TRUE) return true;
   const EGLint code = eglGetError();
   error_ = code == EGL_BAD_ACCESS
                ? "another OpenGL context is current on this thread; release it first"
@@ -234,10 +265,10 @@ QImage OffscreenRenderer::render(const ViewState& state, const std::deque<ScanFr
   }
   QImage image(width, height, QImage::Format_RGB32);
   if (image.isNull()) return p.fail("no memory for a picture of " + sizeText(width, height));
-  if (!p.fitSurface(width, height) || !p.makeCurrent()) return QImage();
-  if (!p.context_initialized_) {
-    initializeScanGL(state);
-    p.context_initialized_ = true;
+  if (!p.makeCurrent()) return QImage();
+  if (!p.fitBuffer(width, height)) {
+    p.releaseCurrent();
+    return QImage();
   }
   resizeScanGL(width, height);
   paintScanGL(state, frames);
