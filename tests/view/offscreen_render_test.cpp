@@ -129,8 +129,8 @@ TEST_P(OffscreenMatchesWidget, PixelForPixel) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Views, OffscreenMatchesWidget, testing::ValuesIn(kRenderCases),
-                         [](const testing::TestParamInfo<RenderCase>& info) {
-                           return info.param.name;
+                         [](const testing::TestParamInfo<RenderCase>& row) {
+                           return row.param.name;
                          });
 
 TEST(OffscreenMatchesWidget, EmptyViewOfAnotherColour) {
@@ -314,8 +314,8 @@ INSTANTIATE_TEST_SUITE_P(Views, OffscreenPlacement,
                                          PlacementCase{"Panned", 20, -300, 200, 1},
                                          PlacementCase{"ZoomedIn", 4, -400, 240, 1},
                                          PlacementCase{"ZoomedOutNoRays", 40, 400, -600, 0}),
-                         [](const testing::TestParamInfo<PlacementCase>& info) {
-                           return info.param.name;
+                         [](const testing::TestParamInfo<PlacementCase>& row) {
+                           return row.param.name;
                          });
 
 struct RefusalCase {
@@ -354,7 +354,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 std::numeric_limits<double>::quiet_NaN(), "zoom ratio"},
                     RefusalCase{"InfiniteZoom", 100, 100, std::numeric_limits<double>::infinity(),
                                 "zoom ratio"}),
-    [](const testing::TestParamInfo<RefusalCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<RefusalCase>& row) { return row.param.name; });
 
 // One renderer for a run of pictures of changing sizes draws each as a fresh one would; a
 // second renderer alive at the same time keeps working when the first goes.
