@@ -3,6 +3,6 @@
 void installCatalogue(QCoreApplication& application, QTranslator& translator,
                       const QString& locale_name) {
   // A missing catalogue is no error: the source texts show.
-  translator.load(QStringLiteral("RimoPlayer_") + locale_name);
+  static_cast<void>(translator.load(QStringLiteral("RimoPlayer_") + locale_name));
   application.installTranslator(&translator);
 }

@@ -18,7 +18,7 @@ constexpr double kZoomPerStep = 1.1;
 }  // namespace
 
 DaxDrawWidget::DaxDrawWidget(QWidget* parent)
-    : QGLWidget(parent, nullptr, Qt::WindowFlags()), pimpl_(std::make_unique<pImpl>()) {
+    : GLViewWidget(parent), pimpl_(std::make_unique<pImpl>()) {
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
   setMinimumSize(100, 100);
   // The pointer read-out follows the mouse also while no button is held.
@@ -30,7 +30,7 @@ DaxDrawWidget::~DaxDrawWidget() = default;
 void DaxDrawWidget::redraw(int /*timestamp*/) {
   // Every frame of the history is drawn whatever time is named, so the argument only
   // documents the caller's intent.
-  updateGL();
+  paintNow();
 }
 
 double DaxDrawWidget::zoomRatio() const { return pimpl_->view_.zoom_ratio; }
@@ -74,14 +74,9 @@ lumo::Point DaxDrawWidget::viewOffset() const {
                      truncateTo<int32_t>(pimpl_->view_.view_y));
 }
 
-// Painting works in the framebuffer's pixels, which resizeGL reports: on a screen that
-// scales the widget, a pointer position is scaled the same way before it meets the
-// view's sizes and its millimetres per pixel.
-QPoint DaxDrawWidget::framebufferPosition(const QMouseEvent* event) const {
-  const qreal ratio = devicePixelRatioF();
-  return QPoint(static_cast<int>(event->x() * ratio), static_cast<int>(event->y() * ratio));
-}
-
+// Painting works in the framebuffer's pixels: on a screen that scales the widget, a
+// pointer position is scaled the same way before it meets the view's sizes and its
+// millimetres per pixel.
 void DaxDrawWidget::mousePressEvent(QMouseEvent* event) {
   const QPoint at = framebufferPosition(event);
   pimpl_->dragging_ = true;

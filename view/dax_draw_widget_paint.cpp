@@ -7,9 +7,10 @@
 void DaxDrawWidget::initializeGL() { initializeScanGL(pimpl_->view_); }
 
 void DaxDrawWidget::resizeGL(int w, int h) {
-  resizeScanGL(w, h);
-  pimpl_->view_.width = w;
-  pimpl_->view_.height = h;
+  const QSize size = framebufferSize(w, h);
+  resizeScanGL(size.width(), size.height());
+  pimpl_->view_.width = size.width();
+  pimpl_->view_.height = size.height();
 }
 
 void DaxDrawWidget::paintGL() { paintScanGL(pimpl_->view_, pimpl_->history_.frames()); }

@@ -14,7 +14,6 @@
 #include <benchmark/benchmark.h>
 #include <QApplication>
 #include <QBuffer>
-#include <QGLWidget>
 #include <QTest>
 
 #include <cmath>
@@ -28,6 +27,7 @@
 #include "sensor/convert_to_points.h"
 #include "sensor/range_sensor.h"
 #include "view/dax_draw_widget.h"
+#include "view/gl_view_widget.h"
 #include "view/offscreen_render.h"
 #include "view/scan_history.h"
 
@@ -132,13 +132,16 @@ void paintView(benchmark::State& state, int frames, int draw_mode) {
 }
 
 // Clear and one batch of red points at the view's scale: nothing of grid, arcs or rays.
-class BarePoints : public QGLWidget {
+class BarePoints : public GLViewWidget {
  public:
   explicit BarePoints(std::vector<lumo::Point> points) : points_(std::move(points)) {}
 
  protected:
   void initializeGL() override { glClearColor(1, 1, 1, 1); }
-  void resizeGL(int w, int h) override {
+  void resizeGL(int widget_w, int widget_h) override {
+    const QSize size = framebufferSize(widget_w, widget_h);
+    const int w = size.width();
+    const int h = size.height();
     glViewport(0, 0, w, h);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
@@ -178,7 +181,7 @@ void paintBare(benchmark::State& state, int frames) {
     return;
   }
   for (auto _ : state) {
-    bare.updateGL();
+    bare.paintNow();
     bare.makeCurrent();
     glFinish();
   }

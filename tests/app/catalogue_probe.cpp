@@ -5,12 +5,21 @@
 #include <QApplication>
 #include <QLocale>
 #include <QPushButton>
-#include <QTextStream>
 #include <QTranslator>
+#include <cstdio>
 
 #include "app/player_catalogue.h"
 #include "app/rimo_player_window.h"
 #include "keep_gl_loaded.h"
+
+namespace {
+
+// In UTF-8 whatever the locale, which the catalogue test sets for the child.
+void printLine(const QString& name, const QString& value) {
+  std::fputs((name + "=" + value + "\n").toUtf8().constData(), stdout);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
@@ -20,12 +29,10 @@ int main(int argc, char** argv) {
   installCatalogue(application, translator, locale_name);
 
   RimoPlayerWindow window;
-  QTextStream out(stdout);
-  out.setCodec("UTF-8");
-  out << "locale=" << locale_name << "\n";
-  out << "title=" << window.windowTitle() << "\n";
+  printLine("locale", locale_name);
+  printLine("title", window.windowTitle());
   for (const char* name : {"next_button_", "continuous_button_", "reload_button_"}) {
-    out << name << "=" << window.findChild<QPushButton*>(name)->text() << "\n";
+    printLine(name, window.findChild<QPushButton*>(name)->text());
   }
   pinLoadedLibraries();
   return 0;

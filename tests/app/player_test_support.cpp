@@ -134,11 +134,9 @@ int PlayerTest::shownTimestamp() {
 int PlayerTest::shownFrames() { return static_cast<int>(engine().draw_widget_.history().size()); }
 
 QImage PlayerTest::grabView() {
-  // Read back from the view's own frame buffer, which holds the picture just swapped to
-  // the screen: other windows of the display may cover the screen's copy.
-  DaxDrawWidget& view = engine().draw_widget_;
-  view.redraw(-1);
-  return view.grabFrameBuffer().convertToFormat(QImage::Format_RGB32);
+  // Read back from the view's own frame buffer, which holds the picture just drawn for the
+  // screen: other windows of the display may cover the screen's copy.
+  return engine().draw_widget_.grabPainted();
 }
 
 }  // namespace player_test

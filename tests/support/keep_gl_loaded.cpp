@@ -3,10 +3,11 @@
 #include <dlfcn.h>
 #include <link.h>
 
-#include <QGLWidget>
 #include <QTest>
 #include <string>
 #include <vector>
+
+#include "view/gl_view_widget.h"
 
 namespace {
 
@@ -29,11 +30,11 @@ void pinLoadedLibraries() {
 }
 
 bool keepGlLoaded() {
-  QGLWidget first;
+  GLViewWidget first;
   first.resize(100, 100);
   first.show();
   if (!QTest::qWaitForWindowExposed(&first)) return false;
-  first.updateGL();
+  first.paintNow();
   pinLoadedLibraries();
   return true;
 }

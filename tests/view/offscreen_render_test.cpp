@@ -174,8 +174,7 @@ TEST(OffscreenMatchesWidget, WidgetContextIntoAFramebufferObject) {
   paintScanGL(viewStateOf(c), history.frames());
   QImage inside(c.width, c.height, QImage::Format_RGB32);
   gl->glReadPixels(0, 0, c.width, c.height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, inside.bits());
-  gl->glBindFramebuffer(GL_FRAMEBUFFER,
-                        view.context()->contextHandle()->defaultFramebufferObject());
+  gl->glBindFramebuffer(GL_FRAMEBUFFER, view.framebufferObject());
   gl->glDeleteRenderbuffers(1, &renderbuffer);
   gl->glDeleteFramebuffers(1, &framebuffer);
   view.doneCurrent();

@@ -33,15 +33,8 @@ class ProbeView : public DaxDrawWidget {
     return this->width() == width && this->height() == height;
   }
 
-  // Paints the current state and reads the frame back. The buffers are not swapped, so
-  // the picture read is the one just drawn.
-  QImage picture() {
-    setAutoBufferSwap(false);
-    redraw(-1);
-    QImage image = grabFrameBuffer().convertToFormat(QImage::Format_RGB32);
-    setAutoBufferSwap(true);
-    return image;
-  }
+  // Paints the current state (one paint) and reads the frame just drawn back.
+  QImage picture() { return grabPainted(); }
 
  protected:
   void paintGL() override {

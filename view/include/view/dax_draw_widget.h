@@ -1,11 +1,11 @@
 #pragma once
 
-#include <QGLWidget>
 #include <deque>
 #include <memory>
 #include <vector>
 
 #include "geometry/point.h"
+#include "view/gl_view_widget.h"
 #include "view/scan_frame.h"
 
 namespace lumo {
@@ -14,7 +14,7 @@ class RangeSensor;
 
 // The OpenGL scan view: the recent scans as red points on a millimetre grid with range
 // arcs; zoom with the wheel, pan by dragging, pointer read-out through position().
-class DaxDrawWidget : public QGLWidget {
+class DaxDrawWidget : public GLViewWidget {
   Q_OBJECT
 
  public:
@@ -60,7 +60,5 @@ class DaxDrawWidget : public QGLWidget {
   struct pImpl;
 
  private:
-  QPoint framebufferPosition(const QMouseEvent* event) const;
-
   std::unique_ptr<pImpl> pimpl_;
 };
