@@ -14,6 +14,18 @@ const char kApplication[] = "Rimo Player";
 const char kGeometryKey[] = "geometry";
 const char kFilePathKey[] = "file_path";
 
+// The settings file in UTF-8, as Qt 6 always reads and writes it. Qt 5 by default writes
+// other characters than ASCII as escapes, which Qt 6 reads, but reads raw bytes as
+// Latin-1, so a path with such characters stored by a Qt 6 build would come back
+// garbled. Escapes still read as before.
+void readAndWriteUtf8(QSettings& settings) {
+#if QT_VERSION_MAJOR < 6
+  settings.setIniCodec("UTF-8");
+#else
+  Q_UNUSED(settings);
+#endif
+}
+
 }  // namespace
 
 RimoPlayerWindow::RimoPlayerWindow()
@@ -38,6 +50,7 @@ RimoPlayerWindow::RimoPlayerWindow()
   connect(reload_shortcut, SIGNAL(activated()), this, SLOT(reloadPressed()));
 
   QSettings settings(kOrganisation, kApplication);
+  readAndWriteUtf8(settings);
   restoreGeometry(settings.value(kGeometryKey).toByteArray());
   path_edit_->setText(settings.value(kFilePathKey, QString()).toString());
 
@@ -47,6 +60,7 @@ RimoPlayerWindow::RimoPlayerWindow()
 RimoPlayerWindow::~RimoPlayerWindow() {
   {
     QSettings settings(kOrganisation, kApplication);
+    readAndWriteUtf8(settings);
     settings.setValue(kGeometryKey, saveGeometry());
     settings.setValue(kFilePathKey, path_edit_->text());
   }

@@ -4,7 +4,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
+#include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -226,6 +229,63 @@ TEST_P(ClosingBy, StoresGeometryAndTheTypedPathForTheNextStart) {
   EXPECT_EQ(window_->pos(), QPoint(30, 40));
 }
 INSTANTIATE_TEST_SUITE_P(Ways, ClosingBy, ::testing::ValuesIn(kCloseWays),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Settings files as the player's builds wrote them on closing (tests/app/settings_probe
+// "write X Y WIDTH HEIGHT PATH"), each with a path beyond ASCII: the Qt 5 and the Qt 6
+// build each start where the other left off.
+struct WrittenSettings {
+  const char* name;
+  const char* file;  // in tests/app/settings
+  QPoint pos;
+  QSize size;
+  const char* path;  // UTF-8
+};
+void PrintTo(const WrittenSettings& row, std::ostream* out) { *out << row.name; }
+
+const WrittenSettings kWrittenSettings[] = {
+    // By Qt 5 with its default file encoding, characters beyond ASCII as escapes: what the
+    // Qt 5 builds before the settings file was UTF-8 left.
+    {"Qt5Escaped",
+     "qt5-escaped.conf",
+     {30, 40},
+     {640, 480},
+     "/tmp/\u30ed\u30b0/T\u00e9l\u00e9chargements/scan log.txt"},
+    {"Qt5", "qt5.conf", {70, 80}, {560, 420}, "/srv/\u8a18\u9332/\u00c4rger & Co/log 2.txt"},
+    {"Qt6",
+     "qt6.conf",
+     {50, 60},
+     {600, 450},
+     "/home/\u30e6\u30fc\u30b6\u30fc/Donn\u00e9es/r\u00e9 sum\u00e9.log"},
+};
+
+class SettingsWrittenBy : public WindowTest,
+                          public ::testing::WithParamInterface<WrittenSettings> {};
+
+TEST_P(SettingsWrittenBy, RestoreTheGeometryAndThePath) {
+  const WrittenSettings& row = GetParam();
+  const QString stored = QSettings("Velmar LTD.", "Rimo Player").fileName();
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(stored).path()));
+  QFile::remove(stored);
+  ASSERT_TRUE(QFile::copy(QString(RIMO_SOURCE_DIR "/tests/app/settings/") + row.file, stored));
+
+  window_ = std::make_unique<RimoPlayerWindow>();
+  window_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+  EXPECT_EQ(pathEdit()->text().toStdString(), row.path);
+  EXPECT_EQ(window_->pos(), row.pos);
+  EXPECT_EQ(window_->size(), row.size);
+
+  // Stored again as this build writes them, they read the same.
+  closeWindow();
+  window_ = std::make_unique<RimoPlayerWindow>();
+  window_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+  EXPECT_EQ(pathEdit()->text().toStdString(), row.path);
+  EXPECT_EQ(window_->pos(), row.pos);
+  EXPECT_EQ(window_->size(), row.size);
+}
+INSTANTIATE_TEST_SUITE_P(Builds, SettingsWrittenBy, ::testing::ValuesIn(kWrittenSettings),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WindowTest, ReloadAndF5LoadTheTypedPath) {
