@@ -58,16 +58,17 @@ int main(int argc, char** argv) {
         {laser_on, scan(echo("GS", 0, 100, 3), 50), scan(echo("GS", 10, 20, 0), 60)});
   write(dir, "md_stream.log",
         {laser_on, encoder::acknowledge(echo("MD", 44, 725, 1, 3)),
-         scan(echo("MD", 44, 725, 1, 2), 200, 99), scan(echo("MD", 44, 725, 1, 1), 300, 99),
-         laser_off});
+         scan(echo("MD", 44, 725, 1, 2), 200, encoder::kScanStatus),
+         scan(echo("MD", 44, 725, 1, 1), 300, encoder::kScanStatus), laser_off});
   write(dir, "ms_me.log",
-        {scan(echo("MS", 100, 200, 2, 0), 7, 99), scan(echo("ME", 0, 50, 1, 1), 8, 99),
+        {scan(echo("MS", 100, 200, 2, 0), 7, encoder::kScanStatus),
+         scan(echo("ME", 0, 50, 1, 1), 8, encoder::kScanStatus),
          scan(echo("ME", 0, 10, 1, 1), 9, 0)});
   write(dir, "crlf.log", {laser_on, scan(echo("GD", 300, 400, 1), 5)}, true);
   write(dir, "damaged.log",
         {damaged(scan(echo("GD", 44, 725, 1), 10), 4, 64, '#'),
          damaged(scan(echo("GD", 44, 725, 1), 20), 1, 2, 'Q'),
-         damaged(scan(echo("MD", 44, 725, 1, 0), 30, 99), 0, 14, 'x'),
+         damaged(scan(echo("MD", 44, 725, 1, 0), 30, encoder::kScanStatus), 0, 14, 'x'),
          {"GD004407250", "00P"},
          {"MD0044072501001"},
          {"ME00440725"},
