@@ -29,11 +29,11 @@ struct Probe {
 // The probe under the suite's leak-check settings, whatever the environment says, on the
 // X display the GUI tests use. (The toolkit's offscreen platform forgets its screen at
 // exit, which the GUI tests never meet.)
-Probe runProbe(const std::string& how, int bytes) {
+Probe runProbeOnce(const std::string& how, int bytes) {
   const std::string command =
       "env ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 "
-      "LSAN_OPTIONS=suppressions=" RIMO_SOURCE_DIR
-      "/scripts/lsan.supp:print_suppressions=0 " LEAK_PROBE " " +
+      "'LSAN_OPTIONS=suppressions=" RIMO_SOURCE_DIR
+      "/scripts/lsan.supp:print_suppressions=0' '" LEAK_PROBE "' " +
       how + " " + std::to_string(bytes) + " 2>&1";
   Probe probe;
   FILE* pipe = popen(command.c_str(), "r");
@@ -43,6 +43,19 @@ Probe runProbe(const std::string& how, int bytes) {
   while ((count = fread(buffer, 1, sizeof buffer, pipe)) > 0) probe.output.append(buffer, count);
   const int status = pclose(pipe);
   if (status != -1 && WIFEXITED(status)) probe.status = WEXITSTATUS(status);
+  return probe;
+}
+
+// LeakSanitizer's own checker now and then crashes at the exit of a GUI process (see
+// scripts/test); such a run says nothing, and the probe runs again, up to three times.
+Probe runProbe(const std::string& how, int bytes) {
+  Probe probe;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    probe = runProbeOnce(how, bytes);
+    if (probe.output.find("LeakSanitizer has encountered a fatal error") == std::string::npos) {
+      break;
+    }
+  }
   return probe;
 }
 
