@@ -19,7 +19,8 @@
 
 namespace {
 
-constexpr std::size_t kMaxInput = 64 * 1024;
+// Whole sample logs fit; larger inputs are not tried.
+constexpr std::size_t kMaxInput = 1024 * 1024;
 constexpr std::size_t kMaxValues = 2 * (10000 + 99);
 const signed char kAcceptZero[] = {0, -1};
 

@@ -70,8 +70,8 @@ void DaxDrawWidget::setViewOffset(const lumo::Point& offset) {
 }
 
 lumo::Point DaxDrawWidget::viewOffset() const {
-  return lumo::Point(truncateTo<int32_t>(pimpl_->view_.view_x),
-                     truncateTo<int32_t>(pimpl_->view_.view_y));
+  return lumo::Point{truncateTo<int32_t>(pimpl_->view_.view_x),
+                     truncateTo<int32_t>(pimpl_->view_.view_y)};
 }
 
 // Painting works in the framebuffer's pixels: on a screen that scales the widget, a

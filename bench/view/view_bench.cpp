@@ -170,7 +170,7 @@ void paintBare(benchmark::State& state, int frames) {
     return;
   }
   std::vector<lumo::Point> points;
-  const lumo::Position facing_up(0, 0, lumo::deg(90));
+  const lumo::Position facing_up{0, 0, lumo::deg(90)};
   for (int i = 0; i < frames; ++i) {
     lumo::convertToPoints(points, &scans().sensor, scans().scene.scan(i), facing_up);
   }

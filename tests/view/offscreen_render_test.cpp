@@ -98,7 +98,7 @@ QImage widgetPicture(const RenderCase& c) {
   view.setHistoryMsec(c.history_msec);
   RoomScans().feed(view, c.scans);
   view.setZoomRatio(c.zoom);
-  view.setViewOffset(lumo::Point(c.offset_x, c.offset_y));
+  view.setViewOffset(lumo::Point{c.offset_x, c.offset_y});
   view.setDrawMode(c.draw_mode);
   const QImage image = view.picture();
   view.doneCurrent();
@@ -259,8 +259,8 @@ class OffscreenPicture : public testing::Test {
   }
 
   QRgb colourAt(const QImage& image, double x_mm, double y_mm) const {
-    const lumo::Point offset(static_cast<int32_t>(state.view_x),
-                             static_cast<int32_t>(state.view_y));
+    const lumo::Point offset{static_cast<int32_t>(state.view_x),
+                             static_cast<int32_t>(state.view_y)};
     const QPoint p = pixelIn(image.size(), state.zoom_ratio, offset, x_mm, y_mm);
     EXPECT_TRUE(image.rect().contains(p)) << x_mm << ", " << y_mm << " is off the picture";
     return image.rect().contains(p) ? image.pixel(p) : qRgb(1, 2, 3);
