@@ -32,6 +32,11 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 
 set(CPACK_DEBIAN_PLAYER_PACKAGE_NAME rimo-player)
 set(CPACK_DEBIAN_PLAYER_PACKAGE_SECTION science)
+# The libraries come from dpkg-shlibdeps; Qt 6's X11 and Wayland platform plugins, which no
+# binary links, are a package of their own that its GUI library only recommends.
+if(RIMO_QT_MAJOR STREQUAL "6")
+  set(CPACK_DEBIAN_PLAYER_PACKAGE_DEPENDS "qt6-qpa-plugins")
+endif()
 # The catalogue's Japanese texts need a CJK font.
 set(CPACK_DEBIAN_PLAYER_PACKAGE_SUGGESTS fonts-ipafont-gothic)
 set(CPACK_COMPONENT_PLAYER_DESCRIPTION
@@ -44,9 +49,14 @@ also records sessions as logs, and rimo-carmen, which converts CARMEN laser logs
 
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME liblumo-dev)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
-# What the installed headers include and the CMake package finds.
-set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS
-  "qtbase5-dev (>= 5.15), libqt5opengl5-dev (>= 5.15), libgl-dev")
+# What the installed headers include and the CMake package finds, for the Qt of the tree.
+if(RIMO_QT_MAJOR STREQUAL "6")
+  set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS "qt6-base-dev (>= 6.4), libqt6opengl6-dev (>= 6.4), \
+qt6-5compat-dev (>= 6.4), libgl-dev, libegl-dev")
+else()
+  set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS
+    "qtbase5-dev (>= 5.15), libqt5opengl5-dev (>= 5.15), libgl-dev, libegl-dev")
+endif()
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SUGGESTS "cmake, pkg-config")
 set(CPACK_COMPONENT_DEVELOPMENT_DESCRIPTION
   "lumo, a library for RIMO 2.0 laser range sensors (development files)

@@ -82,6 +82,42 @@ INSTANTIATE_TEST_SUITE_P(
                     WheelCase{"JustAboveTheFloorIsClamped", 0.052, {0, -120}, 0.05}),
     [](const testing::TestParamInfo<WheelCase>& info) { return info.param.name; });
 
+void processEvents() {
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
+}
+
+// A redraw has drawn before it returns, once; putting that picture on the window draws
+// nothing again, while a paint the toolkit asks for itself still draws.
+TEST_F(ShownView, RedrawDrawsOnceBeforeItReturns) {
+  view.redraw(-1);
+  EXPECT_EQ(view.paints, 1);
+  view.redraw(-1);
+  EXPECT_EQ(view.paints, 2) << "a second redraw at once after the first";
+  processEvents();
+  EXPECT_EQ(view.paints, 2);
+  view.update();
+  processEvents();
+  EXPECT_EQ(view.paints, 3);
+}
+
+// The picture has the framebuffer's pixels, more than the widget's on a scaled screen (the
+// scaled run of FollowsThePointerOnAScaledScreen runs this too).
+TEST_F(ShownView, PictureHasTheFramebuffersPixels) {
+  const qreal ratio = view.devicePixelRatioF();
+  const QImage picture = view.picture();
+  EXPECT_EQ(picture.size(), QSize(static_cast<int>(200 * ratio), static_cast<int>(100 * ratio)));
+  EXPECT_EQ(view.paints, 1);
+}
+
+// A new size between a redraw and the next pass of the event loop is drawn at that size.
+TEST_F(ShownView, ResizeAfterARedrawDrawsTheNewSize) {
+  view.redraw(-1);
+  view.resize(160, 120);
+  processEvents();
+  EXPECT_GE(view.paints, 2);
+  EXPECT_EQ(view.picture().size(), QSize(160, 120));
+}
+
 TEST_F(ShownView, ZoomRatioIsStoredAsGivenButZeroNegativeAndNonFiniteAreRefused) {
   view.setZoomRatio(1000.0);  // no bounds for a direct setting
   EXPECT_DOUBLE_EQ(view.zoomRatio(), 1000.0);
@@ -174,8 +210,9 @@ TEST(PointerReadOut, OddWidthRoundsTheHalfDown) {
 }
 
 // On a screen that scales widgets the framebuffer has more pixels than the widget: the
-// centre still reads (0, 0) and one past an edge still reads as outside. The cases run
-// again in a child process of this test on a screen scaled by 2.
+// centre still reads (0, 0) and one past an edge still reads as outside, and the picture
+// has the framebuffer's size. The cases run again in a child process of this test on a
+// screen scaled by 2.
 TEST(PointerReadOut, FollowsThePointerOnAScaledScreen) {
   if (qgetenv("QT_SCALE_FACTOR") == "2") GTEST_SKIP() << "this is the scaled run";
   QProcess child;
@@ -185,7 +222,8 @@ TEST(PointerReadOut, FollowsThePointerOnAScaledScreen) {
   child.setProcessChannelMode(QProcess::ForwardedChannels);
   child.start(QCoreApplication::applicationFilePath(),
               {"--gtest_filter=Pointers/PointerTest.ReportsThePlanePointUnderThePointer/"
-               "Centre:*/OnePastTheRightEdge:*/OnePastTheBottomEdge"});
+               "Centre:*/OnePastTheRightEdge:*/OnePastTheBottomEdge:"
+               "ShownView.PictureHasTheFramebuffersPixels"});
   ASSERT_TRUE(child.waitForFinished(120000));
   EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(child.exitCode(), 0);
