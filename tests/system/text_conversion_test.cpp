@@ -15,7 +15,8 @@ namespace {
 using lumo::fromEightBit;
 using lumo::toEightBit;
 
-const std::string kShiftJisLog = "\x83\x8d\x83\x4f";  // "ログ"
+const std::string kShiftJisLog = "\x83\x8d\x83\x4f";                           // "ログ"
+const std::string kShiftJisData = kShiftJisLog + "/\x83\x66\x81\x5b\x83\x5e";  // "ログ/データ"
 const char* const kUtf8Downloads =
     "T\xc3\xa9l\xc3\xa9"
     "chargements";
@@ -61,6 +62,15 @@ const ConversionRow kToEightBitRows[] = {
     {"CodecOutputIsCutAtTheFirstZero", QString("ab") + QChar(0) + "cd", "Shift-JIS", "ja_JP", "ab"},
     {"PlainConversionKeepsEveryByte", QString("ab") + QChar(0) + "cd", "", "C",
      std::string("ab\0cd", 5)},
+    // Other names of the Japanese encodings give the same bytes with the text codecs of
+    // Qt 5 and of Qt 6 (Core5Compat).
+    {"JapaneseWithSjis", utf8("ログ/データ"), "SJIS", "ja_JP", kShiftJisData},
+    {"JapaneseWithCp932", utf8("ログ/データ"), "CP932", "ja_JP", kShiftJisData},
+    {"JapaneseWithEucJp", utf8("ログ/データ"), "EUC-JP", "ja_JP",
+     "\xa5\xed\xa5\xb0/\xa5\xc7\xa1\xbc\xa5\xbf"},
+    {"JapaneseWithIso2022Jp", utf8("ログ/データ.log"), "ISO-2022-JP", "ja_JP",
+     "\x1b$B%m%0\x1b(B/\x1b$B%G!<%?\x1b(B.log"},
+    {"JapaneseWithUtf8", utf8("ログ"), "UTF-8", "ja_JP", "\xe3\x83\xad\xe3\x82\xb0"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, ToEightBit, testing::ValuesIn(kToEightBitRows),
