@@ -9,7 +9,9 @@
 //
 // Every widget iteration is one synchronous repaint followed by glFinish, so the software
 // rasteriser's work is inside the measured time; times and rates are wall-clock, since
-// the rasteriser runs on threads of its own.
+// the rasteriser runs on threads of its own. On Qt 5 the repaint swaps the buffers too; on
+// Qt 6 it draws into the widget's framebuffer object, and the composition onto the window
+// (which rimo-bench-player's rates include) waits for the event loop.
 
 #include <benchmark/benchmark.h>
 #include <QApplication>

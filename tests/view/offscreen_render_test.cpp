@@ -124,6 +124,10 @@ TEST_P(OffscreenMatchesWidget, PixelForPixel) {
   ASSERT_FALSE(image.isNull()) << renderer.what();
   EXPECT_EQ(image.format(), QImage::Format_RGB32);
   EXPECT_TRUE(sameButForRayTies(expected, image));
+#if QT_VERSION_MAJOR >= 6
+  // There the widget draws into a framebuffer object too, so no tie falls otherwise.
+  EXPECT_TRUE(samePicture(expected, image));
+#endif
   EXPECT_STREQ(renderer.what(), "no error.");
   EXPECT_GT(countPixels(image, isRed), 0) << "the case shows no point";
 }

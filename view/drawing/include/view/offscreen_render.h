@@ -37,7 +37,7 @@ class OffscreenRenderer {
   // QImage::Format_RGB32. A null image when it cannot be drawn (no offscreen OpenGL, a size
   // beyond what it can draw, a zoom ratio that is not finite and positive): what() says why.
   // Use from one thread at a time, with no other OpenGL context current on that thread
-  // (release a widget's first, e.g. QGLWidget::doneCurrent); none is current afterwards.
+  // (release a widget's first, with its doneCurrent); none is current afterwards.
   QImage render(const ViewState& state, const std::deque<ScanFrame>& frames);
 
   // The reason for the last failure; "no error." after a success.
