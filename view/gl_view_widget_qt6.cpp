@@ -53,6 +53,10 @@ GLViewWidget::~GLViewWidget() = default;
 
 void GLViewWidget::paintNow() {
   if (!onScreen(*this)) return;
+  if (!isValid()) {
+    update();  // no context yet: the toolkit's first paint sets it up and draws
+    return;
+  }
   pImpl& p = *pimpl_;
   QPaintEvent event(rect());
   p.drawing_now = true;
