@@ -1,5 +1,8 @@
 #include "corpus_files.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <fstream>
 #include <sstream>
 
@@ -63,6 +66,18 @@ bool write(const std::string& dir, const std::string& name, const std::string& b
   std::ofstream out(dir + "/" + name, std::ios::binary);
   out << bytes;
   return static_cast<bool>(out);
+}
+
+std::string memoryFile(const unsigned char* data, std::size_t size, int& fd) {
+  fd = memfd_create("fuzz_log", MFD_CLOEXEC);
+  if (fd < 0) return {};
+  std::size_t written = 0;
+  while (written < size) {
+    const ssize_t n = ::write(fd, data + written, size - written);
+    if (n <= 0) break;
+    written += static_cast<std::size_t>(n);
+  }
+  return "/proc/self/fd/" + std::to_string(fd);
 }
 
 }  // namespace corpus

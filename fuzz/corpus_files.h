@@ -3,6 +3,7 @@
 // What the corpus writers share: reading the sample logs, cutting them at their blocks and
 // writing the files of a starting corpus.
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -27,5 +28,10 @@ std::string status(const std::string& block);
 
 // Writes bytes to dir/name; false when that fails.
 bool write(const std::string& dir, const std::string& name, const std::string& bytes);
+
+// A file in memory holding the bytes, for the harnesses that read logs by their path:
+// "/proc/self/fd/N" of an anonymous memory file, whose descriptor goes into fd (close it
+// when done). Empty when no such file can be made.
+std::string memoryFile(const unsigned char* data, std::size_t size, int& fd);
 
 }  // namespace corpus
