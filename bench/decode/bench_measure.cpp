@@ -85,8 +85,6 @@ Pass playerPath(const std::string& path) {
   return pass;
 }
 
-// Runs `wc -l < path > /dev/null`; the path goes to the file system as it is, never
-
 // through a shell. False when wc could not run or failed.
 
 double wcSeconds(const std::string& path) {
