@@ -85,8 +85,6 @@ Pass playerPath(const std::string& path) {
   return pass;
 }
 
-// through a shell. False when wc could not run or failed.
-
 double wcSeconds(const std::string& path) {
   double fastest = 0;
   for (int i = 0; i < 3; ++i) {
