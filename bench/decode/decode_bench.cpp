@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "app/log_feeder.h"
 #include "app/rimo_log_reader.h"
 #include "bench_log.h"
 #include "bench_measure.h"
@@ -46,6 +47,19 @@ Pass readerOnly(const std::string& path) {
     std::vector<std::string> block;
     while (!reader.failed()) {
       if (reader.readBlock(block) && isScan(block)) ++pass.scans;
+    }
+  });
+  return pass;
+}
+
+Pass feederPath(const std::string& path) {
+  Pass pass;
+  pass.seconds = secondsOf([&] {
+    LogDecoder log(path);
+    std::vector<long> data;
+    while (log.next(data)) {
+      ++pass.scans;
+      if (log.scan().reception.result != lumo::GxReply || data.size() != kScanEntries) ++pass.bad;
     }
   });
   return pass;
@@ -160,8 +174,13 @@ int main(int argc, char** argv) {
   const auto wires = firstScanWires(options.log, 1000);
   const Pass decoder = best(options.passes, [&] { return decoderOnly(wires, options.scans); });
   report("decoder", decoder, megabytes);
+  const Pass feeder = best(options.passes, [&] { return feederPath(options.log); });
+  report("feeder", feeder, megabytes);
   if (wc > 0) std::printf("player path takes %.1f times as long as wc -l\n", player.seconds / wc);
 
   if (temporary) std::remove(options.log.c_str());
-  return player.bad == 0 && decoder.bad == 0 && player.scans == options.scans ? 0 : 1;
+  return player.bad == 0 && decoder.bad == 0 && feeder.bad == 0 && player.scans == options.scans &&
+                 feeder.scans == options.scans
+             ? 0
+             : 1;
 }

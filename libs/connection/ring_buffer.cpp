@@ -1,9 +1,8 @@
 #include "connection/ring_buffer.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "connection/connection.h"
 
@@ -11,13 +10,20 @@ namespace lumo {
 
 namespace {
 
-// size() and the counts of put and get are ints, so the ring never needs more slots than
-// this; a request beyond it is a runaway producer, treated like running out of memory.
-constexpr uint64_t kMaxCapacity = uint64_t{1} << 31;
+uint32_t powerOfTwoAtMost(uint32_t limit) {
+  uint32_t power = 1;
+  while (power <= limit / 2) power *= 2;
+  return power;
+}
 
 }  // namespace
 
-RingBuffer::RingBuffer() : buffer_(1, 0), capacity_(1), first_(0), last_(0) {}
+RingBuffer::RingBuffer(uint32_t max_capacity)
+    : buffer_(1, 0),
+      capacity_(1),
+      first_(0),
+      last_(0),
+      max_capacity_(powerOfTwoAtMost(std::min(max_capacity, kMaxCapacity))) {}
 
 int RingBuffer::size() const {
   if (last_ >= first_) return static_cast<int>(last_ - first_);
@@ -26,38 +32,45 @@ int RingBuffer::size() const {
 
 int RingBuffer::capacity() const { return static_cast<int>(capacity_); }
 
-void RingBuffer::grow(uint32_t needed) {
-  const uint32_t free_room = capacity_ - static_cast<uint32_t>(size()) - 1;
-  if (needed <= free_room) return;
+long long RingBuffer::dropped() const { return dropped_; }
+
+uint32_t RingBuffer::freeRoom() const { return capacity_ - static_cast<uint32_t>(size()) - 1; }
+
+uint32_t RingBuffer::grow(uint32_t needed) {
+  const uint32_t free_room = freeRoom();
+  if (needed <= free_room) return free_room;
 
   // Doubling repeatedly until the added slots cover the shortage keeps the capacity a
   // power of two and makes appending amortised constant time.
   int64_t shortage = int64_t{needed} - free_room;
   uint64_t grown = capacity_ == 0 ? 1 : capacity_;
-  while (shortage > 0) {
+  while (shortage > 0 && grown < max_capacity_) {
     shortage -= static_cast<int64_t>(grown);
     grown *= 2;
   }
-  if (grown > kMaxCapacity) {
-    std::fprintf(stderr, "RingBuffer: cannot hold more than %llu bytes\n",
-                 static_cast<unsigned long long>(kMaxCapacity - 1));
-    std::abort();
-  }
+  if (grown > max_capacity_) grown = max_capacity_;
+  if (grown <= capacity_) return free_room;
 
   const uint32_t old_capacity = capacity_;
-  buffer_.resize(static_cast<size_t>(grown), 0);
+  try {
+    buffer_.resize(static_cast<size_t>(grown), 0);
+  } catch (const std::bad_alloc&) {
+    return free_room;  // what does not fit is dropped, as beyond the largest capacity
+  }
   if (first_ > last_) {
     // Move the wrapped head behind the old end so the stored bytes become contiguous.
     std::memcpy(buffer_.data() + old_capacity, buffer_.data(), last_);
     last_ += old_capacity;
   }
   capacity_ = static_cast<uint32_t>(grown);
+  return freeRoom();
 }
 
 void RingBuffer::put(const char* data, int count) {
   if (data == nullptr || count <= 0) return;
-  const uint32_t n = static_cast<uint32_t>(count);
-  grow(n);
+  const uint32_t n = std::min(static_cast<uint32_t>(count), grow(static_cast<uint32_t>(count)));
+  dropped_ += count - static_cast<long long>(n);
+  if (n == 0) return;
 
   if (first_ > last_) {
     std::memcpy(buffer_.data() + last_, data, n);
@@ -118,7 +131,10 @@ int RingBuffer::takeLine(char* out, int limit, bool* ended) {
 }
 
 void RingBuffer::ungetc(char ch) {
-  grow(1);
+  if (grow(1) == 0) {
+    ++dropped_;
+    return;
+  }
   first_ = first_ == 0 ? capacity_ - 1 : first_ - 1;
   buffer_[first_] = ch;
 }

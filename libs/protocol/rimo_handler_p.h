@@ -17,6 +17,8 @@ struct RimoHandler::pImpl {
   // that switches the laser off: both atomic.
   std::atomic<int> laser_state_{0};  // 0 unknown, 1 on, 2 off
   std::atomic<bool> more_scans_{false};
+  // Of the last range-data response; written by the thread that received it.
+  RangeReception last_reception_;
 };
 
 // The accepted-status list every command of this system passes: {0}.

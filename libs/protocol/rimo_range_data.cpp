@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <climits>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -64,6 +66,8 @@ struct Reception {
   char pending[3] = {};  // characters of a value split across two lines
   int pending_count = 0;
   std::size_t dropped = 0;
+  std::size_t values = 0;  // decoded, each counted once; a stream without end may pass an int
+  RangeReception report;   // what the caller may read afterwards, filled as the call goes
 };
 
 // Reads the fields of a recognised echo; false when its length is wrong.
@@ -76,6 +80,16 @@ bool takeEcho(EchoKind kind, const char* echo, int length, Reception& r) {
   if (kind != EchoKind::Gx) r.scan_count = parseField(echo + 13, 2);
   r.value_width = (kind == EchoKind::Me || echo[1] == 'D') ? 3 : 2;
   r.result = kind == EchoKind::Gx ? GxReply : kind == EchoKind::Mx ? MxReply : MeReply;
+  RangeReception& report = r.report;
+  report.first_step = r.first;
+  report.last_step = r.last;
+  report.group = r.group;
+  report.scan_count = r.scan_count;
+  // One value per group of steps, as the sensor sends them; a grouping of 0 sends as 1.
+  const int steps = r.last - r.first + 1;
+  report.expected_values = steps > 0 ? (steps - 1) / std::max(r.group, 1) + 1 : 0;
+  // An intensity response carries two values per step.
+  if (kind == EchoKind::Me) report.expected_values *= 2;
   return true;
 }
 
@@ -91,6 +105,7 @@ const char* invalidEchoText(EchoKind kind) {
 }
 
 void appendValue(long value, Reception& r, std::vector<long>& data) {
+  ++r.values;
   for (int i = 0; i < r.group; ++i) {
     if (data.size() >= kMaxValues) {
       r.dropped += static_cast<std::size_t>(r.group - i);
@@ -123,6 +138,7 @@ void appendValues(const char* text, int count, Reception& r, std::vector<long>& 
   const int whole = (count - at) / width;
   if (r.group == 1 && data.size() + whole <= kMaxValues) {
     // The common case, one value per step: written in place, without a check per value.
+    r.values += static_cast<std::size_t>(whole);
     const std::size_t base = data.size();
     data.resize(base + whole);
     if (width == 3) {
@@ -137,6 +153,18 @@ void appendValues(const char* text, int count, Reception& r, std::vector<long>& 
   for (; at < count; ++at) r.pending[r.pending_count++] = text[at];
 }
 
+// Ends a call: the report that lastReception gives, the scan count where the caller wants
+// it (not after a failed checksum or an unknown echo).
+int finishReception(Reception& r, int lines, int* remaining, RangeReception& last) {
+  r.report.result = r.result;
+  r.report.lines = lines;
+  r.report.partial = r.pending_count;
+  r.report.values = static_cast<int>(std::min<std::size_t>(r.values, INT_MAX));
+  last = r.report;
+  if (remaining != nullptr) *remaining = r.scan_count;
+  return r.result;
+}
+
 }  // namespace
 
 int RimoHandler::receiveCaptureData(std::vector<long>& data, long* timestamp, int* remaining) {
@@ -145,31 +173,43 @@ int RimoHandler::receiveCaptureData(std::vector<long>& data, long* timestamp, in
   Connection* connection = pimpl_->connection_;
   if (connection == nullptr) {
     pimpl_->error_message_ = "no connection.";
-    if (remaining != nullptr) *remaining = r.scan_count;
-    return r.result;
+    return finishReception(r, 0, remaining, pimpl_->last_reception_);
   }
 
   char line[kLineSize];
   for (int number = 0;; ++number) {
     const int length =
         readline(*connection, line, kLineSize, number == 0 ? kEchoTimeout : kLineTimeout);
-    if (length <= 0) break;
+    if (length <= 0) {
+      r.report.closed = length == 0;
+      if (r.dropped > 0) {
+        pimpl_->error_message_ = "range data too long: " + std::to_string(r.dropped) +
+                                 " values beyond " + std::to_string(kMaxValues) + " dropped.";
+      }
+      return finishReception(r, number, remaining, pimpl_->last_reception_);
+    }
 
     if (number == 0) {
       // The echo carries no checksum.
       const EchoKind kind = echoKind(line, length);
       // Not a range-data response: given up on at once, the rest stays unread.
-      if (kind == EchoKind::Unknown) return ChecksumMismatch;
+      if (kind == EchoKind::Unknown) {
+        r.report.unknown_echo = true;
+        r.result = ChecksumMismatch;
+        return finishReception(r, 1, nullptr, pimpl_->last_reception_);
+      }
       if (kind == EchoKind::Quit) {
         // The answer to the laser-off request that ends a continuous capture.
         r.scan_count = 0;
+        r.report.scan_count = 0;
         pimpl_->laser_state_ = 2;
         pimpl_->more_scans_ = false;
         continue;
       }
       if (!takeEcho(kind, line, length, r)) {
         pimpl_->error_message_ = invalidEchoText(kind);
-        break;
+        r.report.invalid_echo = true;
+        return finishReception(r, 1, remaining, pimpl_->last_reception_);
       }
       if (kind == EchoKind::Mx) {
         // A scan count of 1 is the last scan of the request; 0 asks for scans without end.
@@ -187,12 +227,18 @@ int RimoHandler::receiveCaptureData(std::vector<long>& data, long* timestamp, in
 
     // A damaged line ends the call; the lines behind it stay in the connection for the
     // caller to deal with (the player drops them after every capture).
-    if (checksumCharacter(line, length - 1) != line[length - 1]) return ChecksumMismatch;
+    if (checksumCharacter(line, length - 1) != line[length - 1]) {
+      r.report.checksum_line = number;
+      r.result = ChecksumMismatch;
+      return finishReception(r, number + 1, nullptr, pimpl_->last_reception_);
+    }
     if (number == 1) {
+      r.report.status = parseStatus(line);
       // Status 0 to a continuous request is its acknowledgement: the scans follow in
       // responses of their own.
-      if (parseStatus(line) == 0 && r.result == MxReply) r.result = MxAcknowledge;
+      if (r.report.status == 0 && r.result == MxReply) r.result = MxAcknowledge;
     } else if (number == 2) {
+      r.report.has_timestamp = true;
       // Four characters in a well-formed line; a shorter one gives what it has.
       if (timestamp != nullptr) *timestamp = decode(line, length - 1 < 4 ? length - 1 : 4);
     } else {
@@ -200,13 +246,8 @@ int RimoHandler::receiveCaptureData(std::vector<long>& data, long* timestamp, in
       appendValues(line, length - 1, r, data);
     }
   }
-
-  if (r.dropped > 0) {
-    pimpl_->error_message_ = "range data too long: " + std::to_string(r.dropped) +
-                             " values beyond " + std::to_string(kMaxValues) + " dropped.";
-  }
-  if (remaining != nullptr) *remaining = r.scan_count;
-  return r.result;
 }
+
+RangeReception RimoHandler::lastReception() const { return pimpl_->last_reception_; }
 
 }  // namespace lumo

@@ -32,6 +32,13 @@ bool sendRequest(RimoHandler& handler, const std::string& request) {
 
 }  // namespace
 
+// What the capture read. Kept here, beside the modes that receive: only while the capture
+// thread is idle is the handler's report written by no other thread.
+RangeReception DaxCtrl::lastReception() const {
+  if (pimpl_->capture_thread_.isRunning()) return RangeReception{};
+  return pimpl_->handler_.lastReception();
+}
+
 // Single shot.
 
 std::string DaxCtrl::pImpl::RawManualCapture::createCaptureCommand() const {

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QTest>
+#include <fstream>
 #include <random>
 
 #include "player_test_support.h"
@@ -138,6 +139,35 @@ TEST_F(DamagedLogTest, ALogCutInsideItsLastScanPlaysEveryScanBefore) {
   ASSERT_EQ(shown.size(), 5u);
   EXPECT_EQ(std::vector<int>(shown.begin(), shown.begin() + 4),
             (std::vector<int>{1000, 1100, 1200, 1300}));
+}
+
+// A line of hundreds of megabytes (a hole of a sparse file here) costs only its block: the
+// reader keeps its first characters, so the connection never holds the line.
+TEST_F(DamagedLogTest, AHugeLineCostsOnlyItsBlock) {
+  constexpr int kScans = 5;
+  constexpr int kDamaged = 2;
+  const std::vector<Block> blocks = intactLog(kScans);
+  const Block& damaged = blocks[1 + kDamaged];
+  std::string head = logText({blocks.begin(), blocks.begin() + 1 + kDamaged});
+  for (int i = 0; i < 3; ++i) head += damaged[static_cast<size_t>(i)] + "\n";
+  std::string tail = "\n";
+  for (size_t i = 3; i < damaged.size(); ++i) tail += damaged[i] + "\n";
+  tail += "\n" + logText({blocks.begin() + 2 + kDamaged, blocks.end()});
+
+  const QString path = writeFile("huge.txt", head);
+  {
+    std::fstream out(path.toStdString(), std::ios::in | std::ios::out | std::ios::binary);
+    out.seekp(static_cast<std::streamoff>(head.size()) + (std::streamoff{100} << 20));
+    out << tail;
+  }
+  openWindow(path);
+
+  const std::vector<int> shown = playToTheEnd(2 * kScans);
+  ASSERT_EQ(shown.size(), static_cast<size_t>(kScans));
+  for (int k = 0; k < kScans; ++k) {
+    EXPECT_EQ(shown[k], k == kDamaged ? stampOf(k - 1) : stampOf(k)) << "at step " << k;
+  }
+  EXPECT_LE(engine().connection_.capacity(), 1 << 20) << "the line went into the connection";
 }
 
 // Random damage to random scans: bit flips, cuts, wrong checksums and junk lines. The

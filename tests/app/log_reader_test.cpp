@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -130,16 +131,136 @@ TEST(LogReader, BinaryDataIsSplitOnlyAtLf) {
   EXPECT_EQ(got, expected);
 }
 
-TEST(LogReader, VeryLongLineComesBackWhole) {
+// No response line is longer than a few dozen characters: a line keeps its first
+// kMaxLineLength characters, the rest is read and dropped, and the block says which line.
+TEST(LogReader, ALineBeyondTheBoundKeepsItsFirstCharacters) {
   const std::string line(100000, 'x');
   LogFile file;
   RimoLogReader reader(file.write("GD\n" + line + "\nEND\n\nBM\n"));
   Lines lines;
   ASSERT_TRUE(reader.readBlock(lines));
   ASSERT_EQ(lines.size(), 3u);
-  EXPECT_EQ(lines[1], line);
+  EXPECT_EQ(lines[1], line.substr(0, RimoLogReader::kMaxLineLength));
+  EXPECT_EQ(lines[2], "END");
+  EXPECT_EQ(reader.longLine(), 1);
   EXPECT_TRUE(reader.readBlock(lines));
   EXPECT_EQ(lines, Lines{"BM"});
+  EXPECT_EQ(reader.longLine(), -1);
+  EXPECT_EQ(reader.blockLine(), 5);
+}
+
+struct BoundRow {
+  const char* name;
+  std::string line;  // as it stands in the file, line end included
+  std::string kept;
+  bool cut;
+};
+void PrintTo(const BoundRow& row, std::ostream* out) { *out << row.name; }
+
+class LineBound : public testing::TestWithParam<BoundRow> {};
+
+TEST_P(LineBound, CountsTheCharactersWithoutTheLineEnd) {
+  LogFile file;
+  RimoLogReader reader(file.write("A\n" + GetParam().line + "B\n"));
+  Lines lines;
+  ASSERT_TRUE(reader.readBlock(lines));
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_TRUE(lines[1] == GetParam().kept) << "kept " << lines[1].size() << " characters";
+  EXPECT_EQ(lines[2], "B");
+  EXPECT_EQ(reader.longLine(), GetParam().cut ? 1 : -1);
+}
+
+std::vector<BoundRow> boundRows() {
+  const std::size_t bound = RimoLogReader::kMaxLineLength;
+  const std::string full(bound, 'x');
+  return {
+      {"AtTheBound", full + "\n", full, false},
+      {"AtTheBoundWithCrLf", full + "\r\n", full, false},
+      {"OneBeyond", full + "y\n", full, true},
+      {"OneBeyondWithCrLf", full + "y\r\n", full, true},
+      {"ACrBeyondTheBoundThatIsNoLineEnd", full + "\r\r\n", full, true},
+      {"FarBeyond", std::string(5 * bound + 17, 'z') + "\n", std::string(bound, 'z'), true},
+  };
+}
+INSTANTIATE_TEST_SUITE_P(Rows, LineBound, testing::ValuesIn(boundRows()),
+                         [](const testing::TestParamInfo<BoundRow>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// A sparse file: a line of hundreds of megabytes costs no disk and no memory to read.
+TEST(LogReader, AHugeLineIsReadAwayWithoutStoringIt) {
+  LogFile file;
+  const std::string path = file.write("GD0044072501\n");
+  constexpr off_t kHuge = off_t{100} << 20;
+  {
+    std::fstream out(path, std::ios::in | std::ios::out | std::ios::binary);
+    out.seekp(kHuge);  // the hole reads as NUL bytes
+    out << "\nEND\n\nBM\n00P\n";
+  }
+  RimoLogReader reader(path);
+  Lines lines;
+  ASSERT_TRUE(reader.readBlock(lines));
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[1].size(), RimoLogReader::kMaxLineLength);
+  EXPECT_LE(lines[1].capacity(), 2 * RimoLogReader::kMaxLineLength) << "grew with the line";
+  EXPECT_EQ(lines[2], "END");
+  EXPECT_EQ(reader.longLine(), 1);
+  ASSERT_TRUE(reader.readBlock(lines));
+  EXPECT_EQ(lines, (Lines{"BM", "00P"}));
+  EXPECT_EQ(reader.blockLine(), 5);
+}
+
+TEST(LogReader, AFileOfOneEndlessLineEndsAtTheBound) {
+  LogFile file;
+  const std::string path = file.write("");
+  std::filesystem::resize_file(path, std::uintmax_t{64} << 20);
+  RimoLogReader reader(path);
+  Lines lines;
+  ASSERT_TRUE(reader.readBlock(lines));
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].size(), RimoLogReader::kMaxLineLength);
+  EXPECT_TRUE(reader.eof());
+  EXPECT_FALSE(reader.readBlock(lines));
+}
+
+// A file of lines without empty ones (a log of another format, say) would otherwise be one
+// block as large as the file.
+TEST(LogReader, ABlockKeepsItsFirstLinesUpToTheBound) {
+  std::string text;
+  constexpr int kLines = 200000;
+  for (int i = 0; i < kLines; ++i) text += "line " + std::to_string(i) + "\n";
+  text += "\nBM\n";
+  LogFile file;
+  RimoLogReader reader(file.write(text));
+  Lines lines;
+  ASSERT_TRUE(reader.readBlock(lines));
+  ASSERT_GT(lines.size(), 1000u) << "more than any response has";
+  ASSERT_LT(lines.size(), static_cast<std::size_t>(kLines));
+  std::size_t bytes = 0;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    ASSERT_EQ(lines[i], "line " + std::to_string(i));
+    bytes += lines[i].size() + sizeof(std::string);
+  }
+  EXPECT_LE(bytes, RimoLogReader::kMaxBlockBytes);
+  EXPECT_EQ(reader.droppedLines(), kLines - static_cast<long>(lines.size()));
+  ASSERT_TRUE(reader.readBlock(lines));
+  EXPECT_EQ(lines, Lines{"BM"});
+  EXPECT_EQ(reader.droppedLines(), 0);
+  EXPECT_EQ(reader.blockLine(), kLines + 2);
+}
+
+TEST(LogReader, CountsTheLineOfEveryBlock) {
+  LogFile file;
+  RimoLogReader reader(file.write("A\nB\n\nC\n\n\nD\r\nE\r\n\r\nF"));
+  Lines lines;
+  std::vector<std::pair<bool, long>> blocks;
+  while (!reader.failed()) {
+    const bool read = reader.readBlock(lines);
+    blocks.emplace_back(read, reader.blockLine());
+  }
+  const std::vector<std::pair<bool, long>> expected{
+      {true, 1}, {true, 4}, {false, 6}, {true, 7}, {true, 10}};
+  EXPECT_EQ(blocks, expected);
 }
 
 TEST(LogReader, MissingFileIsNotOpen) {

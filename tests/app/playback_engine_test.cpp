@@ -223,15 +223,17 @@ TEST_F(PlaybackTest, AFolderInPlaceOfALogEndsTheLoad) {
   EXPECT_TRUE(engine().reader_->eof() || engine().reader_->failed());
 }
 
-TEST_F(PlaybackTest, AShortScanBlockIsPendingWithTimeStampZero) {
-  EXPECT_EQ(RimoPlayerWindow::pImpl::timestampOf({"GD0044072501", "99b"}), 0);
-  EXPECT_EQ(RimoPlayerWindow::pImpl::timestampOf({"GD0044072501", "99b", "0?"}), 0);
+TEST_F(PlaybackTest, AShortScanBlockIsPendingAndRecordedNoTime) {
+  // Without a time-stamp line a block recorded no time; a 0 in its place would make the
+  // next scan wait its whole recorded time.
+  EXPECT_EQ(RimoPlayerWindow::pImpl::timestampOf({"GD0044072501", "99b"}, 777), 777);
+  EXPECT_EQ(RimoPlayerWindow::pImpl::timestampOf({"GD0044072501", "99b", "0?"}, 777), 777);
   EXPECT_EQ(
       RimoPlayerWindow::pImpl::timestampOf({"GD0044072501", "99b", encoder::withChecksum("0Ab0")}),
       (0x11 << 12) | (0x32 << 6));
 
   open({laserOnBlock(), scanBlock(1000, 900), {"GD0044072501", "99b"}, scanBlock(1100, 900)});
-  EXPECT_EQ(RimoPlayerWindow::pImpl::timestampOf(engine().pending_block_), 0);
+  EXPECT_EQ(RimoPlayerWindow::pImpl::timestampOf(engine().pending_block_, 777), 777);
   EXPECT_TRUE(playbackEnabled());
 }
 
@@ -275,21 +277,69 @@ TEST_F(PlaybackTest, ARecordedParameterBlockHoldsForTheScansAfterIt) {
   EXPECT_EQ(shownTimestamp(), 1000);
 }
 
-TEST_F(PlaybackTest, ADamagedTimeStampLineRecordedNoTime) {
-  const auto stampOf = [](const std::string& line) {
-    return RimoPlayerWindow::pImpl::timestampOf({"GD0044072501", "00P", line}, 777);
-  };
-  EXPECT_EQ(stampOf(encoder::withChecksum("0;o<")), (0x0b << 12) | (0x3f << 6) | 0x0c);
-  EXPECT_EQ(stampOf("0;o<G"), 777) << "fails its checksum";
-  // The 0x40 bit flipped: the checksum still passes, the character lies beyond the code.
-  EXPECT_EQ(stampOf("p;o<" + encoder::withChecksum("0;o<").substr(4)), 777);
-  EXPECT_EQ(stampOf(encoder::withChecksum(std::string("0;\x1fo"))), 777);
+struct StampLineCase {
+  const char* name;
+  Block block;
+  int expected;  // kNoTime when the block recorded no time
+};
+void PrintTo(const StampLineCase& row, std::ostream* out) { *out << row.name; }
+
+constexpr int kNoTime = 777;
+
+class StampLine : public ::testing::TestWithParam<StampLineCase> {};
+
+TEST_P(StampLine, IsFourCodeCharactersAndTheirChecksum) {
+  EXPECT_EQ(RimoPlayerWindow::pImpl::timestampOf(GetParam().block, kNoTime), GetParam().expected);
 }
 
-TEST_F(PlaybackTest, ADamagedTimeStampDoesNotHoldUpContinuousPlay) {
-  std::vector<Block> blocks = singleShotLog({1000, 1100, 1200, 1300});
-  Block& damaged = blocks[3];               // the scan stamped 1200, after the laser-on block
-  damaged[2] = "p" + damaged[2].substr(1);  // a step back of millions of milliseconds
+std::vector<StampLineCase> stampLineCases() {
+  const std::string intact = encoder::withChecksum("0;o<");
+  const Block scan = scanBlock(1000, 900);
+  Block line_end_flipped = scan;  // the LF after the echo turned into another byte
+  line_end_flipped[0] += static_cast<char>('\n' ^ 0x20) + line_end_flipped[1];
+  line_end_flipped.erase(line_end_flipped.begin() + 1);
+  Block junk_after_echo = scan;
+  junk_after_echo.insert(junk_after_echo.begin() + 1, "#");
+  return {
+      {"Intact", {"GD0044072501", "00P", intact}, (0x0b << 12) | (0x3f << 6) | 0x0c},
+      {"Highest", {"GD0044072501", "00P", encoder::withChecksum("oooo")}, 16777215},
+      {"FailsItsChecksum", {"GD0044072501", "00P", "0;o<G"}, kNoTime},
+      // The 0x40 bit flipped: the checksum still passes, the character lies beyond the code.
+      {"BeyondTheCode", {"GD0044072501", "00P", "p;o<" + intact.substr(4)}, kNoTime},
+      {"BelowTheCode", {"GD0044072501", "00P", encoder::withChecksum("0;\x1fo")}, kNoTime},
+      {"TooShort", {"GD0044072501", "00P", encoder::withChecksum("0;o")}, kNoTime},
+      {"TooLong", {"GD0044072501", "00P", encoder::withChecksum("0;o<0")}, kNoTime},
+      {"TwoLines", {"GD0044072501", "99b"}, kNoTime},
+      {"FirstDataLineAfterAFlippedLineEnd", line_end_flipped, kNoTime},
+      {"StatusLineAfterAJunkLine", junk_after_echo, kNoTime},
+  };
+}
+INSTANTIATE_TEST_SUITE_P(Cases, StampLine, ::testing::ValuesIn(stampLineCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Damage that leaves a scan block without a usable time-stamp line.
+struct StampDamage {
+  const char* name;
+  void (*apply)(Block& block);
+};
+void PrintTo(const StampDamage& row, std::ostream* out) { *out << row.name; }
+
+const StampDamage kStampDamages[] = {
+    {"CharacterBeyondTheCode", [](Block& b) { b[2] = "p" + b[2].substr(1); }},
+    {"LineEndAfterTheEchoFlipped",
+     [](Block& b) {
+       b[0] += static_cast<char>('\n' ^ 0x20) + b[1];
+       b.erase(b.begin() + 1);
+     }},
+    {"JunkLineAfterTheEcho", [](Block& b) { b.insert(b.begin() + 1, "#"); }},
+    {"TwoLines", [](Block& b) { b.resize(2); }},
+};
+
+class DamagedStamp : public PlaybackTest, public ::testing::WithParamInterface<StampDamage> {};
+
+TEST_P(DamagedStamp, DoesNotHoldUpContinuousPlay) {
+  std::vector<Block> blocks = singleShotLog({1000, 1100, 1200, 1300, 1400});
+  GetParam().apply(blocks[3]);  // the scan stamped 1200, after the laser-on block
   open(blocks);
 
   clickContinuous();  // shows 1100; the damaged scan is next
@@ -300,6 +350,24 @@ TEST_F(PlaybackTest, ADamagedTimeStampDoesNotHoldUpContinuousPlay) {
   EXPECT_EQ(engine().last_timestamp_, 1100);
   EXPECT_TRUE(engine().timer_.isActive());
   EXPECT_EQ(engine().timer_.interval(), 200);
+}
+INSTANTIATE_TEST_SUITE_P(Kinds, DamagedStamp, ::testing::ValuesIn(kStampDamages),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PlaybackTest, TheFirstRecordedTimeAfterScansWithoutOneRunsAtOnce) {
+  // Until a scan with a time has been shown there is no recorded spacing to keep: the
+  // load's 0 would make the first scan with a time wait its whole time stamp.
+  std::vector<Block> blocks = singleShotLog({1000, 1100, 90000, 90100, 90200});
+  blocks[1].resize(2);
+  blocks[2].resize(2);
+  open(blocks);
+
+  clickContinuous();  // shows the second scan without a time; 90000 is next
+  EXPECT_EQ(engine().timer_.interval(), 1);
+  QTRY_VERIFY_WITH_TIMEOUT(RimoPlayerWindow::pImpl::timestampOf(engine().pending_block_) == 90100,
+                           10000);
+  EXPECT_EQ(engine().last_timestamp_, 90000);
+  EXPECT_EQ(engine().timer_.interval(), 100);
 }
 
 // A log cut from the middle of a recording holds no laser-on block or acknowledgement; the

@@ -249,4 +249,37 @@ TEST(RingBuffer, MatchesAQueueUnderRandomTraffic) {
   }
 }
 
+// A ring never ends the program on input: what does not fit into it at its largest is
+// dropped. Shown on a ring whose largest capacity is small; the default one, 2^31 slots,
+// behaves the same past 2^31 - 1 bytes.
+TEST(RingBuffer, DropsWhatDoesNotFitAtItsLargest) {
+  RingBuffer ring(16);
+  put(ring, "0123456789");
+  put(ring, "abcdefghij");
+  EXPECT_EQ(ring.capacity(), 16);
+  EXPECT_EQ(ring.size(), 15);
+  EXPECT_EQ(ring.dropped(), 5);
+  EXPECT_EQ(get(ring, 3), "012");
+  put(ring, "XYZW");  // wraps; one byte too many
+  EXPECT_EQ(ring.dropped(), 6);
+  ring.ungetc('!');  // full: dropped too
+  EXPECT_EQ(ring.dropped(), 7);
+  EXPECT_EQ(get(ring, 100), "3456789abcdeXYZ") << "the bytes before the dropped ones stay";
+  ring.ungetc('!');
+  EXPECT_EQ(get(ring, 100), "!");
+  EXPECT_EQ(ring.dropped(), 7);
+}
+
+TEST(RingBuffer, ALargestCapacityIsAPowerOfTwo) {
+  for (const auto& [largest, capacity] :
+       {std::pair<uint32_t, int>{0, 1}, {1, 1}, {2, 2}, {100, 64}, {128, 128}}) {
+    RingBuffer ring(largest);
+    put(ring, std::string(300, 'x'));
+    EXPECT_EQ(ring.capacity(), capacity) << largest;
+    EXPECT_EQ(ring.size(), capacity - 1) << largest;
+    EXPECT_EQ(ring.dropped(), 300 - (capacity - 1)) << largest;
+  }
+  EXPECT_EQ(RingBuffer::kMaxCapacity, uint32_t{1} << 31) << "size() must fit an int";
+}
+
 }  // namespace

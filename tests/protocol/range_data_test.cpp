@@ -205,6 +205,120 @@ INSTANTIATE_TEST_SUITE_P(Responses, ReceiveCaptureDataTest, testing::ValuesIn(re
                            return info.param.name;
                          });
 
+// What the handler reports about the response it read, for callers that must say what is
+// wrong with it beyond the result code.
+struct ReportCase {
+  const char* name;
+  std::string wire;
+  lumo::RangeReception expected;
+};
+void PrintTo(const ReportCase& c, std::ostream* out) { *out << c.name; }
+
+std::vector<ReportCase> reportCases() {
+  const auto full = readings(682);
+  const auto response = [](const RangeEcho& e, const std::vector<long>& values, int status) {
+    return encoder::scanResponse(e, 1000, values, status);
+  };
+  // Field by field: result, lines, closed, unknown echo, invalid echo, checksum line,
+  // status, time stamp, first, last, group, scan count, values, expected, partial.
+  using R = lumo::RangeReception;
+  std::vector<ReportCase> cases;
+  const auto gd = response(echo("GD"), full, 0);
+  const int gd_lines = static_cast<int>(gd.size());
+  cases.push_back(
+      {"Complete", wire(gd),
+       R{lumo::GxReply, gd_lines, true, false, false, -1, 0, true, 44, 725, 1, -1, 682, 682, 0}});
+  cases.push_back(
+      {"Grouped", wire(response(echo("GS", 44, 725, 3), readings(228), 0)),
+       R{lumo::GxReply, 3 + 8, true, false, false, -1, 0, true, 44, 725, 3, -1, 228, 228, 0}});
+  cases.push_back({"Intensity", wire(response(echo("ME", 0, 9, 1, 2), readings(20), 99)),
+                   R{lumo::MeReply, 4, true, false, false, -1, 99, true, 0, 9, 1, 2, 20, 20, 0}});
+  cases.push_back(
+      {"Acknowledge", wire(encoder::acknowledge(echo("MD", 44, 725, 1, 5))),
+       R{lumo::MxAcknowledge, 2, true, false, false, -1, 0, false, 44, 725, 1, 5, 0, 682, 0}});
+  auto bad_data = gd;
+  bad_data[4].back() = bad_data[4].back() == 'A' ? 'B' : 'A';
+  // 21 whole values of the first 64-character data line, one character of the 22nd.
+  cases.push_back(
+      {"DataChecksum", wire(bad_data),
+       R{lumo::ChecksumMismatch, 5, false, false, false, 4, 0, true, 44, 725, 1, -1, 21, 682, 1}});
+  auto bad_time = gd;
+  bad_time[2].back() ^= 1;
+  cases.push_back(
+      {"TimeStampChecksum", wire(bad_time),
+       R{lumo::ChecksumMismatch, 3, false, false, false, 2, 0, false, 44, 725, 1, -1, 0, 682, 0}});
+  auto cut = gd;
+  cut.resize(6);  // three data lines, 64 values; then silence
+  const std::string cut_wire = wire(cut);
+  cases.push_back(
+      {"Truncated", cut_wire.substr(0, cut_wire.size() - 1),
+       R{lumo::GxReply, 6, false, false, false, -1, 0, true, 44, 725, 1, -1, 64, 682, 0}});
+  cases.push_back(
+      {"ErrorStatus", wire(encoder::simpleResponse("GD0044072501", 10)),
+       R{lumo::GxReply, 2, true, false, false, -1, 10, false, 44, 725, 1, -1, 0, 682, 0}});
+  cases.push_back({"UnknownEcho", "BM\r00P\r\r", R{lumo::ChecksumMismatch, 1, false, true}});
+  cases.push_back(
+      {"EchoOfTheWrongLength", "GD004407250\r00P\r\r", R{lumo::NoReply, 1, false, false, true}});
+  cases.push_back({"Quit", "QT\r00P\r\r",
+                   R{lumo::NoReply, 2, true, false, false, -1, 0, false, -1, -1, -1, 0}});
+  cases.push_back({"Nothing", "", R{}});
+  return cases;
+}
+
+class ReceptionReport : public testing::TestWithParam<ReportCase> {
+ protected:
+  void SetUp() override { handler_.setConnection(&connection_); }
+
+  lumo::CustomConnection connection_;
+  lumo::RimoHandler handler_;
+};
+
+TEST_P(ReceptionReport, SaysHowTheLastResponseWent) {
+  const ReportCase& c = GetParam();
+  connection_.addReceiveData(c.wire);
+  std::vector<long> data;
+  const int result = handler_.receiveCaptureData(data, nullptr, nullptr);
+  const lumo::RangeReception got = handler_.lastReception();
+  const lumo::RangeReception& want = c.expected;
+  EXPECT_EQ(got.result, result);
+  EXPECT_EQ(got.result, want.result);
+  EXPECT_EQ(got.lines, want.lines);
+  EXPECT_EQ(got.closed, want.closed);
+  EXPECT_EQ(got.unknown_echo, want.unknown_echo);
+  EXPECT_EQ(got.invalid_echo, want.invalid_echo);
+  EXPECT_EQ(got.checksum_line, want.checksum_line);
+  EXPECT_EQ(got.status, want.status);
+  EXPECT_EQ(got.has_timestamp, want.has_timestamp);
+  EXPECT_EQ(got.first_step, want.first_step);
+  EXPECT_EQ(got.last_step, want.last_step);
+  EXPECT_EQ(got.group, want.group);
+  EXPECT_EQ(got.scan_count, want.scan_count);
+  EXPECT_EQ(got.values, want.values);
+  EXPECT_EQ(got.expected_values, want.expected_values);
+  EXPECT_EQ(got.partial, want.partial);
+}
+INSTANTIATE_TEST_SUITE_P(Responses, ReceptionReport, testing::ValuesIn(reportCases()),
+                         [](const testing::TestParamInfo<ReportCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+TEST(ReceiveFramingTest, EachReportDescribesItsOwnCall) {
+  lumo::CustomConnection connection;
+  lumo::RimoHandler handler;
+  EXPECT_EQ(handler.lastReception().lines, 0) << "before any reception";
+  handler.setConnection(&connection);
+  auto lines = encoder::scanResponse(echo("GD"), 5, readings(682), 0);
+  lines[3].back() ^= 1;
+  connection.addReceiveData(wire(lines));
+  std::vector<long> data;
+  handler.receiveCaptureData(data, nullptr, nullptr);
+  EXPECT_EQ(handler.lastReception().checksum_line, 3);
+  connection.clear();
+  handler.receiveCaptureData(data, nullptr, nullptr);  // nothing to read
+  EXPECT_EQ(handler.lastReception().checksum_line, -1);
+  EXPECT_EQ(handler.lastReception().lines, 0);
+}
+
 std::vector<ReceiveCase> closedCases() {
   std::vector<ReceiveCase> closed;
   for (auto& c : receiveCases()) {

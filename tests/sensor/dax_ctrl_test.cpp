@@ -381,6 +381,29 @@ TEST_F(Connected, SingleShotNothingOrDamagedCountsWhatWasDecoded) {
   EXPECT_EQ(timestamp, 66);
 }
 
+// capture reports only a count; the controller passes on how the handler read the
+// response, so that a caller can say what was wrong with it.
+TEST_F(Connected, TheLastReceptionSaysWhereAResponseWentWrong) {
+  std::vector<std::string> lines = encoder::scanResponse({"GD", 44, 725, 1}, 55, readings(1));
+  lines[5].back() = lines[5].back() == '0' ? '1' : '0';
+  wire_.answer("GD", encoder::wire(lines));
+  std::vector<long> data;
+  EXPECT_EQ(sensor_.capture(data, nullptr), 44 + 42);
+  lumo::RangeReception reception = sensor_.lastReception();
+  EXPECT_EQ(reception.result, lumo::ChecksumMismatch);
+  EXPECT_EQ(reception.checksum_line, 5);
+  EXPECT_EQ(reception.values, 42);
+  EXPECT_EQ(reception.expected_values, 682);
+  wire_.clear();
+
+  wire_.answer("GD", scan(readings(5), 66));
+  EXPECT_EQ(sensor_.capture(data, nullptr), 726);
+  reception = sensor_.lastReception();
+  EXPECT_EQ(reception.result, lumo::GxReply);
+  EXPECT_EQ(reception.checksum_line, -1);
+  EXPECT_EQ(reception.values, reception.expected_values);
+}
+
 TEST_F(Connected, SingleShotSendFailureReportsTheRequest) {
   wire_.failSends(true);
   std::vector<long> data{3};

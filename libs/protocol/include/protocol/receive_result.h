@@ -12,4 +12,26 @@ enum ReceiveResult {
   ChecksumMismatch = 8,  // a line failed its checksum, or the echo was none of the above
 };
 
+// How the last range-data response went, line by line: what a caller needs to say what is
+// wrong with a response the result code alone calls bad (which line failed its checksum,
+// whether the echo was the trouble, how many values came of how many asked for).
+struct RangeReception {
+  int result = NoReply;        // what receiveCaptureData returned
+  int lines = 0;               // lines read, the echo counted, the closing empty line not
+  bool closed = false;         // the empty line that closes a response was read
+  bool unknown_echo = false;   // the first line was no range-data or "QT" echo (result 8)
+  bool invalid_echo = false;   // a range-data echo of the wrong length (result 0)
+  int checksum_line = -1;      // the line (0 is the echo) that failed its checksum; -1 none
+  int status = -1;             // the status line's two digits; -1 when absent or no digits
+  bool has_timestamp = false;  // a time-stamp line passed its checksum
+  // The echo's fields; -1 without a valid range-data echo (scan_count also for GD, GS).
+  int first_step = -1;
+  int last_step = -1;
+  int group = -1;
+  int scan_count = -1;
+  int values = 0;           // values decoded, each counted once, before grouping repeats it
+  int expected_values = 0;  // values the echo asks for: one per group of steps
+  int partial = 0;          // characters left at the end that make no whole value
+};
+
 }  // namespace lumo

@@ -41,6 +41,9 @@ class RimoHandler {
 
   // Range data: one response, decoded into data indexed by scan step.
   int receiveCaptureData(std::vector<long>& data, long* timestamp, int* remaining);
+  // How the last receiveCaptureData went. Written by the thread that received; read it on
+  // that thread, or once that thread has finished.
+  RangeReception lastReception() const;
 
   // Laser state as last seen: 0 unknown, 1 on, 2 off. Shared with the capture thread.
   int laserState() const;

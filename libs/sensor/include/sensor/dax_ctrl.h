@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "geometry/coordinate.h"
+#include "protocol/receive_result.h"
 #include "protocol/sensor_parameter.h"
 #include "sensor/range_sensor.h"
 
@@ -51,6 +52,11 @@ class DaxCtrl : public Coordinate, public RangeSensor {
   void setParameter(const SensorParameter& parameter);
   SensorParameter parameter() const;
   bool versionLines(std::vector<std::string>& lines);
+  // How the handler read the last range-data response (its result code, the line that
+  // failed its checksum, the echo's fields, the values that came): what a caller of
+  // capture, which reports only a count, needs to say what went wrong. While the capture
+  // thread runs, a report of nothing (result NoReply, no lines).
+  RangeReception lastReception() const;
 
   struct pImpl;
 

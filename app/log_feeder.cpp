@@ -1,0 +1,340 @@
+#include "app/log_feeder.h"
+
+#include <algorithm>
+
+#include "protocol/encoding.h"
+
+namespace {
+
+// Canned answers to the controller's handshake and laser-on request: a log holds only
+// what the sensor sent after recording began, so the feeder supplies these itself.
+const char kLaserOffResponse[] = "QT\r00P\r\r";
+const char kLaserOnResponse[] = "BM\r00P\r\r";
+const char kParameterResponse[] =
+    "PP\r"
+    "00P\r"
+    "MODL:DAX-17KQ(Velmar Systems Co.,Ltd.);2\r"
+    "DMIN:20;4\r"
+    "DMAX:5600;_\r"
+    "ARES:1024;\\\r"
+    "AMIN:44;7\r"
+    "AMAX:725;o\r"
+    "AFRT:384;6\r"
+    "SCAN:600;e\r"
+    "\r";
+
+const char kDevice[] = "dummy";
+const long kBaudrate = 115200;
+
+// Recorded time stamps are 24-bit counts, never negative.
+constexpr int kNoTime = -1;
+// The handler reads a response line into 80 characters; a longer one goes on as the next.
+constexpr std::size_t kWireLineLength = 80;
+
+bool beginsWith(const std::string& line, const char* text) {
+  return line.compare(0, std::char_traits<char>::length(text), text) == 0;
+}
+
+LogFeeder::BlockKind kindOf(const std::vector<std::string>& block) {
+  const std::string& echo = block.front();
+  if (beginsWith(echo, "BM")) return LogFeeder::BlockKind::LaserOn;
+  if (beginsWith(echo, "PP")) return LogFeeder::BlockKind::Parameter;
+  if (beginsWith(echo, "G") || (beginsWith(echo, "M") && block.size() > 2)) {
+    return LogFeeder::BlockKind::Scan;
+  }
+  if (beginsWith(echo, "M")) return LogFeeder::BlockKind::Acknowledgement;
+  return LogFeeder::BlockKind::Other;
+}
+
+// The block line that holds the handler's line `wire_line` (0 the echo): a recorded line
+// reaches the handler as several when it holds a CR or more than 80 characters.
+long blockLineOf(const std::vector<std::string>& block, int wire_line) {
+  long seen = 0;
+  for (std::size_t i = 0; i < block.size(); ++i) {
+    const std::string& line = block[i];
+    std::size_t start = 0;
+    for (;;) {
+      const std::size_t end = std::min(line.find('\r', start), line.size());
+      const std::size_t length = end - start;
+      seen += length == 0 ? 1 : static_cast<long>((length + kWireLineLength - 1) / kWireLineLength);
+      if (end == line.size()) break;
+      start = end + 1;
+    }
+    if (wire_line < seen) return static_cast<long>(i);
+  }
+  return static_cast<long>(block.size()) - 1;
+}
+
+std::string valueCount(const lumo::RangeReception& reception) {
+  return std::to_string(reception.values) + " of " + std::to_string(reception.expected_values) +
+         " values";
+}
+
+}  // namespace
+
+struct LogFeeder::pImpl {
+  pImpl(lumo::CustomConnection& connection, lumo::DaxCtrl& sensor,
+        std::vector<std::string>& pending_block)
+      : connection_(connection), sensor_(sensor), pending_(pending_block) {}
+
+  lumo::CustomConnection& connection_;
+  lumo::DaxCtrl& sensor_;
+  std::vector<std::string>& pending_;  // the scan block read ahead, not yet captured
+  RimoLogReader* reader_ = nullptr;
+  Observer* observer_ = nullptr;
+  std::vector<std::string> block_;  // the block being dispatched; its strings are reused
+  Scan scan_;
+  lumo::SensorParameter parameter_;
+  long blocks_ = 0;
+  long scans_ = 0;
+  bool acknowledgement_answered_ = false;  // laser-on supplied for an acknowledgement
+  bool laser_answer_waiting_ = false;      // a canned laser-on answer waits in the connection
+  bool laser_answer_supplied_ = false;     // one was supplied since the start
+  bool pending_damaged_ = false;           // the reader already reported the pending block
+  std::size_t pushed_bytes_ = 0;           // of the pending block, for the capture
+
+  void supplyLaserOnAnswer();
+  void readParameters(long number, long line);
+  std::size_t pushLines(const std::vector<std::string>& lines);
+  bool reportReaderBounds(long number, long line);
+  void judgeCapture(bool reached);
+  void report(long number, long line, DamageKind kind, std::string what);
+  void tellBlock(long number, long line, BlockKind kind, const std::vector<std::string>& lines);
+};
+
+LogFeeder::LogFeeder(lumo::CustomConnection& connection, lumo::DaxCtrl& sensor,
+                     std::vector<std::string>& pending_block)
+    : pimpl_(std::make_unique<pImpl>(connection, sensor, pending_block)) {
+  sensor.setConnection(&connection);
+}
+
+LogFeeder::~LogFeeder() = default;
+
+void LogFeeder::setObserver(Observer* observer) { pimpl_->observer_ = observer; }
+
+void LogFeeder::start(RimoLogReader& reader) {
+  pImpl& self = *pimpl_;
+  self.reader_ = &reader;
+  self.pending_.clear();
+  self.scan_ = Scan{};
+  self.blocks_ = 0;
+  self.scans_ = 0;
+  self.acknowledgement_answered_ = false;
+  self.laser_answer_waiting_ = false;
+  self.laser_answer_supplied_ = false;
+  self.pending_damaged_ = false;
+  self.connection_.clear();
+  self.connection_.addReceiveData(kLaserOffResponse);
+  self.connection_.addReceiveData(kParameterResponse);
+  self.sensor_.connect(kDevice, kBaudrate);
+  self.parameter_ = self.sensor_.parameter();
+}
+
+LogFeeder::Stop LogFeeder::readAhead() {
+  pImpl& self = *pimpl_;
+  std::vector<std::string>& block = self.block_;
+  while (self.reader_ != nullptr) {
+    const bool read = self.reader_->readBlock(block);
+    // The end of the file and a read error read no block; an empty block does.
+    if (!read && self.reader_->failed()) break;
+    const long number = self.blocks_++;
+    const long line = self.reader_->blockLine();
+    if (!read) {
+      self.tellBlock(number, line, BlockKind::Empty, block);
+      return Stop::EmptyBlock;
+    }
+    const BlockKind kind = kindOf(block);
+    self.tellBlock(number, line, kind, block);
+    const bool damaged = self.reportReaderBounds(number, line);
+    switch (kind) {
+      case BlockKind::LaserOn:
+        // Whatever status was recorded, the controller's own laser-on request succeeds.
+        self.supplyLaserOnAnswer();
+        break;
+      case BlockKind::Parameter:
+        self.readParameters(number, line);
+        break;
+      case BlockKind::Acknowledgement:
+        // The acknowledgement of a continuous request: such a log has no laser-on block
+        // of its own, and the single-shot capture that replays it asks for the laser once.
+        if (!self.acknowledgement_answered_) {
+          self.supplyLaserOnAnswer();
+          self.acknowledgement_answered_ = true;
+        }
+        break;
+      case BlockKind::Scan: {
+        // Swapped, not copied: the block's strings come back for the next block.
+        self.pending_.swap(block);
+        Scan& scan = self.scan_;
+        scan.index = self.scans_++;
+        scan.block = number;
+        scan.line = line;
+        const int stamp = timestampOf(self.pending_, kNoTime);
+        scan.timestamp_usable = stamp != kNoTime;
+        scan.timestamp = scan.timestamp_usable ? stamp : 0;
+        scan.parameter = self.parameter_;
+        scan.count = -1;
+        scan.reception = lumo::RangeReception{};
+        self.pending_damaged_ = damaged;
+        return Stop::Scan;
+      }
+      default:
+        break;  // skipped: never reaches the connection
+    }
+  }
+  return Stop::End;
+}
+
+const LogFeeder::Scan& LogFeeder::scan() const { return pimpl_->scan_; }
+
+void LogFeeder::prepareCapture() {
+  pImpl& self = *pimpl_;
+  // The first capture after the start asks for the laser. A log that holds no laser-on
+  // block ahead of its first scan (cut from the middle of a recording, or recorded with
+  // the laser already on) still gets the answer, or that request would take every scan's
+  // echo for its own answer and no scan would ever show.
+  if (!self.laser_answer_supplied_) self.supplyLaserOnAnswer();
+  self.pushed_bytes_ = self.pushLines(self.pending_);
+}
+
+void LogFeeder::finishCapture() {
+  pImpl& self = *pimpl_;
+  // The whole block still unread: the capture took an answer waiting in front of it (a
+  // laser-on block recorded while the laser was on) for its response.
+  const bool reached = static_cast<std::size_t>(self.connection_.size()) < self.pushed_bytes_;
+  // A capture that stopped early (a failed checksum, a canned laser-on answer that no
+  // request took) leaves bytes behind; left there, every later capture would read them
+  // first and fall behind the log. Dropped here, before reading ahead, so the canned
+  // answers pushed for the next capture stay.
+  self.connection_.clear();
+  self.laser_answer_waiting_ = false;
+  self.scan_.reception = self.sensor_.lastReception();
+  if (self.observer_ != nullptr && !self.pending_damaged_) self.judgeCapture(reached);
+  self.pending_.clear();
+}
+
+int LogFeeder::captureScan(std::vector<long>& data, long* timestamp) {
+  prepareCapture();
+  const int count = pimpl_->sensor_.capture(data, timestamp);
+  finishCapture();
+  pimpl_->scan_.count = count;
+  return count;
+}
+
+const lumo::SensorParameter& LogFeeder::parameter() const { return pimpl_->parameter_; }
+
+bool LogFeeder::acknowledgementAnswered() const { return pimpl_->acknowledgement_answered_; }
+
+int LogFeeder::timestampOf(const std::vector<std::string>& block, int unknown) {
+  // A time-stamp line is exactly four code characters and their checksum. Anything else
+  // recorded no time: a line end damaged after the echo makes the first data line the
+  // third (its checksum holds, its characters decode to millions of milliseconds), a junk
+  // line after the echo makes it the status line, and the checksum misses a change of the
+  // 0x40 bit; taken as a time, any of them would hold continuous play for minutes or hours.
+  constexpr int kStampCharacters = 4;
+  if (block.size() < 3 || block[2].size() != std::size_t{kStampCharacters} + 1) return unknown;
+  const std::string& line = block[2];
+  if (!lumo::checkSum(line.c_str(), kStampCharacters, line.back())) return unknown;
+  for (int i = 0; i < kStampCharacters; ++i) {
+    if (line[i] < '0' || line[i] > 'o') return unknown;
+  }
+  return static_cast<int>(lumo::decode(line.c_str(), kStampCharacters));
+}
+
+void LogFeeder::pImpl::supplyLaserOnAnswer() {
+  // One waiting answer serves the one request a capture can make; more would sit in front
+  // of the next scan, and a run of laser-on blocks would pile them up without end.
+  if (!laser_answer_waiting_) connection_.addReceiveData(kLaserOnResponse);
+  laser_answer_waiting_ = true;
+  laser_answer_supplied_ = true;
+}
+
+void LogFeeder::pImpl::readParameters(long number, long line) {
+  // A canned laser-on answer may already wait for the next capture; read first, it would
+  // be taken for the parameter echo, the recorded limits would be lost and the laser never
+  // known to be on. The block is read on its own and the answer put back afterwards.
+  connection_.clear();
+  pushLines(block_);
+  const bool taken = sensor_.loadParameter();
+  connection_.clear();  // with what a damaged block left unread
+  if (laser_answer_waiting_) connection_.addReceiveData(kLaserOnResponse);
+  if (taken) {
+    parameter_ = sensor_.parameter();
+  } else if (observer_ != nullptr) {
+    report(number, line, DamageKind::BadParameters,
+           std::string("parameter response rejected: ") + sensor_.what());
+  }
+}
+
+std::size_t LogFeeder::pImpl::pushLines(const std::vector<std::string>& lines) {
+  // The line and its CR go in as two appends: no copy of the line per line.
+  std::size_t bytes = 0;
+  for (const std::string& line : lines) {
+    connection_.addReceiveData(line);
+    connection_.addReceiveData("\r", 1);
+    bytes += line.size() + 1;
+  }
+  return bytes;
+}
+
+bool LogFeeder::pImpl::reportReaderBounds(long number, long line) {
+  const int long_line = reader_->longLine();
+  const long dropped = reader_->droppedLines();
+  if (long_line < 0 && dropped == 0) return false;
+  if (observer_ == nullptr) return true;
+  if (long_line >= 0) {
+    report(
+        number, line + long_line, DamageKind::LineTooLong,
+        "line too long: cut at " + std::to_string(RimoLogReader::kMaxLineLength) + " characters");
+  } else {
+    report(number, line + static_cast<long>(block_.size()), DamageKind::BlockTooLong,
+           "block too long: " + std::to_string(dropped) + " lines dropped");
+  }
+  return true;
+}
+
+// The first thing wrong with a captured scan block, from the handler's report.
+void LogFeeder::pImpl::judgeCapture(bool reached) {
+  const Scan& scan = scan_;
+  const lumo::RangeReception& r = scan.reception;
+  const long number = scan.block;
+  const long line = scan.line;
+  if (!reached) {
+    report(number, line, DamageKind::NotReached,
+           "scan not read: an answer left in front of it was read in its place");
+  } else if (r.unknown_echo || r.invalid_echo) {
+    report(number, line, DamageKind::InvalidEcho, "invalid echo");
+  } else if (r.checksum_line >= 0) {
+    report(number, line + blockLineOf(pending_, r.checksum_line), DamageKind::ChecksumMismatch,
+           "checksum mismatch");
+  } else if (r.result == lumo::MxAcknowledge || r.result == lumo::NoReply) {
+    // An acknowledgement or a "QT" answer recorded with more lines: nothing to show, and
+    // nothing the handler found wrong.
+  } else if (r.lines < 2) {
+    report(number, line, DamageKind::Truncated, "truncated response: no status line");
+  } else if (r.status < 0) {
+    report(number, line + 1, DamageKind::ErrorStatus, "invalid status line");
+  } else if (r.status != 0 && r.status != 99) {
+    report(number, line + 1, DamageKind::ErrorStatus, "error status " + std::to_string(r.status));
+  } else if (!r.has_timestamp) {
+    report(number, line, DamageKind::Truncated, "truncated response: no time-stamp line");
+  } else if (!scan.timestamp_usable) {
+    report(number, line + 2, DamageKind::DamagedTimestamp, "damaged time stamp");
+  } else if (r.values < r.expected_values || r.partial > 0) {
+    report(number, line, DamageKind::Truncated, "truncated response: " + valueCount(r));
+  } else if (r.values > r.expected_values) {
+    report(number, line, DamageKind::ExtraValues,
+           "response longer than its echo: " + valueCount(r));
+  }
+}
+
+void LogFeeder::pImpl::report(long number, long line, DamageKind kind, std::string what) {
+  if (observer_ == nullptr) return;
+  observer_->damageFound(Damage{number, line, kind, std::move(what)});
+}
+
+void LogFeeder::pImpl::tellBlock(long number, long line, BlockKind kind,
+                                 const std::vector<std::string>& lines) {
+  if (observer_ == nullptr) return;
+  observer_->blockRead(Block{number, line, kind, &lines});
+}

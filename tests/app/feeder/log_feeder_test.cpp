@@ -1,0 +1,355 @@
+// The block dispatch shared by the player and the log tools, without a window: what each
+// scan decodes to, where each block stands in the file, and what is wrong with each
+// damaged block, at its real line.
+
+#include "app/log_feeder.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "encoder/rimo_encoder.h"
+
+namespace {
+
+using Block = std::vector<std::string>;
+using encoder::RangeEcho;
+using Kind = LogFeeder::BlockKind;
+using DamageKind = LogFeeder::DamageKind;
+
+// A log file of the test's own, removed at its end.
+class LogFile {
+ public:
+  explicit LogFile(const std::vector<Block>& blocks) {
+    std::ofstream out(path_, std::ios::binary);
+    encoder::LogWriter writer(out);
+    for (const Block& block : blocks) writer.block(block);
+  }
+  explicit LogFile(const std::string& text) { std::ofstream(path_, std::ios::binary) << text; }
+  ~LogFile() { std::filesystem::remove(path_); }
+  const std::string& path() const { return path_; }
+
+ private:
+  static std::string freshPath() {
+    static int count = 0;
+    return (std::filesystem::temp_directory_path() /
+            ("log-feeder-test-" + std::to_string(getpid()) + "-" + std::to_string(count++)))
+        .string();
+  }
+  std::string path_ = freshPath();
+};
+
+// Readings that fit two characters as well as three; each scan its own.
+std::vector<long> readings(int count, long offset) {
+  std::vector<long> values;
+  for (int i = 0; i < count; ++i) values.push_back(30 + (offset * 131 + i * 17) % 4000);
+  return values;
+}
+
+int valuesOf(const RangeEcho& echo) { return (echo.last - echo.first) / echo.group + 1; }
+
+// What the controller's capture makes of a scan: zeros before the first step, each value
+// repeated for its group.
+std::vector<long> byStep(const RangeEcho& echo, const std::vector<long>& values) {
+  std::vector<long> data(static_cast<size_t>(echo.first), 0);
+  for (long value : values) data.insert(data.end(), static_cast<size_t>(echo.group), value);
+  return data;
+}
+
+Block parameterBlock(int distance_max) {
+  lumo::SensorParameter parameter = encoder::defaultParameter();
+  parameter.distanceMax = distance_max;
+  return encoder::parameterResponse(parameter);
+}
+
+struct ExpectedScan {
+  std::vector<long> data;
+  long timestamp;
+  int distance_max;  // of the parameters in force
+};
+
+struct DecodeCase {
+  const char* name;
+  std::vector<Block> blocks;
+  std::vector<ExpectedScan> scans;
+};
+void PrintTo(const DecodeCase& row, std::ostream* out) { *out << row.name; }
+
+// A log of scans with the given echo and time stamps, each scan's readings its own; the
+// expected scans beside it.
+DecodeCase scans(const char* name, const RangeEcho& echo, const std::vector<long>& stamps,
+                 int status, Block first_block) {
+  DecodeCase row{name, {std::move(first_block)}, {}};
+  for (size_t k = 0; k < stamps.size(); ++k) {
+    const std::vector<long> values = readings(valuesOf(echo), static_cast<long>(k));
+    row.blocks.push_back(encoder::scanResponse(echo, stamps[k], values, status));
+    row.scans.push_back({byStep(echo, values), stamps[k], 5600});
+  }
+  return row;
+}
+
+std::vector<DecodeCase> decodeCases() {
+  const Block laser_on = encoder::simpleResponse("BM");
+  const RangeEcho md = encoder::rangeEcho("MD", 44, 725, 1, 0);
+  std::vector<DecodeCase> rows{
+      scans("SingleShot", RangeEcho{}, {1000, 1100, 1200}, 0, laser_on),
+      scans("TwoCharacters", encoder::rangeEcho("GS"), {1000, 1100}, 0, laser_on),
+      scans("Grouped", encoder::rangeEcho("GD", 44, 725, 3), {1000, 1100}, 0, laser_on),
+      scans("Continuous", md, {1000, 1100, 1200}, 99, encoder::acknowledge(md)),
+      scans("WrappedTimeStamp", RangeEcho{}, {16777200, 16777215, 5}, 0, laser_on),
+      scans("ReadingsFromStepZero", encoder::rangeEcho("GD", 0, 179), {7, 8}, 0, laser_on),
+  };
+
+  DecodeCase change =
+      scans("ParameterChangeInTheMiddle", RangeEcho{}, {1000, 1100, 1200}, 0, laser_on);
+  change.blocks.insert(change.blocks.begin() + 2, parameterBlock(2000));
+  change.scans[1].distance_max = change.scans[2].distance_max = 2000;
+  rows.push_back(change);
+
+  // The player stops at an empty block; a tool reads on to the end of the file.
+  DecodeCase gap = scans("PastAnEmptyBlock", RangeEcho{}, {1000, 1100}, 0, laser_on);
+  gap.blocks.insert(gap.blocks.begin() + 2, Block{});
+  rows.push_back(gap);
+  return rows;
+}
+
+class Decode : public testing::TestWithParam<DecodeCase> {};
+
+TEST_P(Decode, GivesWhatTheEncoderPutIn) {
+  const DecodeCase& row = GetParam();
+  LogFile file(row.blocks);
+  LogDecoder log(file.path());
+  std::vector<long> data;
+  size_t k = 0;
+  for (long timestamp = -1; log.next(data, &timestamp); timestamp = -1, ++k) {
+    ASSERT_LT(k, row.scans.size()) << "more scans than the log holds";
+    const ExpectedScan& expected = row.scans[k];
+    const LogFeeder::Scan& scan = log.scan();
+    EXPECT_EQ(data, expected.data) << "scan " << k;
+    EXPECT_EQ(scan.count, static_cast<int>(expected.data.size())) << "scan " << k;
+    EXPECT_EQ(timestamp, expected.timestamp) << "as decoded, scan " << k;
+    EXPECT_TRUE(scan.timestamp_usable) << "scan " << k;
+    EXPECT_EQ(scan.timestamp, expected.timestamp) << "as recorded, scan " << k;
+    EXPECT_EQ(scan.index, static_cast<long>(k));
+    EXPECT_EQ(scan.parameter.distanceMax, expected.distance_max) << "scan " << k;
+    EXPECT_EQ(log.sensor().maxDistance(), expected.distance_max) << "scan " << k;
+    EXPECT_EQ(scan.reception.values, scan.reception.expected_values) << "scan " << k;
+  }
+  EXPECT_EQ(k, row.scans.size());
+  EXPECT_TRUE(log.reader().eof());
+}
+INSTANTIATE_TEST_SUITE_P(Logs, Decode, testing::ValuesIn(decodeCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Collects what the feeder tells of blocks and damage.
+struct Recorder : LogFeeder::Observer {
+  struct Seen {
+    long number;
+    long line;
+    Kind kind;
+    size_t lines;
+  };
+  void blockRead(const LogFeeder::Block& block) override {
+    blocks.push_back({block.number, block.line, block.kind, block.lines->size()});
+  }
+  void damageFound(const LogFeeder::Damage& damage) override { damages.push_back(damage); }
+
+  std::vector<Seen> blocks;
+  std::vector<LogFeeder::Damage> damages;
+};
+
+// Decodes the whole log; the scans' counts.
+std::vector<int> decodeAll(const std::string& path, Recorder& recorder) {
+  LogDecoder log(path);
+  log.setObserver(&recorder);
+  std::vector<int> counts;
+  std::vector<long> data;
+  while (log.next(data)) counts.push_back(log.scan().count);
+  return counts;
+}
+
+TEST(LogFeeder, TellsEveryBlockWithItsKindAndLine) {
+  const RangeEcho md = encoder::rangeEcho("MD", 44, 725, 1, 0);
+  const Block scan = encoder::scanResponse(RangeEcho{}, 1000, readings(682, 0), 0);
+  LogFile file(std::vector<Block>{encoder::simpleResponse("QT"),
+                                  parameterBlock(4000),
+                                  encoder::simpleResponse("BM"),
+                                  encoder::acknowledge(md),
+                                  scan,
+                                  {"VV", "00P", "VEND:Velmar;X"},
+                                  {},
+                                  scan});
+  Recorder recorder;
+  EXPECT_EQ(decodeAll(file.path(), recorder), (std::vector<int>{726, 726}));
+
+  const long scan_lines = static_cast<long>(scan.size());
+  const std::vector<std::pair<Kind, long>> expected{{Kind::Other, 1},
+                                                    {Kind::Parameter, 4},
+                                                    {Kind::LaserOn, 15},
+                                                    {Kind::Acknowledgement, 18},
+                                                    {Kind::Scan, 21},
+                                                    {Kind::Other, 22 + scan_lines},
+                                                    {Kind::Empty, 26 + scan_lines},
+                                                    {Kind::Scan, 27 + scan_lines}};
+  ASSERT_EQ(recorder.blocks.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(recorder.blocks[i].number, static_cast<long>(i));
+    EXPECT_EQ(recorder.blocks[i].kind, expected[i].first) << "block " << i;
+    EXPECT_EQ(recorder.blocks[i].line, expected[i].second) << "block " << i;
+  }
+  EXPECT_EQ(recorder.blocks[6].lines, 0u);
+  EXPECT_TRUE(recorder.damages.empty());
+}
+
+struct DamageCase {
+  const char* name;
+  void (*apply)(Block& block);
+  DamageKind kind;
+  long offset;  // of the reported line from the block's first line
+  const char* what;
+};
+void PrintTo(const DamageCase& row, std::ostream* out) { *out << row.name; }
+
+void breakChecksum(std::string& line) { line.back() = line.back() == '0' ? '1' : '0'; }
+
+const DamageCase kDamages[] = {
+    {"WrongStatusChecksum", [](Block& b) { breakChecksum(b[1]); }, DamageKind::ChecksumMismatch, 1,
+     "checksum mismatch"},
+    {"WrongTimeStampChecksum", [](Block& b) { breakChecksum(b[2]); }, DamageKind::ChecksumMismatch,
+     2, "checksum mismatch"},
+    {"WrongChecksumOnTheThirdDataLine", [](Block& b) { breakChecksum(b[5]); },
+     DamageKind::ChecksumMismatch, 5, "checksum mismatch"},
+    // The 0x40 bit flipped: the checksum holds, the character lies beyond the code.
+    {"TimeStampBeyondTheCode", [](Block& b) { b[2][0] = static_cast<char>(b[2][0] ^ 0x40); },
+     DamageKind::DamagedTimestamp, 2, "damaged time stamp"},
+    {"EchoOfTheWrongLength", [](Block& b) { b[0].pop_back(); }, DamageKind::InvalidEcho, 0,
+     "invalid echo"},
+    {"EchoOfAnotherCommand", [](Block& b) { b[0][1] = 'X'; }, DamageKind::InvalidEcho, 0,
+     "invalid echo"},
+    {"LineEndAfterTheEchoFlipped",
+     [](Block& b) {
+       b[0] += static_cast<char>('\n' ^ 0x20) + b[1];
+       b.erase(b.begin() + 1);
+     },
+     DamageKind::InvalidEcho, 0, "invalid echo"},
+    {"JunkLineAfterTheEcho", [](Block& b) { b.insert(b.begin() + 1, "#"); },
+     DamageKind::ChecksumMismatch, 1, "checksum mismatch"},
+    {"TruncatedAfterTheStatus", [](Block& b) { b.resize(2); }, DamageKind::Truncated, 0,
+     "truncated response: no time-stamp line"},
+    {"CutInTheData", [](Block& b) { b.resize(6); }, DamageKind::Truncated, 0,
+     "truncated response: 64 of 682 values"},
+    {"ErrorStatus",
+     [](Block& b) {
+       b.resize(2);
+       b[1] = encoder::withChecksum("10");
+     },
+     DamageKind::ErrorStatus, 1, "error status 10"},
+    {"AnExtraDataLine", [](Block& b) { b.push_back(encoder::withChecksum("0m2")); },
+     DamageKind::ExtraValues, 0, "response longer than its echo: 683 of 682 values"},
+    // The handler reads a line of more than 80 characters as two: the line after it is
+    // still named by its own number in the file.
+    {"ALineTheHandlerReadsAsTwo",
+     [](Block& b) {
+       b[3] = encoder::withChecksum(std::string(79, '0')) + encoder::withChecksum("0");
+       breakChecksum(b[4]);
+     },
+     DamageKind::ChecksumMismatch, 4, "checksum mismatch"},
+    {"LineTooLong", [](Block& b) { b[4] = std::string(70000, '0'); }, DamageKind::LineTooLong, 4,
+     "line too long: cut at 65536 characters"},
+};
+
+class Damaged : public testing::TestWithParam<DamageCase> {};
+
+TEST_P(Damaged, IsNamedAtItsLineAndCostsOnlyItself) {
+  const DamageCase& row = GetParam();
+  std::vector<Block> blocks{encoder::simpleResponse("BM")};
+  for (long k = 0; k < 4; ++k) {
+    blocks.push_back(encoder::scanResponse(RangeEcho{}, 1000 + 100 * k, readings(682, k), 0));
+  }
+  long line = 1;  // of the damaged block, the third scan
+  for (size_t i = 0; i < 3; ++i) line += static_cast<long>(blocks[i].size()) + 1;
+  row.apply(blocks[3]);
+  LogFile file(blocks);
+  Recorder recorder;
+  const std::vector<int> counts = decodeAll(file.path(), recorder);
+
+  ASSERT_EQ(counts.size(), 4u);
+  for (size_t k : {0u, 1u, 3u}) EXPECT_EQ(counts[k], 726) << "intact scan " << k;
+  ASSERT_EQ(recorder.damages.size(), 1u);
+  const LogFeeder::Damage& damage = recorder.damages[0];
+  EXPECT_EQ(damage.kind, row.kind);
+  EXPECT_EQ(damage.block, 3);
+  EXPECT_EQ(damage.line, line + row.offset);
+  EXPECT_EQ(damage.what, row.what);
+}
+INSTANTIATE_TEST_SUITE_P(Kinds, Damaged, testing::ValuesIn(kDamages),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LogFeeder, AScanTheCaptureNeverReadIsNamed) {
+  // The laser is already on at the second "BM": its canned answer is read in place of the
+  // scan that follows, as the player does.
+  const Block scan = encoder::scanResponse(RangeEcho{}, 1000, readings(682, 0), 0);
+  LogFile file(std::vector<Block>{encoder::simpleResponse("BM"), scan,
+                                  encoder::simpleResponse("BM"), scan, scan});
+  Recorder recorder;
+  EXPECT_EQ(decodeAll(file.path(), recorder), (std::vector<int>{726, 0, 726}));
+  ASSERT_EQ(recorder.damages.size(), 1u);
+  EXPECT_EQ(recorder.damages[0].kind, DamageKind::NotReached);
+  EXPECT_EQ(recorder.damages[0].line, 1 + 3 + static_cast<long>(scan.size()) + 1 + 3);
+}
+
+TEST(LogFeeder, AParameterBlockTheControllerRefusesIsNamedAndTheParametersStay) {
+  Block refused = parameterBlock(2000);
+  refused[1] = encoder::withChecksum("01");
+  LogFile file(std::vector<Block>{encoder::simpleResponse("BM"), refused,
+                                  encoder::scanResponse(RangeEcho{}, 1000, readings(682, 0), 0)});
+  Recorder recorder;
+  LogDecoder log(file.path());
+  log.setObserver(&recorder);
+  std::vector<long> data;
+  ASSERT_TRUE(log.next(data));
+  EXPECT_EQ(log.scan().parameter.distanceMax, 5600);
+  ASSERT_EQ(recorder.damages.size(), 1u);
+  EXPECT_EQ(recorder.damages[0].kind, DamageKind::BadParameters);
+  EXPECT_EQ(recorder.damages[0].line, 4);
+  EXPECT_EQ(recorder.damages[0].what.rfind("parameter response rejected: ", 0), 0u)
+      << recorder.damages[0].what;
+}
+
+TEST(LogFeeder, ABlockBeyondTheReadersBoundIsNamedWhereItsLinesWereDropped) {
+  std::string text = "BM\n00P\n\nQT\n";
+  constexpr int kLines = 100000;
+  for (int i = 0; i < kLines; ++i) text += "00P\n";
+  text += "\n" + [] {
+    std::string scan;
+    for (const std::string& line : encoder::scanResponse(RangeEcho{}, 5, readings(682, 0), 0))
+      scan += line + "\n";
+    return scan;
+  }();
+  LogFile file(text);
+  Recorder recorder;
+  EXPECT_EQ(decodeAll(file.path(), recorder), std::vector<int>{726});
+  ASSERT_EQ(recorder.damages.size(), 1u);
+  const LogFeeder::Damage& damage = recorder.damages[0];
+  EXPECT_EQ(damage.kind, DamageKind::BlockTooLong);
+  EXPECT_EQ(damage.block, 1);
+  const long kept = damage.line - 4;
+  EXPECT_GT(kept, 1000);
+  EXPECT_EQ(damage.what, "block too long: " + std::to_string(kLines + 1 - kept) + " lines dropped");
+}
+
+// The feeder's pacing rule, as the player's engine uses it.
+TEST(LogFeeder, ATimeStampIsFourCodeCharactersAndTheirChecksum) {
+  const std::string intact = encoder::withChecksum("0;o<");
+  EXPECT_EQ(LogFeeder::timestampOf({"GD0044072501", "00P", intact}, -1),
+            (0x0b << 12) | (0x3f << 6) | 0x0c);
+  EXPECT_EQ(LogFeeder::timestampOf({"GD0044072501", "00P"}, -1), -1);
+  EXPECT_EQ(LogFeeder::timestampOf({"GD0044072501", "00P", "99b"}, -1), -1);
+}
+
+}  // namespace
