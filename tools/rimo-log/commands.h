@@ -39,7 +39,7 @@ struct RenderOptions {
   double zoom = 20.0;  // --zoom MM_PER_PIXEL
   int width = 800;     // --size WxH
   int height = 600;
-  bool rays = false;
+  bool rays = true;  // as the player draws
   bool force = false;
 };
 

@@ -161,7 +161,9 @@ void describeRender(CLI::App& app, rimo_log::RenderOptions& options) {
             return parseSize(text, w, h);
           },
           "size"));
-  render->add_flag("--rays", options.rays, "Rays from the sensor to every point");
+  render->add_flag("--rays,!--no-rays", options.rays,
+                   "Rays from the sensor to every point, as the player draws them (the "
+                   "default), or the points alone");
   render->add_flag("--force", options.force, "Replace existing pictures");
 }
 

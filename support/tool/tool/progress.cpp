@@ -54,10 +54,12 @@ Progress::Progress(const std::string& label, std::uint64_t total)
   pimpl_->label_ =
       label.size() <= kLabelWidth ? label : "..." + label.substr(label.size() - kLabelWidth + 3);
   pimpl_->total_ = total;
-  pimpl_->enabled_ = ::isatty(STDERR_FILENO) == 1;
+  pimpl_->enabled_ = wanted();
 }
 
 Progress::~Progress() { finish(); }
+
+bool Progress::wanted() { return ::isatty(STDERR_FILENO) == 1; }
 
 void Progress::update(std::uint64_t done) {
   pImpl& p = *pimpl_;

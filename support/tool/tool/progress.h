@@ -19,6 +19,10 @@ class Progress {
   Progress(const Progress&) = delete;
   Progress& operator=(const Progress&) = delete;
 
+  // Whether a bar would be drawn at all: standard error is a terminal. Lets the caller
+  // skip the work of finding the total otherwise.
+  static bool wanted();
+
   // Cheap enough to call for every scan: the bar is redrawn a few times a second.
   void update(std::uint64_t done);
   // Clears the bar's line; later updates draw nothing.
