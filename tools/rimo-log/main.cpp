@@ -47,6 +47,13 @@ std::string parseSize(const std::string& text, int& width, int& height) {
   return side(w, width) && side(h, height) ? "" : why;
 }
 
+Format formatNamed(const std::string& name) {
+  if (name == "ndjson") return Format::kNdjson;
+  if (name == "pcd") return Format::kPcd;
+  if (name == "ply") return Format::kPly;
+  return Format::kCsv;
+}
+
 // The format an output's name suggests, for an export without --format.
 Format formatOfName(const std::string& name, Format fallback) {
   const std::map<std::string, Format> suffixes = {
@@ -91,16 +98,13 @@ void describeExport(CLI::App& app, rimo_log::ExportOptions& options, CLI::Option
                    "The file to write (standard output without it); written beside it and "
                    "renamed into place when complete")
       ->type_name("OUT");
-  const std::map<std::string, Format> formats = {{"csv", Format::kCsv},
-                                                 {"ndjson", Format::kNdjson},
-                                                 {"pcd", Format::kPcd},
-                                                 {"ply", Format::kPly}};
   format = command
-               ->add_option("--format", options.format,
-                            "csv, ndjson, pcd or ply (default: by the output's suffix, else "
-                            "csv)")
+               ->add_option_function<std::string>(
+                   "--format",
+                   [&options](const std::string& name) { options.format = formatNamed(name); },
+                   "csv, ndjson, pcd or ply (default: by the output's suffix, else csv)")
                ->type_name("FORMAT")
-               ->transform(CLI::CheckedTransformer(formats));
+               ->check(CLI::IsMember({"csv", "ndjson", "pcd", "ply"}));
   command
       ->add_option_function<std::string>(
           "--scans",
