@@ -2,6 +2,8 @@
 // and the clouds' point counts, filled in at the end or known ahead, alike.
 #include "export_writers.h"
 
+#include "export_pipeline.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -55,9 +57,16 @@ class ExportWriters : public testing::Test {
     EXPECT_TRUE(out.open(path, false)) << out.what();
     auto writer = rimo_log::makeScanWriter(format, cartesian, "a.log", out);
     EXPECT_TRUE(writer->begin(known_points));
-    EXPECT_TRUE(writer->scan({0, 7, 48200, &first_, &sensor_}));
-    EXPECT_TRUE(writer->scan({1, 12, 48300, &second_, &sensor_}));
-    EXPECT_TRUE(writer->end());
+    const lumo::SensorParameter parameter = sensor_.parameter();
+    {
+      // Two formatters: the second scan's text may be made first, and still goes out second.
+      rimo_log::ExportPipeline pipeline(*writer, out, 2);
+      EXPECT_TRUE(pipeline.push({0, 7, 48200, &first_, &sensor_, &parameter}));
+      EXPECT_TRUE(pipeline.push({1, 12, 48300, &second_, &sensor_, &parameter}));
+      EXPECT_TRUE(pipeline.finish());
+      EXPECT_EQ(pipeline.readings(), 4);
+      EXPECT_TRUE(writer->end(pipeline.readings()));
+    }
     EXPECT_TRUE(out.commit()) << out.what();
     return read(path);
   }
