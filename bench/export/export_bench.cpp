@@ -102,7 +102,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot write %s\n", log.c_str());
     return 1;
   }
-  const double megabytes = bench::fileBytes(log) / 1e6;
+  const double megabytes = static_cast<double>(bench::fileBytes(log)) / 1e6;
   std::printf("log %s: %d GD scans (%s ranges), %.1f MB\n", log.c_str(), options.scans,
               ranges.empty() ? "synthetic" : "CARMEN", megabytes);
   std::printf("best of %d passes:\n", options.passes);

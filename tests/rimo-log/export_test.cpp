@@ -194,9 +194,7 @@ INSTANTIATE_TEST_SUITE_P(Logs, ExportOfEncodedLogs,
                                          LogCase{"ParameterChange", parameterChange},
                                          LogCase{"WrappedTimestamp", wrappedTimestamp},
                                          LogCase{"DamagedBlocks", damagedBlocks, 1}),
-                         [](const testing::TestParamInfo<LogCase>& info) {
-                           return info.param.name;
-                         });
+                         [](const testing::TestParamInfo<LogCase>& row) { return row.param.name; });
 
 class ExportFormats : public testing::Test {
  protected:
@@ -262,8 +260,12 @@ TEST_F(ExportFormats, EveryFormatHoldsTheSameReadings) {
       const Row& r = csv[n];
       // Where the view puts the reading: the sensor faces +y, each product truncated.
       const double theta = r.angle + M_PI / 2;
-      EXPECT_EQ(x, static_cast<long>(static_cast<int>(std::cos(theta) * r.distance))) << line;
-      EXPECT_EQ(y, static_cast<long>(static_cast<int>(std::sin(theta) * r.distance))) << line;
+      EXPECT_EQ(
+          x, static_cast<long>(static_cast<int>(std::cos(theta) * static_cast<double>(r.distance))))
+          << line;
+      EXPECT_EQ(
+          y, static_cast<long>(static_cast<int>(std::sin(theta) * static_cast<double>(r.distance))))
+          << line;
       EXPECT_EQ(z, 0);
       EXPECT_EQ(scan, r.scan);
     }

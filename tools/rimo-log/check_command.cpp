@@ -64,7 +64,8 @@ int runCheck(const CheckOptions& options) {
   // A dataset gets a summary; one log has said it all.
   if (failing > 0 && options.logs.size() > 1) {
     tool::report(std::to_string(failing) + " of " + std::to_string(options.logs.size()) +
-                 " logs not intact (" + std::to_string(damaged) + " damaged blocks)");
+                 " logs not intact (" + std::to_string(damaged) +
+                 (damaged == 1 ? " damaged block)" : " damaged blocks)"));
   }
   return status;
 }
