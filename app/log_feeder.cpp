@@ -82,7 +82,7 @@ struct LogFeeder::pImpl {
   std::vector<std::string>& pending_;  // the scan block read ahead, not yet captured
   RimoLogReader* reader_ = nullptr;
   Observer* observer_ = nullptr;
-  std::vector<std::string> block_;  // the block being dispatched; its strings are reused
+  std::vector<std::string> block_;  // the block being dispatched
   Scan scan_;
   lumo::SensorParameter parameter_;
   long blocks_ = 0;
@@ -163,7 +163,7 @@ LogFeeder::Stop LogFeeder::readAhead() {
         }
         break;
       case BlockKind::Scan: {
-        // Swapped, not copied: the block's strings come back for the next block.
+        // Swapped, not copied; the pending block was emptied by the capture before.
         self.pending_.swap(block);
         Scan& scan = self.scan_;
         scan.index = self.scans_++;

@@ -105,6 +105,8 @@ RimoLogReader::RimoLogReader(const std::string& file_name) : pimpl_(std::make_un
 
 RimoLogReader::~RimoLogReader() = default;
 
+bool RimoLogReader::isOpen() const { return pimpl_->fin_.is_open(); }
+
 bool RimoLogReader::eof() const { return !pimpl_->fin_.is_open() || pimpl_->eof_; }
 
 bool RimoLogReader::failed() const {

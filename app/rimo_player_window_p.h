@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "app/log_feeder.h"
 #include "app/rimo_log_reader.h"
 #include "app/rimo_player_window.h"
 #include "connection/custom_connection.h"
-#include "app/log_feeder.h"
 #include "sensor/dax_ctrl.h"
 #include "view/dax_draw_widget.h"
 

@@ -90,38 +90,49 @@ bool RimoHandler::transact(int& status, const char* command, const signed char* 
     pimpl_->error_message_ = "no command.";
     return false;
   }
-  const int command_length = static_cast<int>(std::strlen(command));
-  connection->send(command, command_length);
+  BoundedConnection line(*connection, kExchangeMsec);
+  dropUnrequested(line);
+  return pimpl_->exchange(line, status, command, accepted, lines);
+}
 
-  char line[kLineSize];
-  const int echo_length = readline(*connection, line, kLineSize, kEchoTimeout);
-  if (echo_length < 0) {
-    pimpl_->error_message_ = "response timeout.";
-    return false;
-  }
+bool RimoHandler::pImpl::exchange(BoundedConnection& line, int& status, const char* command,
+                                  const signed char* accepted, std::vector<std::string>* lines) {
+  status = -1;
+  const int command_length = static_cast<int>(std::strlen(command));
+  line.send(command, command_length);
+
+  char text[kLineSize];
+  const int echo_length = readline(line, text, kLineSize, kEchoTimeout);
+  if (echo_length < 0 || line.expired()) return timedOut();
   // The sensor echoes the command without its CR.
-  if (echo_length != command_length - 1 || std::memcmp(line, command, echo_length) != 0) {
-    pimpl_->error_message_ = "mismatch response: ";
-    pimpl_->error_message_.append(line, echo_length);
+  if (echo_length != command_length - 1 || std::memcmp(text, command, echo_length) != 0) {
+    error_message_ = "mismatch response: ";
+    error_message_.append(text, echo_length);
     status = -2;
     return false;
   }
 
-  const int status_length = readline(*connection, line, kLineSize, kLineTimeout);
-  if (status_length < 0) {
-    pimpl_->error_message_ = "response timeout.";
-    return false;
-  }
-  status = parseStatus(line, status_length);
+  const int status_length = readline(line, text, kLineSize, kLineTimeout);
+  if (status_length < 0 || line.expired()) return timedOut();
+  status = parseStatus(text, status_length);
 
   // An empty status line already closed the response: reading on would take the lines of
   // whatever response comes next.
   while (status_length > 0) {
-    const int length = readline(*connection, line, kLineSize, kLineTimeout);
+    const int length = readline(line, text, kLineSize, kLineTimeout);
     if (length <= 0) break;
-    if (lines != nullptr) lines->emplace_back(line, length);
+    if (lines != nullptr) lines->emplace_back(text, length);
+  }
+  if (line.expired()) {
+    status = -1;
+    return timedOut();
   }
   return isAccepted(status, accepted);
+}
+
+bool RimoHandler::pImpl::timedOut() {
+  error_message_ = "response timeout.";
+  return false;
 }
 
 int RimoHandler::laserState() const { return pimpl_->laser_state_.load(); }

@@ -2,12 +2,18 @@
 
 #include <atomic>
 #include <string>
+#include <vector>
 
 #include "protocol/rimo_handler.h"
 
 namespace lumo {
 
-class Connection;
+class BoundedConnection;
+
+// Every exchange ends within this long of its request, however the line goes on talking:
+// a second for the answer to begin and the longest response at the slowest rate fit in it
+// with room to spare.
+constexpr int kExchangeMsec = 3000;
 
 // Shared by the framing, set-up and range-data halves of the handler.
 struct RimoHandler::pImpl {
@@ -17,6 +23,14 @@ struct RimoHandler::pImpl {
   // that switches the laser off: both atomic.
   std::atomic<int> laser_state_{0};  // 0 unknown, 1 on, 2 off
   std::atomic<bool> more_scans_{false};
+
+  // One command exchange read through line, whose bound ends it: a response still coming
+  // when the time is up counts as none ("response timeout.", status -1). The command and
+  // the connection are known to be there.
+  bool exchange(BoundedConnection& line, int& status, const char* command,
+                const signed char* accepted, std::vector<std::string>* lines);
+  // Sets "response timeout." and returns false.
+  bool timedOut();
   // Of the last range-data response; written by the thread that received it.
   RangeReception last_reception_;
 };

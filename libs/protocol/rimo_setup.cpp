@@ -25,6 +25,12 @@ constexpr int kInTimestampMode = 14;        // status 0E: the probe came during 
 constexpr long kSwitchableRates[] = {19200, 38400, 57600, 115200};
 
 constexpr int kSkipTimeout = 100;
+// Each rate tried gets this long for its probe and for reading away what came instead of
+// the answer. A real sensor needs a second at most, also at 19200 baud with a scan in
+// flight; a line that talks on past it has no sensor answering at that rate.
+constexpr int kRateMsec = 3000;
+// How long the answer to a second "QT" may take to begin once the first was read.
+constexpr int kSecondAnswerMsec = 100;
 
 constexpr int kParameterLines = 8;
 constexpr int kParameterValueAt = 5;  // after the key and its colon, "DMIN:"
@@ -68,6 +74,13 @@ void discardResponse(Connection& connection) {
   while (readline(connection, line, sizeof line, 100) > 0) {
   }
 }
+
+// Whether the response that comes next is an answer to "QT": its echo, and a line end.
+bool quitAnswerNext(Connection& connection) {
+  char head[3];
+  return peek(connection, head, 3, kSecondAnswerMsec) == 3 && head[0] == 'Q' && head[1] == 'T' &&
+         isEndOfLine(head[2]);
+}
 }  // namespace
 
 bool RimoHandler::connect(const char* device, long baudrate) {
@@ -88,16 +101,19 @@ bool RimoHandler::connect(const char* device, long baudrate) {
       self.error_message_ = connection->what();
       return false;
     }
+    BoundedConnection line(*connection, kRateMsec);
+    dropUnrequested(line);
     int status = 0;
-    if (transact(status, "QT\r", kAcceptZero)) {
+    if (self.exchange(line, status, "QT\r", kAcceptZero, nullptr)) {
       self.laser_state_ = kLaserOff;
       found = true;
     } else if (status == kNothingCameBack) {
       self.error_message_ = "baudrate is not detected.";
     } else if (status == kSomethingElseCameBack) {
       // The probe stops a running stream; what was already on its way is thrown away.
-      skip(*connection, kSkipTimeout, 0);
-      found = true;
+      skip(line, kSkipTimeout, 0);
+      found = !line.expired();
+      if (!found) self.error_message_ = "baudrate is not detected.";
     } else if (status == kOlderProtocol) {
       if (!transact(status, "RIMO2.0\r", kAcceptZero)) {
         self.error_message_ = "RIMO1.1 protocol is not supported. Please update DAX firmware.";
@@ -110,6 +126,12 @@ bool RimoHandler::connect(const char* device, long baudrate) {
     if (found) break;
   }
   if (!found) return false;
+  // However the probe was answered, a live sensor has its laser off now: "QT" switched it
+  // off (also when other bytes came before its answer), time-stamp mode keeps it off, and
+  // a sensor just brought to RIMO 2.0 starts with it off. Left as it was, an "on" from
+  // before would keep every later scan request from switching it on again. The in-memory
+  // connection has no sensor behind it: there the state follows the answers alone.
+  if (isLive(*connection)) self.laser_state_ = kLaserOff;
 
   if (connection->baudrate() == baudrate) return true;
   if (!isSwitchable(baudrate)) {
@@ -183,11 +205,17 @@ bool RimoHandler::setLaserOutput(bool on, bool force) {
   // the scans, so this side only sends. Otherwise the command goes out a second time in
   // an exchange of its own. A sensor answers both: the exchange reads the first answer,
   // and the second is dropped here, or every later exchange would read the answer before
-  // its own.
-  send("QT\r", 3);
-  if (self.more_scans_) return true;
-  const bool accepted = transact(status, "QT\r", kAcceptZero);
-  if (status != -1) discardResponse(*self.connection_);
+  // its own. Only a "QT" answer is dropped: on the in-memory connection the next answer
+  // may be one the caller queued for its next request.
+  if (self.more_scans_) {
+    send("QT\r", 3);
+    return true;
+  }
+  BoundedConnection line(*self.connection_, kExchangeMsec);
+  dropUnrequested(line);
+  line.send("QT\r", 3);
+  const bool accepted = self.exchange(line, status, "QT\r", kAcceptZero, nullptr);
+  if (status != -1 && quitAnswerNext(line)) discardResponse(line);
   if (!accepted) return false;
   self.laser_state_ = kLaserOff;
   return true;

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "connection/connection.h"
 #include "dax_ctrl_p.h"
 #include "protocol/receive_result.h"
 
@@ -49,6 +50,9 @@ int DaxCtrl::pImpl::RawManualCapture::capture(std::vector<long>& data, long* tim
   RimoHandler& handler = owner_->handler_;
   // Not examined: a laser that stays off shows as a scan that does not come.
   handler.setLaserOutput(true, false);
+  // A stray line or the rest of an earlier answer would otherwise be read as this answer,
+  // and every later capture would read the answer before its own.
+  dropUnrequested(*handler.connection());
   const std::string request = createCaptureCommand();
   if (!sendRequest(handler, request)) {
     owner_->error_message_ = "Send command:" + request + " fail.";
@@ -121,6 +125,8 @@ int DaxCtrl::pImpl::captureThread(void* args) {
   {
     LockGuard guard(self.buffer_lock_);
     if (self.stop_requested_) return 0;  // stopped before it began: there is nothing to end
+    // Whatever waits on a live line would be read as the stream's first answer and end it.
+    dropUnrequested(*self.handler_.connection());
     if (!sendRequest(self.handler_, request)) {
       self.capture_thread_error_ = request + " fail.";
       return -1;

@@ -183,8 +183,8 @@ std::vector<BoundRow> boundRows() {
   };
 }
 INSTANTIATE_TEST_SUITE_P(Rows, LineBound, testing::ValuesIn(boundRows()),
-                         [](const testing::TestParamInfo<BoundRow>& info) {
-                           return std::string(info.param.name);
+                         [](const testing::TestParamInfo<BoundRow>& param_info) {
+                           return std::string(param_info.param.name);
                          });
 
 // A sparse file: a line of hundreds of megabytes costs no disk and no memory to read.
@@ -302,6 +302,14 @@ TEST(LogReader, OnlyARegularFileIsRead) {
     EXPECT_TRUE(lines.empty()) << path;
     EXPECT_TRUE(reader.eof()) << path;
   }
+}
+
+// What a tool needs to tell "cannot read this file" from "read it, found nothing".
+TEST(LogReader, IsOpenOnlyOnARegularFile) {
+  LogFile file;
+  EXPECT_TRUE(RimoLogReader(file.write("")).isOpen()) << "an empty log is a log";
+  EXPECT_FALSE(RimoLogReader("/nonexistent/rimo/scan.log").isOpen());
+  EXPECT_FALSE(RimoLogReader(file.dirPath().toStdString()).isOpen());
 }
 
 TEST(LogReader, EndOfFileIsSticky) {

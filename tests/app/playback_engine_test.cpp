@@ -315,7 +315,7 @@ std::vector<StampLineCase> stampLineCases() {
   };
 }
 INSTANTIATE_TEST_SUITE_P(Cases, StampLine, ::testing::ValuesIn(stampLineCases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // Damage that leaves a scan block without a usable time-stamp line.
 struct StampDamage {
@@ -352,7 +352,7 @@ TEST_P(DamagedStamp, DoesNotHoldUpContinuousPlay) {
   EXPECT_EQ(engine().timer_.interval(), 200);
 }
 INSTANTIATE_TEST_SUITE_P(Kinds, DamagedStamp, ::testing::ValuesIn(kStampDamages),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(PlaybackTest, TheFirstRecordedTimeAfterScansWithoutOneRunsAtOnce) {
   // Until a scan with a time has been shown there is no recorded spacing to keep: the

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <deque>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "connection/connection.h"
@@ -179,6 +182,112 @@ TEST(Skip, PositivePerByteTimeoutWinsOverTheTotal) {
     EXPECT_EQ(connection.timeouts, (std::vector<int>{row.used, row.used}))
         << "total " << row.total << " each " << row.each;
   }
+}
+
+TEST(Peek, CopiesWhatComesNextAndLeavesItThere) {
+  ScriptedConnection connection;
+  connection.addReceiveData("QT\r00P");
+  char head[3];
+  EXPECT_EQ(lumo::peek(connection, head, 3, 7), 3);
+  EXPECT_EQ(std::string(head, 3), "QT\r");
+  EXPECT_EQ(connection.timeouts, (std::vector<int>{7, 7, 7}));
+  EXPECT_EQ(readLine(connection), (Line{2, "QT"}));
+  char more[8];
+  EXPECT_EQ(lumo::peek(connection, more, 8, 7), 3) << "no more than there is";
+  EXPECT_EQ(std::string(more, 3), "00P");
+  EXPECT_EQ(connection.size(), 3);
+}
+
+// A line whose bytes arrive on their own; each receive that finds nothing gets the next
+// chunk, as the rest of a response in flight would come.
+class LiveConnection : public ScriptedConnection {
+ public:
+  bool isConnected() const override { return true; }
+
+  int receive(char* buffer, int count, int timeout) override {
+    if (size() == 0 && !chunks.empty()) {
+      addReceiveData(chunks.front());
+      chunks.pop_front();
+    }
+    return ScriptedConnection::receive(buffer, count, timeout);
+  }
+
+  std::deque<std::string> chunks;
+};
+
+TEST(DropUnrequested, OnALiveLineDropsWhatWaitsAndWhatFollowsWithoutAPause) {
+  LiveConnection live;
+  live.addReceiveData("x\nGD0044");
+  live.chunks = {"072501\n00P\n", "rest"};
+  lumo::dropUnrequested(live);
+  EXPECT_EQ(live.size(), 0);
+  EXPECT_TRUE(live.chunks.empty());
+
+  LiveConnection quiet;
+  lumo::dropUnrequested(quiet);
+  EXPECT_TRUE(quiet.timeouts.empty()) << "nothing waiting: no wait for the line to be quiet";
+}
+
+TEST(DropUnrequested, InMemoryEverythingStays) {
+  CustomConnection connection;
+  connection.addReceiveData("QT\r00P\r\r");
+  EXPECT_FALSE(lumo::isLive(connection));
+  lumo::dropUnrequested(connection);
+  EXPECT_EQ(connection.size(), 8) << "a response queued ahead of its request";
+}
+
+TEST(BoundedConnection, WaitsNoLongerThanWhatIsLeft) {
+  ScriptedConnection line;
+  line.addReceiveData("ab");
+  lumo::BoundedConnection bounded(line, 60000);
+  char ch;
+  EXPECT_EQ(bounded.receive(&ch, 1, 37), 1);
+  EXPECT_EQ(bounded.receive(&ch, 1, -1), 1);
+  ASSERT_EQ(line.timeouts.size(), 2u);
+  EXPECT_EQ(line.timeouts[0], 37);
+  EXPECT_GT(line.timeouts[1], 50000) << "no limit becomes the time left";
+  EXPECT_LE(line.timeouts[1], 60000);
+  EXPECT_FALSE(bounded.expired());
+}
+
+// A line that never falls quiet would keep skip going for ever; read through a bounded
+// connection it ends once the time is up.
+TEST(BoundedConnection, EndsReadingOnALineThatNeverFallsQuiet) {
+  class Endless : public ScriptedConnection {
+   public:
+    int receive(char* buffer, int count, int timeout) override {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      addReceiveData("x");
+      return ScriptedConnection::receive(buffer, count, timeout);
+    }
+  } line;
+  lumo::BoundedConnection bounded(line, 30);
+  EXPECT_EQ(lumo::skip(bounded, 100, 0), 0);
+  EXPECT_TRUE(bounded.expired());
+  const size_t asked = line.timeouts.size();
+  char ch;
+  EXPECT_EQ(bounded.receive(&ch, 1, 100), 0);
+  EXPECT_EQ(line.timeouts.size(), asked) << "after its time it does not ask the line";
+}
+
+TEST(BoundedConnection, PassesEverythingElseOn) {
+  LiveConnection line;
+  lumo::BoundedConnection bounded(line, 1000);
+  EXPECT_TRUE(bounded.isConnected());
+  EXPECT_STREQ(bounded.what(), "Not implemented.");
+  EXPECT_TRUE(bounded.connect("dummy", 19200));
+  EXPECT_TRUE(bounded.setBaudrate(38400));
+  EXPECT_EQ(line.baudrate(), 38400);
+  EXPECT_EQ(bounded.baudrate(), 38400);
+  EXPECT_EQ(bounded.send("QT\r", 3), 3);
+  line.addReceiveData("ab");
+  EXPECT_EQ(bounded.size(), 2);
+  bounded.ungetc('z');
+  EXPECT_EQ(line.size(), 3);
+  bounded.flush();
+  bounded.clear();
+  EXPECT_EQ(line.size(), 0);
+  bounded.disconnect();
 }
 
 TEST(IsEndOfLine, OnlyCrAndLf) {

@@ -298,8 +298,8 @@ TEST_P(ReceptionReport, SaysHowTheLastResponseWent) {
   EXPECT_EQ(got.partial, want.partial);
 }
 INSTANTIATE_TEST_SUITE_P(Responses, ReceptionReport, testing::ValuesIn(reportCases()),
-                         [](const testing::TestParamInfo<ReportCase>& info) {
-                           return std::string(info.param.name);
+                         [](const testing::TestParamInfo<ReportCase>& param_info) {
+                           return std::string(param_info.param.name);
                          });
 
 TEST(ReceiveFramingTest, EachReportDescribesItsOwnCall) {

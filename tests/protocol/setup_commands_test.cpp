@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <functional>
 #include <map>
 #include <ostream>
 #include <string>
@@ -63,6 +64,12 @@ class FakeSensor : public lumo::CustomConnection {
     }
     return lumo::CustomConnection::send(data, count);
   }
+};
+
+// The same sensor on a live line: bytes can arrive on their own there.
+class LiveSensor : public FakeSensor {
+ public:
+  bool isConnected() const override { return true; }
 };
 
 // A connect that succeeds after a silent rate or a foreign echo keeps that failure's text:
@@ -332,6 +339,66 @@ TEST(Handshake, PlayerConnectsToCannedAnswersAlone) {
   EXPECT_EQ(connection.size(), 0);
 }
 
+// On a live line, bytes waiting before the probe answer no request: they are dropped, and
+// the probe reads its own answer. (Pushed ahead on the in-memory connection, the same bytes
+// are read as the answer; see ProbeAnsweredByARunningStream.)
+TEST(Handshake, OnALiveLineWhatWaitsBeforeTheProbeIsDropped) {
+  LiveSensor sensor;
+  sensor.answers = {{"QT", kQt}};
+  sensor.addReceiveData(kRunningStream);
+  RimoHandler handler;
+  handler.setConnection(&sensor);
+  EXPECT_TRUE(handler.connect("dummy", 115200));
+  EXPECT_STREQ(handler.what(), "no error.");
+  EXPECT_EQ(sensor.sent, std::vector<std::string>{"QT\r"});
+  EXPECT_EQ(handler.laserState(), kLaserOff);
+  EXPECT_EQ(sensor.size(), 0);
+}
+
+// A live sensor has its laser off after the probe, whichever way the probe was answered;
+// an "on" kept from before would stop every later scan request from switching it on. The
+// in-memory connection has no sensor behind it: there the state follows the answers.
+struct ProbePathCase {
+  const char* name;
+  std::map<std::string, std::string> answers;
+  int laser_in_memory;
+};
+
+void PrintTo(const ProbePathCase& row, std::ostream* out) { *out << row.name; }
+
+class ProbePath : public testing::TestWithParam<ProbePathCase> {};
+
+TEST_P(ProbePath, LeavesTheLaserOffOnALiveLine) {
+  LiveSensor live;
+  FakeSensor in_memory;
+  for (FakeSensor* sensor : {static_cast<FakeSensor*>(&live), &in_memory}) {
+    const bool is_live = sensor == &live;
+    sensor->answers = GetParam().answers;
+    sensor->answers["BM"] = answer("BM");
+    sensor->setBaudrate(115200);
+    RimoHandler handler;
+    handler.setConnection(sensor);
+    ASSERT_TRUE(handler.setLaserOutput(true, false));
+    EXPECT_TRUE(handler.connect("dummy", 115200)) << "live " << is_live;
+    EXPECT_EQ(handler.laserState(), is_live ? kLaserOff : GetParam().laser_in_memory)
+        << "live " << is_live;
+    EXPECT_EQ(sensor->size(), 0) << "live " << is_live;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ProbePath,
+    testing::Values(ProbePathCase{"Accepted", {{"QT", kQt}}, kLaserOff},
+                    // A stray line comes before the answer, after the probe went out.
+                    ProbePathCase{"OtherLineFirst", {{"QT", "x\n" + kQt}}, kLaserOn},
+                    ProbePathCase{"OlderProtocol",
+                                  {{"QT", kOlderProtocolAnswer}, {"RIMO2.0", answer("RIMO2.0")}},
+                                  kLaserOn},
+                    ProbePathCase{"TimestampMode",
+                                  {{"QT", kTimestampModeAnswer}, {"TM2", answer("TM2")}},
+                                  kLaserOn}),
+    [](const testing::TestParamInfo<ProbePathCase>& row) { return row.param.name; });
+
 TEST(Handshake, AFailedConnectLeavesTheHandlerUsable) {
   FakeSensor sensor;
   sensor.answers = {{"QT", "QT\n"}};  // cut off after the echo
@@ -542,6 +609,34 @@ TEST_F(Laser, OffLeavesNoAnswerForTheNextExchange) {
   EXPECT_EQ(sensor_.size(), 0);
   EXPECT_TRUE(handler_.setLaserOutput(true, false));
   EXPECT_EQ(handler_.laserState(), kLaserOn);
+}
+
+// Of what follows the first answer, only an answer to the second "QT" is taken: on the
+// in-memory connection the caller may have queued the answer to its next request there.
+TEST(LaserOff, LeavesTheAnswerQueuedForTheNextRequest) {
+  struct Row {
+    const char* name;
+    std::string queued;
+    std::function<bool(RimoHandler&)> next;
+  };
+  const Row rows[] = {
+      {"LaserOn", answer("BM"), [](RimoHandler& h) { return h.setLaserOutput(true, false); }},
+      {"Version", encoder::wire({"VV", "00P", "VEND:Velmar;?"}),
+       [](RimoHandler& h) {
+         std::vector<std::string> lines;
+         return h.versionLines(lines) && lines == std::vector<std::string>{"VEND:Velmar;?"};
+       }},
+  };
+  for (const Row& row : rows) {
+    lumo::CustomConnection connection;
+    connection.addReceiveData("QT\r00P\r\r");  // the player's canned answer, once
+    connection.addReceiveData(row.queued);
+    RimoHandler handler;
+    handler.setConnection(&connection);
+    EXPECT_TRUE(handler.setLaserOutput(false, false)) << row.name;
+    EXPECT_EQ(connection.size(), static_cast<int>(row.queued.size())) << row.name;
+    EXPECT_TRUE(row.next(handler)) << row.name << ": " << handler.what();
+  }
 }
 
 TEST_F(Laser, OffDuringAContinuousCaptureOnlySends) {

@@ -3,7 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
+#include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "connection/custom_connection.h"
@@ -256,6 +262,68 @@ TEST(TransactFramingTest, ErrorTextSurvivesLaterSuccess) {
   EXPECT_TRUE(handler.transact(status, "BM\r", kAcceptZero));
   EXPECT_STREQ(handler.what(), "response timeout.");
 }
+
+// A line that answers and then never stops talking: once `answer` is read, every receive
+// that finds nothing waits `pause_msec` and gets `babble` again.
+class BabblingConnection : public lumo::CustomConnection {
+ public:
+  BabblingConnection(const std::string& answer, std::string babble, int pause_msec)
+      : babble_(std::move(babble)), pause_msec_(pause_msec) {
+    addReceiveData(answer);
+  }
+
+  int receive(char* buffer, int count, int timeout) override {
+    if (size() == 0) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(pause_msec_));
+      addReceiveData(babble_);
+    }
+    return lumo::CustomConnection::receive(buffer, count, timeout);
+  }
+
+ private:
+  std::string babble_;
+  int pause_msec_;
+};
+
+struct BabbleCase {
+  const char* name;
+  std::string answer;
+  std::string babble;
+  int pause_msec;
+};
+
+void PrintTo(const BabbleCase& row, std::ostream* out) { *out << row.name; }
+
+class TransactOnABabblingLine : public testing::TestWithParam<BabbleCase> {};
+
+// A response that never ends is no response: the exchange gives up after a few seconds
+// with the text of a silent line, instead of reading for as long as bytes come.
+TEST_P(TransactOnABabblingLine, GivesUpAsOnSilence) {
+  BabblingConnection connection(GetParam().answer, GetParam().babble, GetParam().pause_msec);
+  lumo::RimoHandler handler;
+  handler.setConnection(&connection);
+  int status = 12345;
+  bool result = true;
+  std::packaged_task<void()> exchange(
+      [&] { result = handler.transact(status, "VV\r", kAcceptZero, nullptr); });
+  std::future<void> done = exchange.get_future();
+  std::thread runner(std::move(exchange));
+  if (done.wait_for(std::chrono::seconds(15)) != std::future_status::ready) {
+    std::fprintf(stderr, "transact did not return within 15 s\n");
+    std::_Exit(1);
+  }
+  runner.join();
+  EXPECT_FALSE(result);
+  EXPECT_EQ(status, -1);
+  EXPECT_STREQ(handler.what(), "response timeout.");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, TransactOnABabblingLine,
+    testing::Values(BabbleCase{"EndlessPayloadLines", "VV\n00P\n", "VEND:x;y\n", 1},
+                    BabbleCase{"OneByteEvery90ms", "VV\n00P\nVEND:", "x", 90},
+                    BabbleCase{"StatusLineThatNeverEnds", "VV\n0", "0", 90}),
+    [](const testing::TestParamInfo<BabbleCase>& row) { return row.param.name; });
 
 TEST(RimoHandlerTest, NewHandlerHasNoConnectionAndNoError) {
   lumo::RimoHandler handler;

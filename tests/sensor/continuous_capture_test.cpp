@@ -6,8 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <future>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -271,6 +275,22 @@ TEST_F(Continuous, AStreamThatEndedOnItsOwnIsReadAwayByTheStop) {
   EXPECT_EQ(wire_.sent(), (std::vector<std::string>{"BM\r", "GD0044072501\r", "GD0044072501\r"}));
 }
 
+// On the in-memory connection the caller may queue the answer to its next request behind
+// a stream: the stop reads the broken stream away but stops at that answer, also when no
+// answer to "QT" comes.
+TEST_F(Continuous, ReadingAwayABrokenStreamStopsAtTheNextAnswer) {
+  const std::string single =
+      encoder::wire(encoder::scanResponse({"GD", 44, 725, 1}, 9, scanValues(9)));
+  runStream(endlessStream(1) + encoder::wire(brokenScan(2)) + single);
+  EXPECT_EQ(wire_.size(), static_cast<int>(single.size()));
+
+  sensor_.setCaptureMode(0);
+  std::vector<long> data;
+  EXPECT_EQ(sensor_.capture(data, nullptr), 726);
+  EXPECT_EQ(data, scanData(9));
+  EXPECT_EQ(wire_.size(), 0);
+}
+
 TEST_F(Continuous, SensorOperationsWaitForTheStreamToStop) {
   wire_.push(endlessStream(1) + kQuitAnswer);
   wire_.holdReads("QT");
@@ -342,6 +362,59 @@ INSTANTIATE_TEST_SUITE_P(
                  [](DaxCtrl& s) { EXPECT_TRUE(s.connect("dummy", 115200)); },
                  {kStreamRequest, "QT\r", "QT\r", "PP\r"}}),
     [](const testing::TestParamInfo<StopCase>& info) { return info.param.name; });
+
+// A live line that goes on talking once its stream broke: noise without a line end, so
+// that no answer to "QT" ever shows. Bytes that wait before a request are dropped on such
+// a line, so the stream comes as the answer to its request.
+class BabblingLine : public FakeSensor {
+ public:
+  bool isConnected() const override { return true; }
+
+  int receive(char* buffer, int count, int timeout) override {
+    if (babbling && size() == 0) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      push("#%&*+-");
+    }
+    return FakeSensor::receive(buffer, count, timeout);
+  }
+
+  std::atomic<bool> babbling{false};
+};
+
+// The stop reads the broken stream away for a few seconds at most. Its "QT" went out, so
+// the sensor has stopped and its laser is off: the next single shot switches it on again.
+TEST(ContinuousOnALiveLine, StopGivesUpOnALineThatNeverFallsQuiet) {
+  BabblingLine wire;
+  answerHandshake(wire);
+  DaxCtrl sensor;
+  sensor.setConnection(&wire);
+  ASSERT_TRUE(sensor.connect("dummy", 115200)) << sensor.what();
+  sensor.setCaptureMode(1);
+  wire.forget("QT");
+  wire.answer("MD", endlessStream(1) + encoder::wire(brokenScan(2)));
+  wire.babbling = true;
+  wire.holdReads("QT");
+  std::vector<long> data;
+  ASSERT_EQ(sensor.capture(data, nullptr), 0);
+  wire.waitForSent("MD");
+
+  std::packaged_task<void()> stop([&] { sensor.stopCapture(); });
+  std::future<void> done = stop.get_future();
+  std::thread runner(std::move(stop));
+  if (done.wait_for(std::chrono::seconds(15)) != std::future_status::ready) {
+    std::fprintf(stderr, "stopCapture did not return within 15 s\n");
+    std::_Exit(1);
+  }
+  runner.join();
+
+  wire.babbling = false;
+  wire.clear();
+  wire.forgetSent();
+  wire.answer("GD", encoder::wire(encoder::scanResponse({"GD", 44, 725, 1}, 9, scanValues(9))));
+  sensor.setCaptureMode(0);
+  EXPECT_EQ(sensor.capture(data, nullptr), 726);
+  EXPECT_EQ(wire.sent(), (std::vector<std::string>{"BM\r", "GD0044072501\r"}));
+}
 
 TEST(ContinuousDestruction, StopsARunningCaptureFirst) {
   FakeSensor wire;

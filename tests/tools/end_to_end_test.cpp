@@ -1,6 +1,7 @@
 // The sensor controller with a serial connection of its own, against the simulated sensor on
 // a pseudo-terminal: rate detection, parameters, single and continuous capture, time-stamp
-// synchronisation, an older sensor, a sensor that vanishes and one that is not there.
+// synchronisation, an older sensor, a sensor that vanishes and one that is not there, and
+// a line that carries stray bytes or never stops talking.
 
 #include <gtest/gtest.h>
 
@@ -8,12 +9,14 @@
 #include <chrono>
 #include <cstdio>
 #include <future>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "connection/connection.h"
 #include "encoder/rimo_encoder.h"
+#include "pty_pair.h"
 #include "pty_sensor.h"
 #include "sensor/dax_ctrl.h"
 #include "system/ticks.h"
@@ -87,6 +90,23 @@ class EndToEnd : public testing::Test {
   }
 
   void TearDown() override { sensor_.disconnect(); }
+
+  // Bytes that come between exchanges, once the controller's connection has them waiting.
+  void stray(const std::string& bytes) {
+    sim_->inject(bytes);
+    ASSERT_TRUE(eventually([&] {
+      return sensor_.connection()->size() >= static_cast<int>(bytes.size());
+    })) << "the stray bytes never arrived";
+  }
+
+  // A single shot that returns the scan the sensor sent for it.
+  void expectOwnScans(int shots) {
+    for (int shot = 0; shot < shots; ++shot) {
+      Scan scan;
+      ASSERT_EQ(sensor_.capture(scan.data, nullptr), 726) << "shot " << shot;
+      EXPECT_EQ(scan.data, sim_->sceneScan(sim_->scansSent() - 1)) << "shot " << shot;
+    }
+  }
 
   std::unique_ptr<PtySensor> sim_;
   lumo::DaxCtrl sensor_;
@@ -303,6 +323,108 @@ TEST_F(EndToEnd, SensorVanishingMidStream) {
   std::vector<long> scan;
   EXPECT_EQ(sensor_.capture(scan, nullptr), 726) << sensor_.what();
   EXPECT_EQ(scan, sim_->sceneScan(0));
+}
+
+// A stray line or byte between exchanges (noise, a late answer) is no answer to the next
+// request: left on the line, it would put every later shot one response behind for good.
+struct StrayCase {
+  const char* label;
+  std::string bytes;
+};
+
+void PrintTo(const StrayCase& row, std::ostream* out) { *out << row.label; }
+
+class StrayBytes : public EndToEnd, public testing::WithParamInterface<StrayCase> {};
+
+TEST_P(StrayBytes, SingleShotsStillReadTheirOwnScans) {
+  connect();
+  expectOwnScans(1);
+  stray(GetParam().bytes);
+  expectOwnScans(3);
+  stray(GetParam().bytes);
+  expectOwnScans(1);
+}
+
+// The probe of a new connect meets the stray bytes: whatever it reads, the laser is off
+// afterwards and the next shot must switch it on again.
+TEST_P(StrayBytes, ReconnectingRecovers) {
+  connect();
+  expectOwnScans(1);
+  ASSERT_TRUE(sim_->laserOn());
+  stray(GetParam().bytes);
+  ASSERT_TRUE(sensor_.connect(sim_->devicePath().c_str(), 115200)) << sensor_.what();
+  EXPECT_FALSE(sim_->laserOn());
+  expectOwnScans(2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, StrayBytes,
+                         testing::Values(StrayCase{"StrayLine", "x\n"}, StrayCase{"StrayByte", "x"},
+                                         StrayCase{"LateAnswer", "BM\n00P\n\n"}),
+                         [](const testing::TestParamInfo<StrayCase>& row) {
+                           return row.param.label;
+                         });
+
+// A stream the capture thread gave up on is read away by the stop on a live line too: the
+// sensor is stopped and later exchanges read their own answers.
+TEST_F(EndToEnd, StreamBrokenByAStrayLineIsStoppedAndReadAway) {
+  connect();
+  sensor_.setCaptureMode(1);
+  ASSERT_EQ(gather(sensor_, 1).size(), 1u) << sensor_.what();
+  sim_->inject("x\n");  // the thread reads it as an answer it does not know, and gives up
+  finishes("stopCapture", [this] { sensor_.stopCapture(); });
+  EXPECT_FALSE(sim_->streaming());
+  EXPECT_FALSE(sim_->laserOn());
+  sensor_.setCaptureMode(0);
+  expectOwnScans(2);
+}
+
+// A line that never stops talking is no sensor answering: the detection gives each rate a
+// few seconds and then gives up, instead of reading for as long as the bytes come.
+struct BabbleCase {
+  const char* label;
+  std::string bytes;
+  int period_msec;
+};
+
+void PrintTo(const BabbleCase& row, std::ostream* out) { *out << row.label; }
+
+class Babble : public EndToEnd, public testing::WithParamInterface<BabbleCase> {};
+
+TEST_P(Babble, RateDetectionGivesUp) {
+  SensorConfig config;
+  config.baudrate = 57600;  // no rate tried: the babble is all the line carries
+  sim_.reset(new PtySensor(config));
+  ASSERT_TRUE(sim_->start()) << sim_->what();
+  sim_->babble(GetParam().bytes, GetParam().period_msec);
+  bool connected = true;
+  finishes(
+      "connect", [&] { connected = sensor_.connect(sim_->devicePath().c_str(), 115200); }, 30);
+  EXPECT_FALSE(connected);
+  EXPECT_STREQ(sensor_.what(), "baudrate is not detected.");
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, Babble,
+                         testing::Values(BabbleCase{"Noise", "#%&*+-", 2},
+                                         BabbleCase{"Lines", "DMIN:20;4\n", 5},
+                                         BabbleCase{"OneByteEvery90ms", "x", 90}),
+                         [](const testing::TestParamInfo<BabbleCase>& row) {
+                           return row.param.label;
+                         });
+
+// Noise that glues itself to every answer hides the end of a stream given up on: the stop
+// reads for a few seconds and then leaves it, and once the line is quiet again the
+// controller works.
+TEST_F(EndToEnd, StopOnALineThatNeverFallsQuiet) {
+  connect();
+  sensor_.setCaptureMode(1);
+  ASSERT_EQ(gather(sensor_, 1).size(), 1u) << sensor_.what();
+  sim_->babble("#%&*+-", 2);
+  finishes(
+      "stopCapture", [this] { sensor_.stopCapture(); }, 30);
+  EXPECT_FALSE(sim_->streaming());
+  sim_->babble("", 0);
+  sensor_.setCaptureMode(0);
+  expectOwnScans(2);
 }
 
 TEST_F(EndToEnd, DeviceThatDoesNotExist) {

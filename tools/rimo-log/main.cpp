@@ -190,6 +190,19 @@ int main(int argc, char** argv) {
   describeCheck(app, check);
   describeExport(app, export_options, format);
   describeRender(app, render);
+  // After the subcommands, which would inherit it.
+  app.footer(
+      "Subcommands and their options (rimo-log SUBCOMMAND --help tells more):\n"
+      "  info LOG [--json]\n"
+      "  check LOG...\n"
+      "  export LOG [-o OUT] [--format csv|ndjson|pcd|ply] [--scans FIRST:LAST] [--cartesian]\n"
+      "         [--force]\n"
+      "  render LOG -o PNG [--scan N | --scans FIRST:LAST] [--history MS] [--zoom MM_PER_PIXEL]\n"
+      "         [--size WxH] [--no-rays] [--force]\n"
+      "\n"
+      "Exit status: 0 when the work found nothing wrong, 1 when it found a problem (damaged\n"
+      "blocks, a log without scans, an output that could not be written), 2 for a wrong\n"
+      "command line or an input that cannot be read.");
   const int parsed = tool::parseCommandLine(app, argc, argv);
   if (parsed >= 0) return parsed;
 

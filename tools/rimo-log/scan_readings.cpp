@@ -9,7 +9,7 @@ namespace rimo_log {
 namespace {
 
 // Where the scan view places the sensor: at the origin, its front toward +y (up).
-const lumo::Position kViewSensorPosition(0, 0, lumo::deg(90));
+const lumo::Position kViewSensorPosition{0, 0, lumo::deg(90)};
 
 // The view's own rule, as convertToPoints applies it: both limits exclusive.
 bool kept(long distance, long min, long max) { return min < distance && distance < max; }

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -39,9 +40,20 @@ void closeFd(int& fd) {
 struct PtySensor::pImpl {
   explicit pImpl(const SensorConfig& config) : model_(config) {}
 
-  // Guards model_: the sensor's thread works with it, any thread may ask about it.
+  // Guards model_ and the line's extras below: the sensor's thread works with them, any
+  // thread may ask about them.
   mutable std::mutex lock_;
   SensorModel model_;
+
+  // Bytes inject() put here for the sensor's thread to send, and how far it has got.
+  std::string injected_;
+  long injections_asked_ = 0;
+  long injections_sent_ = 0;
+  std::condition_variable injection_sent_;
+  // What babble() keeps sending, every babble_period_ ms from babble_next_ (clock ms).
+  std::string babble_;
+  int babble_period_ = 0;
+  long babble_next_ = 0;
 
   // Written before the thread starts and after it has been joined.
   std::string path_;
@@ -52,9 +64,11 @@ struct PtySensor::pImpl {
   int wake_[2] = {-1, -1};
   std::thread thread_;
   Clock::time_point start_;
+  std::atomic<bool> stopping_{false};
 
   // The sensor's thread only.
   std::string pending_;
+  long injections_queued_ = 0;
 
   bool openTerminal();
   void run();
@@ -64,8 +78,11 @@ struct PtySensor::pImpl {
   int pollTimeout();
   void takeInput();
   void sendDue();
+  void queueExtras(long clock);
   void queue(const std::string& text);
   void flushPending();
+  void noteInjectionsSent();
+  void wake();
 };
 
 bool PtySensor::pImpl::openTerminal() {
@@ -104,7 +121,8 @@ bool PtySensor::pImpl::openTerminal() {
 
 int PtySensor::pImpl::pollTimeout() {
   std::lock_guard<std::mutex> hold(lock_);
-  const long due = model_.nextDue();
+  long due = model_.nextDue();
+  if (babble_period_ > 0 && (due < 0 || babble_next_ < due)) due = babble_next_;
   if (due < 0) return -1;
   return static_cast<int>(std::max(0L, due - now()));
 }
@@ -124,8 +142,23 @@ void PtySensor::pImpl::takeInput() {
 
 void PtySensor::pImpl::sendDue() {
   std::lock_guard<std::mutex> hold(lock_);
-  const std::string text = model_.due(now());
+  const long clock = now();
+  const std::string text = model_.due(clock);
   if (lineRate(master_) == model_.baudrate()) queue(text);
+  queueExtras(clock);
+}
+
+// Noise knows no line rate: it goes out whatever the rate. The caller holds lock_.
+void PtySensor::pImpl::queueExtras(long clock) {
+  if (babble_period_ > 0 && clock >= babble_next_) {
+    queue(babble_);
+    babble_next_ = clock + babble_period_;
+  }
+  if (injections_queued_ < injections_asked_) {
+    queue(injected_);
+    injected_.clear();
+    injections_queued_ = injections_asked_;
+  }
 }
 
 void PtySensor::pImpl::queue(const std::string& text) {
@@ -140,22 +173,43 @@ void PtySensor::pImpl::flushPending() {
   }
 }
 
+// Tells inject() once everything it asked for has been written.
+void PtySensor::pImpl::noteInjectionsSent() {
+  if (!pending_.empty()) return;
+  std::lock_guard<std::mutex> hold(lock_);
+  if (injections_sent_ == injections_queued_) return;
+  injections_sent_ = injections_queued_;
+  injection_sent_.notify_all();
+}
+
+void PtySensor::pImpl::wake() {
+  const char byte = 0;
+  while (::write(wake_[1], &byte, 1) < 0 && errno == EINTR) {
+  }
+}
+
 void PtySensor::pImpl::run() {
   for (;;) {
     pollfd entries[2] = {{master_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
     if (!pending_.empty()) entries[0].events |= POLLOUT;
     const int ready = ::poll(entries, 2, pollTimeout());
     if (ready < 0 && errno != EINTR) return;
-    if (entries[1].revents != 0) return;
+    if (entries[1].revents != 0) {
+      char bytes[64];
+      while (::read(wake_[0], bytes, sizeof bytes) > 0) {
+      }
+      if (stopping_) return;
+    }
     if (entries[0].revents & POLLIN) takeInput();
     // The slave is held open, so a hang-up should not happen; if it does, do not spin.
     if (entries[0].revents & (POLLHUP | POLLERR | POLLNVAL)) ::poll(nullptr, 0, 10);
     sendDue();
     flushPending();
+    noteInjectionsSent();
   }
 }
 
-PtySensor::PtySensor(const SensorConfig& config) : pimpl_(new pImpl(config)) {}
+PtySensor::PtySensor(const SensorConfig& config) : pimpl_(std::make_unique<pImpl>(config)) {}
 
 PtySensor::~PtySensor() { stop(); }
 
@@ -166,6 +220,7 @@ bool PtySensor::start() {
     return false;
   }
   pimpl_->start_ = Clock::now();
+  pimpl_->stopping_ = false;
   pimpl_->thread_ = std::thread([this] { pimpl_->run(); });
   return true;
 }
@@ -173,9 +228,8 @@ bool PtySensor::start() {
 void PtySensor::stop() {
   pImpl& p = *pimpl_;
   if (p.thread_.joinable()) {
-    const char stop = 0;
-    while (::write(p.wake_[1], &stop, 1) < 0 && errno == EINTR) {
-    }
+    p.stopping_ = true;
+    p.wake();
     p.thread_.join();
   }
   closeFd(p.slave_);
@@ -183,6 +237,29 @@ void PtySensor::stop() {
   closeFd(p.wake_[0]);
   closeFd(p.wake_[1]);
   p.pending_.clear();
+}
+
+void PtySensor::inject(const std::string& bytes) {
+  pImpl& p = *pimpl_;
+  if (!p.thread_.joinable()) return;
+  std::unique_lock<std::mutex> hold(p.lock_);
+  p.injected_ += bytes;
+  const long ticket = ++p.injections_asked_;
+  p.wake();
+  // Capped, so that a line nobody reads (its buffer full) cannot hold the caller.
+  p.injection_sent_.wait_for(hold, std::chrono::seconds(5),
+                             [&] { return p.injections_sent_ >= ticket; });
+}
+
+void PtySensor::babble(const std::string& bytes, int period_msec) {
+  pImpl& p = *pimpl_;
+  {
+    std::lock_guard<std::mutex> hold(p.lock_);
+    p.babble_ = bytes;
+    p.babble_period_ = bytes.empty() ? 0 : std::max(period_msec, 1);
+    p.babble_next_ = 0;  // at once
+  }
+  if (p.thread_.joinable()) p.wake();
 }
 
 const std::string& PtySensor::devicePath() const { return pimpl_->path_; }

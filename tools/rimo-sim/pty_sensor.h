@@ -25,6 +25,13 @@ class PtySensor {
   // Closes the pseudo-terminal: the sensor vanishes, and a connection on it hangs up.
   void stop();
 
+  // Bytes that appear on the line as they are, after whatever the sensor is sending, as
+  // noise or a late answer would, at any line rate. Returns once they are on the line.
+  void inject(const std::string& bytes);
+  // Keeps the line talking: the bytes again every period ms, from now until babble("", 0)
+  // or stop(), at any line rate.
+  void babble(const std::string& bytes, int period_msec);
+
   // The slave's path, e.g. "/dev/pts/3"; empty before start.
   const std::string& devicePath() const;
   const char* what() const;

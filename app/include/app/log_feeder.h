@@ -9,18 +9,19 @@
 //
 //   LogDecoder log(path);
 //   log.setObserver(&observer);  // optional: every block and every damaged block
+//   if (!log.reader().isOpen()) ...  // a missing or unreadable file, a folder, a pipe
 //   std::vector<long> data;
-//   long timestamp = 0;
+//   long timestamp = -1;  // left alone by a scan without a time stamp: reset it each time
 //   while (log.next(data, &timestamp)) {
 //     const LogFeeder::Scan& scan = log.scan();  // index, block, line, time stamp, ...
 //     // data: the distances by step, as the scan view receives them; timestamp: as decoded
 //   }
-//   // log.reader().eof() tells the end of the file from a read error.
+//   // Then log.reader().eof() tells the end of the file from a read error.
 //
 // The player's engine uses LogFeeder itself, on its own connection, controller and pending
 // block: readAhead() to the next scan; for a shown scan prepareCapture(), then the view's
 // captureScan (which calls the controller's capture), then finishCapture(). Memory stays
-// flat: one block at a time, its strings reused.
+// flat: one block at a time, bounded by the reader.
 
 #include <memory>
 #include <string>

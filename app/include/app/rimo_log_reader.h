@@ -24,6 +24,8 @@ class RimoLogReader {
   RimoLogReader(const RimoLogReader&) = delete;
   RimoLogReader& operator=(const RimoLogReader&) = delete;
 
+  // True when a regular file was named and could be opened for reading.
+  bool isOpen() const;
   // True when the file is not open, or once a read has run into its end (sticky).
   bool eof() const;
   // True when the stream failed or ended: nothing more can be read.

@@ -144,7 +144,7 @@ TEST_P(Decode, GivesWhatTheEncoderPutIn) {
   EXPECT_TRUE(log.reader().eof());
 }
 INSTANTIATE_TEST_SUITE_P(Logs, Decode, testing::ValuesIn(decodeCases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // Collects what the feeder tells of blocks and damage.
 struct Recorder : LogFeeder::Observer {
@@ -288,7 +288,7 @@ TEST_P(Damaged, IsNamedAtItsLineAndCostsOnlyItself) {
   EXPECT_EQ(damage.what, row.what);
 }
 INSTANTIATE_TEST_SUITE_P(Kinds, Damaged, testing::ValuesIn(kDamages),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(LogFeeder, AScanTheCaptureNeverReadIsNamed) {
   // The laser is already on at the second "BM": its canned answer is read in place of the

@@ -123,8 +123,8 @@ TEST_P(SampleDecode, MatchesTheTextBesideIt) {
 
 INSTANTIATE_TEST_SUITE_P(Samples, SampleDecode,
                          testing::Values("single-shot", "continuous", "limits-change", "intel-lab"),
-                         [](const testing::TestParamInfo<const char*>& info) {
-                           std::string name = info.param;
+                         [](const testing::TestParamInfo<const char*>& param_info) {
+                           std::string name = param_info.param;
                            name.erase(std::remove(name.begin(), name.end(), '-'), name.end());
                            return name;
                          });

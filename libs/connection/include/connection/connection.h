@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 namespace lumo {
 
 // The byte stream between the sensor protocol and a transport. Timeouts are milliseconds:
@@ -40,5 +42,50 @@ int readline(Connection& connection, char* buffer, int size, int timeout);
 
 // Reads and discards bytes until a receive returns nothing; returns that last result.
 int skip(Connection& connection, int total_timeout, int each_timeout);
+
+// Copies up to count of the bytes that come next into buffer without taking them: what
+// arrives, each byte within timeout, is put back in front. Returns how many were copied.
+int peek(Connection& connection, char* buffer, int count, int timeout);
+
+// Whether bytes can arrive on their own, as on a device that is open. The in-memory
+// connection never reports connected: there every byte was put by the program, which may
+// queue a response ahead of its request on purpose.
+bool isLive(const Connection& connection);
+
+// On a live line, bytes that wait before a request is sent answer no request of ours (a
+// stray line, a late answer, the rest of a response given up on): they are dropped, with
+// whatever follows them without a pause. Elsewhere nothing is touched.
+void dropUnrequested(Connection& connection);
+
+// Another connection, read until a moment fixed when this one is made: each receive waits
+// at most until then, and after it finds nothing. Everything else is passed on unchanged.
+// Work that reads on for as long as bytes arrive (a line that keeps talking) is bounded
+// by reading through one; expired() then tells that the bound, not the line, ended it.
+class BoundedConnection : public Connection {
+ public:
+  BoundedConnection(Connection& line, int msec);
+  ~BoundedConnection() override;
+  BoundedConnection(const BoundedConnection&) = delete;
+  BoundedConnection& operator=(const BoundedConnection&) = delete;
+
+  bool expired() const;
+
+  const char* what() const override;
+  bool connect(const char* device, long baudrate) override;
+  void disconnect() override;
+  bool setBaudrate(long baudrate) override;
+  long baudrate() const override;
+  bool isConnected() const override;
+  int send(const char* data, int count) override;
+  int receive(char* buffer, int count, int timeout) override;
+  int size() override;
+  void flush() override;
+  void clear() override;
+  void ungetc(char ch) override;
+
+ private:
+  struct pImpl;
+  std::unique_ptr<pImpl> pimpl_;
+};
 
 }  // namespace lumo

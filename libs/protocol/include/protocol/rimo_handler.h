@@ -28,6 +28,8 @@ class RimoHandler {
   const char* what() const;
   // One command exchange. status gets the parsed status, -1 when nothing came back, -2 when
   // the echo differed. accepted ends with 0xFF (-1). lines, when given, gets the payload.
+  // On a live line the bytes waiting before the command are dropped first; a response still
+  // coming 3 s after the command counts as none.
   bool transact(int& status, const char* command, const signed char* accepted,
                 std::vector<std::string>* lines = nullptr);
 
