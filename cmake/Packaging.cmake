@@ -40,7 +40,9 @@ Rimo Player plays back log files recorded from a two-dimensional scanning laser
 range sensor that speaks the RIMO 2.0 serial protocol, and draws each scan as
 points on a millimetre grid. The package holds the player, with a desktop entry,
 sample logs and a Japanese translation, the simulated sensor rimo-sim, which
-also records sessions as logs, and rimo-carmen, which converts CARMEN laser logs.")
+also records sessions as logs, rimo-carmen, which converts CARMEN laser logs,
+and rimo-log, which tells what a log holds, checks it, exports its readings as
+CSV, JSON or point clouds and draws its scans as pictures.")
 
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME liblumo-dev)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)

@@ -9,8 +9,9 @@ if(NOT status EQUAL 0)
 endif()
 
 # What a user looks for in the tree, by the freedesktop and GNU places.
-set(expected bin/rimo-player bin/rimo-sim bin/rimo-carmen
+set(expected bin/rimo-player bin/rimo-sim bin/rimo-carmen bin/rimo-log
   share/man/man1/rimo-player.1.gz share/man/man1/rimo-sim.1.gz share/man/man1/rimo-carmen.1.gz
+  share/man/man1/rimo-log.1.gz
   share/rimo-player/RimoPlayer_ja_JP.qm share/rimo-player/single-shot.log
   share/applications/rimo-player.desktop
   share/icons/hicolor/scalable/apps/rimo-player.svg

@@ -62,9 +62,9 @@ TEST_F(BadInput, FilesThatAreNoLogNameTheFileAndEndWithStatusTwo) {
       {"folder", "is a folder, not a file"},
       {"pipe", "is not a regular file (a pipe or a device)"},
   };
-  const std::vector<std::vector<std::string>> commands = {
-      {"info"},   {"info", "--json"},          {"check"},
-      {"export"}, {"export", "-o", "out.csv"}, {"render", "-o", "out.png"}};
+  std::vector<std::vector<std::string>> commands = {
+      {"info"}, {"info", "--json"}, {"check"}, {"export"}, {"export", "-o", "out.csv"}};
+  if (RIMO_LOG_HAS_RENDER) commands.push_back({"render", "-o", "out.png"});
   for (const auto& file : files) {
     for (std::vector<std::string> command : commands) {
       command.insert(command.begin() + 1, file.file);
@@ -92,7 +92,9 @@ TEST_F(BadInput, ALogWithoutScansIsAProblemAndExportsNothing) {
     const ToolRun piped = run({"export", file, "--format", "ply"});
     EXPECT_EQ(piped.status, 1);
     EXPECT_EQ(piped.out, "") << "no half cloud on standard output either";
-    EXPECT_EQ(run({"render", file, "-o", "out.png"}).status, 1);
+    if (RIMO_LOG_HAS_RENDER) {
+      EXPECT_EQ(run({"render", file, "-o", "out.png"}).status, 1);
+    }
     EXPECT_TRUE(newEntries().empty()) << newEntries().front();
   }
 }
