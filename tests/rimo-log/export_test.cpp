@@ -285,6 +285,7 @@ TEST_F(ExportFormats, ScanRangeAndSuffixChooseWhatAndHow) {
   EXPECT_EQ(static_cast<long>(middle.size()), in_range);
   EXPECT_EQ(parseCsv(exported({"--scans", "3:"}), header).front().scan, 3);
 
+  EXPECT_EQ(exported({"-o", "-"}), exported({})) << "- names standard output";
   exported({"-o", "by-name.ply"});
   EXPECT_EQ(readWhole(folder_.file("by-name.ply")).rfind("ply\n", 0), 0u) << "the suffix chose PLY";
 }

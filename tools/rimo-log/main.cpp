@@ -95,8 +95,8 @@ void describeExport(CLI::App& app, rimo_log::ExportOptions& options, CLI::Option
   command->add_option("LOG", options.log, "The log")->required();
   command
       ->add_option("-o,--output", options.output,
-                   "The file to write (standard output without it); written beside it and "
-                   "renamed into place when complete")
+                   "The file to write (standard output without it, or with -); written beside "
+                   "it and renamed into place when complete")
       ->type_name("OUT");
   format = command
                ->add_option_function<std::string>(
@@ -209,6 +209,7 @@ int main(int argc, char** argv) {
   if (app.got_subcommand("info")) return rimo_log::runInfo(info);
   if (app.got_subcommand("check")) return rimo_log::runCheck(check);
   if (app.got_subcommand("export")) {
+    if (export_options.output == "-") export_options.output.clear();
     if (format->count() == 0) {
       export_options.format = formatOfName(export_options.output, Format::kCsv);
     }
