@@ -4,6 +4,7 @@
 
 #include <CLI/CLI.hpp>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <map>
 
@@ -132,7 +133,14 @@ void describeRender(CLI::App& app, rimo_log::RenderOptions& options) {
       ->required();
   auto* scan = render->add_option("--scan", options.scan, "The scan to draw, from 0 (0)")
                    ->type_name("N")
-                   ->check(CLI::NonNegativeNumber);
+                   ->check(checkedBy(
+                       [](const std::string& text) {
+                         rimo_log::ScanRange range;
+                         const bool one = rimo_log::parseScanRange(text, range).empty() &&
+                                          text.find(':') == std::string::npos;
+                         return one ? "" : "is no scan index (a whole number from 0)";
+                       },
+                       "scan index"));
   render
       ->add_option_function<std::string>(
           "--scans",
@@ -151,7 +159,14 @@ void describeRender(CLI::App& app, rimo_log::RenderOptions& options) {
       ->check(CLI::Range(0, std::numeric_limits<int>::max()));
   render->add_option("--zoom", options.zoom, "Millimetres per pixel (20, the view's own start)")
       ->type_name("MM_PER_PIXEL")
-      ->check(CLI::Range(1e-3, 1e6));
+      ->check(checkedBy(
+          [](const std::string& text) {
+            char* end = nullptr;
+            const double zoom = std::strtod(text.c_str(), &end);
+            const bool good = !text.empty() && *end == '\0' && zoom >= 1e-3 && zoom <= 1e6;
+            return good ? "" : "is no zoom (millimetres per pixel, from 0.001 to 1000000)";
+          },
+          "zoom"));
   render
       ->add_option_function<std::string>(
           "--size",
