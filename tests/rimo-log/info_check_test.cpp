@@ -25,10 +25,10 @@ struct DamagedLog {
     log.block(encoder::simpleResponse("BM"));
     log.scan(gd, 1000, roomValues(682, 0));
     damage.push_back({log.brokenScan(gd, 1100, roomValues(682, 1), 6), "checksum mismatch"});
-    std::vector<std::string> cut = encoder::scanResponse(gd, 1200, roomValues(682, 2), 99);
+    std::vector<std::string> cut = encoder::scanResponse(gd, 1200, roomValues(682, 2));
     cut.resize(cut.size() - 3);
     damage.push_back({log.block(cut), "truncated response: 618 of 682 values"});
-    damage.push_back({log.block(encoder::scanResponse(gd, 1300, roomValues(682, 3), 10)) + 1,
+    damage.push_back({log.block(encoder::scanResponse(gd, 1300, roomValues(682, 3), 0x10)) + 1,
                       "error status 10"});
     // A parameter block without its DMAX line: the controller keeps the parameters it had.
     std::vector<std::string> parameters = encoder::parameterResponse(encoder::defaultParameter());

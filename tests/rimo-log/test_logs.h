@@ -39,7 +39,7 @@ class TestLog {
 
   // A scan of values, one per group from echo.first on; returns its first line.
   long scan(const encoder::RangeEcho& echo, long timestamp, const std::vector<long>& values,
-            int status = 99) {
+            int status = encoder::kScanStatus) {
     expect(echo, timestamp, values);
     return block(encoder::scanResponse(echo, timestamp, values, status));
   }
@@ -51,7 +51,7 @@ class TestLog {
                   std::size_t broken) {
     expect(echo, timestamp, values);
     scans_.back().damaged = true;
-    std::vector<std::string> lines = encoder::scanResponse(echo, timestamp, values, 99);
+    std::vector<std::string> lines = encoder::scanResponse(echo, timestamp, values);
     lines[broken][0] = lines[broken][0] == '0' ? '1' : '0';
     const long at = block(lines) + static_cast<long>(broken);
     damaged_lines_.push_back(at);
