@@ -7,18 +7,18 @@
 #include <cstdlib>
 
 #include "dax_draw_widget_p.h"
+#include "truncate_to.h"
 
 using lumo_view::truncateTo;
 
 namespace {
-constexpr double kInitialZoomRatio = 20.0;
 constexpr double kMinZoomRatio = 0.05;
 constexpr double kMaxZoomRatio = 500.0;
 constexpr double kZoomPerStep = 1.1;
 }  // namespace
 
 DaxDrawWidget::DaxDrawWidget(QWidget* parent)
-    : QGLWidget(parent, nullptr, Qt::WindowFlags()), pimpl_(new pImpl(this)) {
+    : QGLWidget(parent, nullptr, Qt::WindowFlags()), pimpl_(std::make_unique<pImpl>()) {
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
   setMinimumSize(100, 100);
   // The pointer read-out follows the mouse also while no button is held.
@@ -33,18 +33,18 @@ void DaxDrawWidget::redraw(int /*timestamp*/) {
   updateGL();
 }
 
-double DaxDrawWidget::zoomRatio() const { return pimpl_->zoom_ratio_; }
+double DaxDrawWidget::zoomRatio() const { return pimpl_->view_.zoom_ratio; }
 
 void DaxDrawWidget::setZoomRatio(double mm_per_pixel) {
   // The renderer divides by the ratio: a zero, negative or non-finite one would give an
   // infinite or mirrored picture, so it is refused and the view stays as it is.
   if (!std::isfinite(mm_per_pixel) || mm_per_pixel <= 0.0) return;
-  pimpl_->zoom_ratio_ = mm_per_pixel;
+  pimpl_->view_.zoom_ratio = mm_per_pixel;
   redraw(-1);
 }
 
 void DaxDrawWidget::zoomBySteps(int steps) {
-  double ratio = pimpl_->zoom_ratio_ * std::pow(kZoomPerStep, steps);
+  double ratio = pimpl_->view_.zoom_ratio * std::pow(kZoomPerStep, steps);
   if (ratio > kMaxZoomRatio) {
     ratio = kMaxZoomRatio;
   } else if (ratio < kMinZoomRatio) {
@@ -54,23 +54,24 @@ void DaxDrawWidget::zoomBySteps(int steps) {
 }
 
 void DaxDrawWidget::resetView() {
-  pimpl_->view_x_ = 0.0;
-  pimpl_->view_y_ = 0.0;
-  pimpl_->zoom_ratio_ = kInitialZoomRatio;
+  // Back to where a new view starts.
+  const ViewState start;
+  pimpl_->view_.view_x = start.view_x;
+  pimpl_->view_.view_y = start.view_y;
+  pimpl_->view_.zoom_ratio = start.zoom_ratio;
   redraw(-1);
 }
 
-void DaxDrawWidget::setDrawMode(int mode) { pimpl_->draw_mode_ = mode; }
-
-void DaxDrawWidget::setHistoryMsec(int msec) { pimpl_->history_msec_ = msec; }
+void DaxDrawWidget::setDrawMode(int mode) { pimpl_->view_.draw_mode = mode; }
 
 void DaxDrawWidget::setViewOffset(const lumo::Point& offset) {
-  pimpl_->view_x_ = offset.x;
-  pimpl_->view_y_ = offset.y;
+  pimpl_->view_.view_x = offset.x;
+  pimpl_->view_.view_y = offset.y;
 }
 
 lumo::Point DaxDrawWidget::viewOffset() const {
-  return lumo::Point(truncateTo<int32_t>(pimpl_->view_x_), truncateTo<int32_t>(pimpl_->view_y_));
+  return lumo::Point(truncateTo<int32_t>(pimpl_->view_.view_x),
+                     truncateTo<int32_t>(pimpl_->view_.view_y));
 }
 
 // Painting works in the framebuffer's pixels, which resizeGL reports: on a screen that
@@ -95,21 +96,22 @@ void DaxDrawWidget::mouseReleaseEvent(QMouseEvent* /*event*/) {
 
 void DaxDrawWidget::mouseMoveEvent(QMouseEvent* event) {
   pImpl& p = *pimpl_;
+  ViewState& v = p.view_;
   const QPoint at = framebufferPosition(event);
   const int x = at.x();
   const int y = at.y();
   if (p.dragging_) {
     // Screen y grows downward, plane y upward. The moved picture shows from the next
     // paint on (the release, or the next scan during playback).
-    p.view_x_ += (x - p.drag_x_) * p.zoom_ratio_;
-    p.view_y_ -= (y - p.drag_y_) * p.zoom_ratio_;
+    v.view_x += (x - p.drag_x_) * v.zoom_ratio;
+    v.view_y -= (y - p.drag_y_) * v.zoom_ratio;
     p.drag_x_ = x;
     p.drag_y_ = y;
   }
   // While a button is held Qt keeps delivering moves from outside the widget.
-  if (x >= 0 && x < p.width_ && y >= 0 && y < p.height_) {
-    const long x_mm = truncateTo<long>((x - p.width_ / 2) * p.zoom_ratio_ - p.view_x_);
-    const long y_mm = truncateTo<long>((p.height_ / 2 - y) * p.zoom_ratio_ - p.view_y_);
+  if (x >= 0 && x < v.width && y >= 0 && y < v.height) {
+    const long x_mm = truncateTo<long>((x - v.width / 2) * v.zoom_ratio - v.view_x);
+    const long y_mm = truncateTo<long>((v.height / 2 - y) * v.zoom_ratio - v.view_y);
     emit position(true, x_mm, y_mm);
   } else {
     emit position(false, -1, -1);

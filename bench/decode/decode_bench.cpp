@@ -9,27 +9,29 @@
 //   decoder        the same without the file: blocks held in memory, pushed and decoded.
 // The log is streamed: memory stays flat however many scans it holds.
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
 #include <string>
 #include <vector>
 
+#include "app/log_feeder.h"
 #include "app/rimo_log_reader.h"
 #include "bench_log.h"
+#include "bench_measure.h"
 #include "connection/custom_connection.h"
-#include "app/log_feeder.h"
 #include "protocol/rimo_handler.h"
 
 namespace {
 
-constexpr std::size_t kScanEntries = 726;  // 44 leading zeros and steps 44..725
+using bench::best;
+using bench::isScan;
+using bench::kScanEntries;
+using bench::Pass;
+using bench::report;
+using bench::secondsOf;
 
 struct Options {
   int scans = 20000;
@@ -38,40 +40,6 @@ struct Options {
   std::string log;
 };
 
-struct Pass {
-  double seconds = 0;
-  long scans = 0;
-  long bad = 0;  // scans that did not decode to a full GD scan
-};
-
-double secondsOf(const std::function<void()>& work) {
-  const auto start = std::chrono::steady_clock::now();
-  work();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-Pass best(int passes, const std::function<Pass()>& run) {
-  Pass fastest;
-  for (int i = 0; i < passes; ++i) {
-    const Pass pass = run();
-    if (i == 0 || pass.seconds < fastest.seconds) fastest = pass;
-  }
-  return fastest;
-}
-
-bool isScan(const std::vector<std::string>& block) {
-  return !block.empty() && !block[0].empty() && block[0][0] == 'G';
-}
-
-void push(lumo::CustomConnection& connection, const std::vector<std::string>& block,
-          std::string& line) {
-  for (const auto& text : block) {
-    line.assign(text);
-    line += '\r';
-    connection.addReceiveData(line);
-  }
-}
-
 Pass readerOnly(const std::string& path) {
   Pass pass;
   pass.seconds = secondsOf([&] {
@@ -79,28 +47,6 @@ Pass readerOnly(const std::string& path) {
     std::vector<std::string> block;
     while (!reader.failed()) {
       if (reader.readBlock(block) && isScan(block)) ++pass.scans;
-    }
-  });
-  return pass;
-}
-
-Pass playerPath(const std::string& path) {
-  Pass pass;
-  pass.seconds = secondsOf([&] {
-    RimoLogReader reader(path);
-    lumo::CustomConnection connection;
-    lumo::RimoHandler handler;
-    handler.setConnection(&connection);
-    std::vector<std::string> block;
-    std::vector<long> data;
-    std::string line;
-    long timestamp = 0;
-    while (!reader.failed()) {
-      if (!reader.readBlock(block) || !isScan(block)) continue;
-      push(connection, block, line);
-      const int result = handler.receiveCaptureData(data, &timestamp, nullptr);
-      ++pass.scans;
-      if (result != lumo::GxReply || data.size() != kScanEntries) ++pass.bad;
     }
   });
   return pass;
@@ -150,52 +96,6 @@ std::vector<std::string> firstScanWires(const std::string& path, std::size_t cou
     wires.push_back(bytes);
   }
   return wires;
-}
-
-// Runs `wc -l < path > /dev/null`; the path goes to the file system as it is, never
-// through a shell. False when wc could not run or failed.
-bool runWc(const std::string& path) {
-  const pid_t child = fork();
-  if (child < 0) return false;
-  if (child == 0) {
-    const int in = open(path.c_str(), O_RDONLY);
-    const int out = open("/dev/null", O_WRONLY);
-    if (in < 0 || out < 0) _exit(126);
-    dup2(in, STDIN_FILENO);
-    dup2(out, STDOUT_FILENO);
-    execlp("wc", "wc", "-l", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  int status = 0;
-  return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-double wcSeconds(const std::string& path) {
-  double fastest = 0;
-  for (int i = 0; i < 3; ++i) {
-    bool ran = false;
-    const double s = secondsOf([&] { ran = runWc(path); });
-    if (!ran) return -1;
-    if (i == 0 || s < fastest) fastest = s;
-  }
-  return fastest;
-}
-
-long fileBytes(const std::string& path) {
-  FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return -1;
-  std::fseek(file, 0, SEEK_END);
-  const long size = std::ftell(file);
-  std::fclose(file);
-  return size;
-}
-
-void report(const char* name, const Pass& pass, double megabytes) {
-  std::printf("  %-12s %8.3f s  %9.1f MB/s  %11.0f scans/s%s\n", name, pass.seconds,
-              megabytes / pass.seconds, pass.scans / pass.seconds,
-              pass.bad > 0 ? "  DECODE ERRORS" : "");
-  if (pass.bad > 0)
-    std::printf("  %-12s %ld of %ld scans did not decode\n", "", pass.bad, pass.scans);
 }
 
 bool parse(int argc, char** argv, Options& options) {
@@ -255,13 +155,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot write %s\n", options.log.c_str());
     return 1;
   }
-  const long bytes = fileBytes(options.log);
+  const long bytes = bench::fileBytes(options.log);
   const double megabytes = bytes / 1e6;
   std::printf("log %s: %d GD scans of %zu entries (%s ranges), %.1f MB\n", options.log.c_str(),
               options.scans, kScanEntries, ranges.empty() ? "synthetic" : "CARMEN", megabytes);
   std::printf("best of %d passes:\n", options.passes);
 
-  const double wc = wcSeconds(options.log);
+  const double wc = bench::wcSeconds(options.log);
   if (wc > 0) {
     std::printf("  %-12s %8.3f s  %9.1f MB/s\n", "wc -l", wc, megabytes / wc);
   } else {
@@ -269,7 +169,7 @@ int main(int argc, char** argv) {
   }
   const Pass reader = best(options.passes, [&] { return readerOnly(options.log); });
   report("reader", reader, megabytes);
-  const Pass player = best(options.passes, [&] { return playerPath(options.log); });
+  const Pass player = best(options.passes, [&] { return bench::playerPath(options.log); });
   report("player path", player, megabytes);
   const auto wires = firstScanWires(options.log, 1000);
   const Pass decoder = best(options.passes, [&] { return decoderOnly(wires, options.scans); });

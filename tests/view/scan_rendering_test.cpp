@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fake_range_sensor.h"
+#include "picture_helpers.h"
 #include "view_probe.h"
 
 namespace {
@@ -17,27 +18,6 @@ namespace {
 constexpr int kWidth = 300;
 constexpr int kHeight = 200;
 constexpr int kTolerance = 3;  // 8-bit rounding of each blended layer
-
-bool isWhite(QRgb c) { return qRed(c) == 255 && qGreen(c) == 255 && qBlue(c) == 255; }
-bool isRed(QRgb c) { return qRed(c) == 255 && qGreen(c) == 0 && qBlue(c) == 0; }
-bool isBlue(QRgb c) { return qRed(c) == 0 && qGreen(c) == 0 && qBlue(c) == 255; }
-bool isGrey(QRgb c) { return qRed(c) == qGreen(c) && qGreen(c) == qBlue(c); }
-
-int countPixels(const QImage& image, const std::function<bool(QRgb)>& test) {
-  int count = 0;
-  for (int y = 0; y < image.height(); ++y) {
-    for (int x = 0; x < image.width(); ++x) count += test(image.pixel(x, y)) ? 1 : 0;
-  }
-  return count;
-}
-
-// The 8-bit grey of white with grid layers (grey, alpha) blended over it in order.
-int blendedGrey(const std::vector<std::pair<double, double>>& layers) {
-  double value = 1.0;
-  for (const auto& layer : layers)
-    value = layer.first * layer.second + value * (1.0 - layer.second);
-  return static_cast<int>(std::lround(value * 255.0));
-}
 
 class Rendering : public testing::Test {
  protected:
@@ -54,12 +34,7 @@ class Rendering : public testing::Test {
 
   // The image pixel a plane point falls in at the view's zoom and offset.
   QPoint pixelOf(double x_mm, double y_mm) const {
-    const double zoom = view.zoomRatio();
-    const lumo::Point offset = view.viewOffset();
-    const double x = view.width() / 2.0 + (x_mm + offset.x) / zoom;
-    const double y = view.height() / 2.0 + (y_mm + offset.y) / zoom;
-    return QPoint(static_cast<int>(std::floor(x)),
-                  view.height() - 1 - static_cast<int>(std::floor(y)));
+    return pixelIn(view.size(), view.zoomRatio(), view.viewOffset(), x_mm, y_mm);
   }
 
   QRgb colourAt(const QImage& image, double x_mm, double y_mm) const {
