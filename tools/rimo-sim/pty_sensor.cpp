@@ -301,6 +301,11 @@ std::vector<std::string> PtySensor::commands() const {
   return pimpl_->model_.commands();
 }
 
+long PtySensor::scanTimestamp(int n) const {
+  std::lock_guard<std::mutex> hold(pimpl_->lock_);
+  return pimpl_->model_.scanTimestamp(n);
+}
+
 lumo::SensorParameter PtySensor::parameter() const {
   std::lock_guard<std::mutex> hold(pimpl_->lock_);
   return pimpl_->model_.parameter();

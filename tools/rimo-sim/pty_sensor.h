@@ -47,6 +47,9 @@ class PtySensor {
   lumo::SensorParameter parameter() const;
   // Scene scan number n is what the n-th scan sent showed.
   std::vector<long> sceneScan(int n) const;
+  // The time stamp the n-th scan went out with (from 0); -1 for one not sent, or sent
+  // before the newest 10000.
+  long scanTimestamp(int n) const;
 
  private:
   struct pImpl;
