@@ -32,6 +32,10 @@ class PtySensor {
   // or stop(), at any line rate.
   void babble(const std::string& bytes, int period_msec);
 
+  // Bytes the sensor has put on the line that the other end has not read yet; 0 once a
+  // connection has taken in everything sent.
+  int unreadBytes() const;
+
   // The slave's path, e.g. "/dev/pts/3"; empty before start.
   const std::string& devicePath() const;
   const char* what() const;
