@@ -27,9 +27,10 @@ class LiveTest : public testing::Test {
     return *sims_.back();
   }
 
-  LiveWindow& openWindow(const std::string& device) {
+  LiveWindow& openWindow(const std::string& device, long baudrate = 115200) {
     LiveWindow::Options options;
     options.device = QString::fromStdString(device);
+    options.baudrate = baudrate;
     options.record_folder = QString::fromStdString(folder_.path().string());
     window_ = std::make_unique<LiveWindow>(options);
     window_->show();

@@ -226,7 +226,8 @@ TEST_F(LiveTest, NoSensorThereSaysSo) {
 TEST_F(LiveTest, ShowsARealSensor) {
   const char* port = std::getenv("RIMO_SENSOR_PORT");
   if (port == nullptr || *port == '\0') GTEST_SKIP() << "RIMO_SENSOR_PORT names no sensor";
-  openWindow(port);
+  const char* rate = std::getenv("RIMO_SENSOR_BAUDRATE");
+  openWindow(port, rate != nullptr ? std::atol(rate) : 115200);
   EXPECT_TRUE(until([&] { return drawing(10); }, 20000)) << live().message_->text().toStdString();
 }
 
