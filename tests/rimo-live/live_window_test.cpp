@@ -223,7 +223,7 @@ TEST_F(LiveTest, NoSensorThereSaysSo) {
   EXPECT_FALSE(live().record_action_->isChecked()) << "nothing to record";
 }
 
-TEST_F(LiveTest, ShowsARealSensor) {
+TEST_F(LiveTest, RealSensorIsShown) {
   const char* port = std::getenv("RIMO_SENSOR_PORT");
   if (port == nullptr || *port == '\0') GTEST_SKIP() << "RIMO_SENSOR_PORT names no sensor";
   const char* rate = std::getenv("RIMO_SENSOR_BAUDRATE");

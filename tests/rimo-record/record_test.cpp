@@ -254,7 +254,7 @@ TEST_F(Record, RefusesOptionsThatDoNotGoTogether) {
   EXPECT_FALSE(fs::exists(log_));
 }
 
-TEST_F(Record, ARealSensorRecordsInBothModes) {
+TEST_F(Record, RealSensorRecordsInBothModes) {
   const char* port = std::getenv("RIMO_SENSOR_PORT");
   if (port == nullptr || *port == '\0') GTEST_SKIP() << "RIMO_SENSOR_PORT names no sensor";
   const char* rate = std::getenv("RIMO_SENSOR_BAUDRATE");
