@@ -136,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
         ScanCase{"Acknowledgement", encoder::acknowledge(encoder::rangeEcho("MD")), false},
         ScanCase{"RefusedSingleShot", {"GD0044072501", "03R", "0000P"}, false},
         ScanCase{"LaserOn", {"BM", "00P"}, false}, ScanCase{"Parameters", parameters(5000), false}),
-    [](const testing::TestParamInfo<ScanCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<ScanCase>& row) { return row.param.name; });
 
 // Responses come on the capture thread while the owner starts and stops recordings.
 TEST_F(Recorder, TakesResponsesFromAnotherThreadWhileRecordingsStartAndEnd) {

@@ -63,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{"EndlessNoiseIsDroppedTheNextResponseKept",
                   kLongNoise + "\n" + kLongNoise + "\n\nBM\n00P\n\n",
                   {{"BM", "00P"}}}),
-    [](const testing::TestParamInfo<SplitCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<SplitCase>& row) { return row.param.name; });
 
 TEST(ResponseSplitter, AbandonForgetsTheResponseBegun) {
   Collected collected;

@@ -128,10 +128,10 @@ TEST_F(LiveTest, ReadsOutThePointerAndZoomsAsThePlayerDoes) {
                    Qt::NoModifier);
   QApplication::sendEvent(view, &move);
   const QString shown = live().position_label_->text();
-  long x = 0, y = 0;
-  ASSERT_EQ(std::sscanf(shown.toStdString().c_str(), "x %ld mm, y %ld mm", &x, &y), 2)
+  double x = 0, y = 0;
+  ASSERT_EQ(std::sscanf(shown.toStdString().c_str(), "x %lf mm, y %lf mm", &x, &y), 2)
       << shown.toStdString();
-  EXPECT_NEAR(x, static_cast<long>(50 * view->zoomRatio()), 2 * view->zoomRatio());
+  EXPECT_NEAR(x, 50 * view->zoomRatio(), 2 * view->zoomRatio());
   EXPECT_NEAR(y, 0, 2 * view->zoomRatio());
 
   const double before = view->zoomRatio();

@@ -173,8 +173,8 @@ TEST_P(RecordModes, AVanishedSensorEndsItWithTheScansBefore) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, RecordModes, testing::ValuesIn(kModes),
-                         [](const testing::TestParamInfo<ModeCase>& info) {
-                           return info.param.name;
+                         [](const testing::TestParamInfo<ModeCase>& row) {
+                           return row.param.name;
                          });
 
 using Record = RecordingTest;

@@ -49,7 +49,7 @@ class StatusLine {
     const double seconds = secondsSince(start);
     const long scans = recorder_.scansWritten();
     std::fprintf(stderr, "\r%s: %s: %ld scans, %.1f scans/s, %s   ", tool::programName().c_str(),
-                 log_.c_str(), scans, seconds > 0 ? scans / seconds : 0.0,
+                 log_.c_str(), scans, seconds > 0 ? static_cast<double>(scans) / seconds : 0.0,
                  kib(recorder_.bytesWritten()).c_str());
     std::fflush(stderr);
     drawn_ = true;
