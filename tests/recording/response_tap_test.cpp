@@ -134,13 +134,36 @@ TEST_F(Tap, AResponseWhoseRestIsClearedIsNotPassedOn) {
   EXPECT_EQ(collected_.responses, (Responses{{"BM", "00P"}}));
 }
 
-TEST_F(Tap, AResponseCutOffBySilenceIsNotPassedOn) {
-  put("MD0044072501000\n99b\n");
-  readAll();  // the line falls silent before the response's end
-  put("\nQT\n00P\n\n");
+TEST_F(Tap, AResponseCutOffBySilenceIsNotPassedOnNorWhatComesOfItLater) {
+  const std::vector<std::string> scan =
+      encoder::scanResponse(encoder::rangeEcho("MD"), 100, std::vector<long>(682, 1500));
+  put(scan[0] + "\n" + scan[1] + "\n" + scan[2] + "\n");
+  readAll();  // the line falls silent in the middle of the response
+  // Its rest comes late: read as a response of its own, it is a fragment.
+  std::string rest;
+  for (size_t i = 3; i < scan.size(); ++i) rest += scan[i] + "\n";
+  put(rest + "\nQT\n00P\n\n");
   readAll();
   EXPECT_EQ(collected_.responses, (Responses{{"QT", "00P"}}))
-      << "the cut response is neither passed on nor glued to the next";
+      << "neither the cut response nor its rest is passed on, nor glued to the next";
+}
+
+TEST_F(Tap, SilenceBetweenResponsesLosesNothing) {
+  put("BM\n00P\n\n");
+  readAll();
+  readAll();  // silent again, with no response begun
+  put("QT\n00P\n\n");
+  readAll();
+  EXPECT_EQ(collected_.responses, (Responses{{"BM", "00P"}, {"QT", "00P"}}));
+}
+
+TEST_F(Tap, AClearAfterACutResponseStartsAfresh) {
+  put("GD0044072501\n00P\n");
+  readAll();                            // cut by silence
+  tap_.clear();                         // before the next request: whatever came of it is gone
+  put("GD0044072501\n00P\n0000P\n\n");  // the next request's answer
+  readAll();
+  EXPECT_EQ(collected_.responses, (Responses{{"GD0044072501", "00P", "0000P"}}));
 }
 
 TEST_F(Tap, ALookWithoutWaitingIsNoSilence) {

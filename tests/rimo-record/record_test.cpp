@@ -159,7 +159,8 @@ TEST_P(RecordModes, AVanishedSensorEndsItWithTheScansBefore) {
   ChildProgram& recording = startRecording(with({"-o", log_}));
   ASSERT_TRUE(eventually([&] { return sim_->scansSent() >= 8 && sim_->unreadBytes() == 0; }))
       << recording.messages();
-  const int received = sim_->scansSent();  // and perhaps one more before the pull
+  // Perhaps one more on its way, which goes with the line.
+  const int received = sim_->scansSent() - 1;
   sim_->stop();                            // the cable pulled
   EXPECT_EQ(recording.wait(30), 1) << recording.messages();
   EXPECT_NE(recording.messages().find("stopped answering"), std::string::npos)
@@ -185,15 +186,15 @@ TEST_F(Record, ASensorCutOffInTheMiddleOfAScanLeavesNoPartOfIt) {
   config.parameter.scanRpm = 150;  // a scan every 400 ms: room to cut the line between two
   startSensor(config);
   ChildProgram& recording = startRecording({"-o", log_});
-  ASSERT_TRUE(eventually([&] { return sim_->scansSent() >= 3 && sim_->unreadBytes() == 0; }))
-      << recording.messages();
+  ASSERT_TRUE(eventually([&] { return sim_->scansSent() >= 3; })) << recording.messages();
+  ASSERT_TRUE(allRead(*sim_));
   const int sent = sim_->scansSent();
   // The first half of a scan, read by the recording, then nothing: the line goes dead in
   // the middle of it.
   const std::vector<std::string> scan =
       encoder::scanResponse(encoder::rangeEcho("MD"), 0, std::vector<long>(682, 1500));
   sim_->inject(scan[0] + "\n" + scan[1] + "\n" + scan[2] + "\n" + scan[3].substr(0, 20));
-  EXPECT_TRUE(eventually([&] { return sim_->unreadBytes() == 0; }));
+  EXPECT_TRUE(allRead(*sim_));
   sim_->stop();
   ASSERT_EQ(sim_->scansSent(), sent) << "no whole scan came between: the test missed its moment";
   EXPECT_EQ(recording.wait(30), 1) << recording.messages();

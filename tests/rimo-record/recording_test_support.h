@@ -31,6 +31,18 @@ inline bool eventually(const std::function<bool()>& condition, int timeout_msec 
   return true;
 }
 
+// Everything the sensor sent has been read at the other end: nothing unread for a while,
+// since bytes just written take a moment to reach the terminal's input queue.
+inline bool allRead(const rimo_sim::PtySensor& sim, int timeout_msec = 10000) {
+  Clock::time_point quiet_since = Clock::now();
+  return eventually(
+      [&] {
+        if (sim.unreadBytes() != 0) quiet_since = Clock::now();
+        return Clock::now() - quiet_since >= std::chrono::milliseconds(100);
+      },
+      timeout_msec);
+}
+
 struct PlayedScan {
   std::vector<long> data;  // by step, as the scan view receives it
   long timestamp = -1;

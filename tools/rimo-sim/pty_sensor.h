@@ -33,7 +33,8 @@ class PtySensor {
   void babble(const std::string& bytes, int period_msec);
 
   // Bytes the sensor has put on the line that the other end has not read yet; 0 once a
-  // connection has taken in everything sent.
+  // connection has taken in everything sent. Bytes just written take a moment (the
+  // terminal driver's own hand-over) to be counted.
   int unreadBytes() const;
 
   // The slave's path, e.g. "/dev/pts/3"; empty before start.

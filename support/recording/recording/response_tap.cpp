@@ -13,7 +13,8 @@ struct ResponseSplitter::pImpl {
   // Of the line being read, also when it is not stored: tells its end from an empty line.
   std::size_t line_bytes_ = 0;
   std::size_t response_bytes_ = 0;
-  bool overflowed_ = false;  // too long: read on to its end, then dropped
+  // Too long, or cut by silence: read on to its end, then dropped.
+  bool dropping_ = false;
 
   void lineEnd();
   void reset() {
@@ -21,19 +22,19 @@ struct ResponseSplitter::pImpl {
     line_.clear();
     line_bytes_ = 0;
     response_bytes_ = 0;
-    overflowed_ = false;
+    dropping_ = false;
   }
 };
 
 void ResponseSplitter::pImpl::lineEnd() {
   if (line_bytes_ > 0) {
-    if (!overflowed_) lines_.push_back(std::move(line_));
+    if (!dropping_) lines_.push_back(std::move(line_));
     line_.clear();
     line_bytes_ = 0;
     return;
   }
   // An empty line: the end of the response, or a stray line end between responses.
-  if (!lines_.empty() && !overflowed_) listener_.responseReceived(lines_);
+  if (!lines_.empty() && !dropping_) listener_.responseReceived(lines_);
   reset();
 }
 
@@ -51,9 +52,9 @@ void ResponseSplitter::take(const char* bytes, int count) {
       continue;
     }
     ++self.line_bytes_;
-    if (self.overflowed_) continue;
+    if (self.dropping_) continue;
     if (++self.response_bytes_ > kLongestResponse) {
-      self.overflowed_ = true;
+      self.dropping_ = true;
       self.lines_.clear();
       self.line_.clear();
       continue;
@@ -64,8 +65,14 @@ void ResponseSplitter::take(const char* bytes, int count) {
 
 void ResponseSplitter::abandon() { pimpl_->reset(); }
 
+void ResponseSplitter::abandonToItsEnd() {
+  const bool begun = inResponse();
+  pimpl_->reset();
+  pimpl_->dropping_ = begun;
+}
+
 bool ResponseSplitter::inResponse() const {
-  return pimpl_->line_bytes_ > 0 || !pimpl_->lines_.empty() || pimpl_->overflowed_;
+  return pimpl_->line_bytes_ > 0 || !pimpl_->lines_.empty() || pimpl_->dropping_;
 }
 
 struct ResponseTap::pImpl {
@@ -117,8 +124,8 @@ int ResponseTap::receive(char* buffer, int count, int timeout) {
     self.splitter_.take(buffer + again, got - again);
   } else if (timeout != 0) {
     // The line stayed silent as long as the reader was willing to wait: the reader ends the
-    // line there, and the response with it.
-    self.splitter_.abandon();
+    // line there, and the response with it. Whatever of it comes later is a fragment.
+    self.splitter_.abandonToItsEnd();
   }
   return got;
 }

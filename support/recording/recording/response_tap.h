@@ -42,6 +42,9 @@ class ResponseSplitter {
   void take(const char* bytes, int count);
   // Forgets the response begun so far: the protocol gave up on it.
   void abandon();
+  // The same when the line fell silent in the middle of a response: what comes of it after
+  // the silence, up to its empty line, is no response either and is dropped as well.
+  void abandonToItsEnd();
   // Whether a response has begun and not yet ended.
   bool inResponse() const;
 
@@ -54,7 +57,8 @@ class ResponseSplitter {
 // copied once, when it first comes: the bytes the protocol puts back (a peek, a line cut
 // at the buffer's end) are not copied again when they are read the second time. A response
 // the protocol gives up on is not passed on: one whose rest is dropped (clear, as before a
-// request), and one cut off by silence (a receive that waited and got nothing).
+// request), and one cut off by silence (a receive that waited and got nothing), together
+// with what arrives of it after the silence.
 class ResponseTap : public lumo::Connection {
  public:
   ResponseTap(lumo::Connection& line, ResponseListener& listener);
