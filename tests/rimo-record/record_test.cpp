@@ -142,13 +142,16 @@ TEST_P(RecordModes, PlaysBackTheScansTheSensorSent) {
 TEST_P(RecordModes, AStopSignalEndsTheRecordingCleanly) {
   startSensor();
   ChildProgram& recording = startRecording(with({"-o", log_}));
-  ASSERT_TRUE(eventually([&] { return sim_->scansSent() >= 5; })) << recording.messages();
+  ASSERT_TRUE(eventually([&] { return sim_->scansSent() >= 5 && sim_->unreadBytes() == 0; }))
+      << recording.messages();
+  // Perhaps one more on its way, which comes after the signal.
+  const int received = sim_->scansSent() - 1;
   recording.signal(SIGINT);
   ASSERT_EQ(recording.wait(30), 0) << recording.messages();
   EXPECT_FALSE(sim_->laserOn());
   EXPECT_FALSE(sim_->streaming());
   const std::vector<PlayedScan> played = playedScans(log_);
-  EXPECT_GE(played.size(), 5u);
+  EXPECT_GE(static_cast<int>(played.size()), received);
   expectScansSent(played, *sim_);
   expectEndsOnAScan(log_);
   EXPECT_TRUE(fs::is_regular_file(log_));
