@@ -2,11 +2,41 @@
 # its folder, and only they reach the targets that link it. Everything else in the folder
 # (private headers, a platform layer) is seen by the target's own sources alone, through
 # their folder. White-box tests and benchmarks link <target>_private to look inside.
+#
+# The same split decides what is installed: the library, and its include/ folder under
+# include/lumo (so the installed headers are included as "sensor/dax_ctrl.h" too). The
+# library joins the export set of the CMake package as lumo::<name>, lumo_sensor as
+# lumo::sensor.
 function(rimo_library_layout target)
   target_include_directories(${target} PUBLIC
     $<BUILD_INTERFACE:${CMAKE_CURRENT_SOURCE_DIR}/include>
-    $<INSTALL_INTERFACE:include/lumo>)
+    $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/lumo>)
+  # The public headers are C++17; a project that includes them compiles as C++17 at least.
+  target_compile_features(${target} PUBLIC cxx_std_17)
   add_library(${target}_private INTERFACE)
   target_include_directories(${target}_private INTERFACE ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${target}_private INTERFACE ${target})
+
+  # Installed static libraries carry machine code besides the compiler's link-time
+  # bytecode, so that projects built without link-time optimisation, or by another compiler
+  # or compiler version, link them too.
+  if(CMAKE_INTERPROCEDURAL_OPTIMIZATION AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -ffat-lto-objects)
+  endif()
+
+  string(REGEX REPLACE "^lumo_" "" name ${target})
+  add_library(lumo::${name} ALIAS ${target})
+  set_target_properties(${target} PROPERTIES EXPORT_NAME ${name}
+    VERSION ${PROJECT_VERSION} SOVERSION ${LUMO_SOVERSION})
+  if(LUMO_SHARED)
+    # Installed anywhere, each library finds the lumo libraries it links beside it.
+    set_target_properties(${target} PROPERTIES INSTALL_RPATH "$ORIGIN")
+  endif()
+  set_property(GLOBAL APPEND PROPERTY LUMO_LIBRARIES ${target})
+  install(TARGETS ${target} EXPORT lumoTargets
+    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development
+    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime
+      NAMELINK_COMPONENT development)
+  install(DIRECTORY include/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/lumo
+    COMPONENT development FILES_MATCHING PATTERN "*.h")
 endfunction()

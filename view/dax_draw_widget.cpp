@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "dax_draw_widget_p.h"
-#include "truncate_to.h"
+#include "view/truncate_to.h"
 
 using lumo_view::truncateTo;
 
@@ -70,8 +70,8 @@ void DaxDrawWidget::setViewOffset(const lumo::Point& offset) {
 }
 
 lumo::Point DaxDrawWidget::viewOffset() const {
-  return lumo::Point(truncateTo<int32_t>(pimpl_->view_.view_x),
-                     truncateTo<int32_t>(pimpl_->view_.view_y));
+  return lumo::Point{truncateTo<int32_t>(pimpl_->view_.view_x),
+                     truncateTo<int32_t>(pimpl_->view_.view_y)};
 }
 
 // Painting works in the framebuffer's pixels, which resizeGL reports: on a screen that

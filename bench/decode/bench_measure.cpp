@@ -107,7 +107,7 @@ long fileBytes(const std::string& path) {
 
 void report(const char* name, const Pass& pass, double megabytes) {
   std::printf("  %-12s %8.3f s  %9.1f MB/s  %11.0f scans/s%s\n", name, pass.seconds,
-              megabytes / pass.seconds, pass.scans / pass.seconds,
+              megabytes / pass.seconds, static_cast<double>(pass.scans) / pass.seconds,
               pass.bad > 0 ? "  DECODE ERRORS" : "");
   if (pass.bad > 0)
     std::printf("  %-12s %ld of %ld scans did not decode\n", "", pass.bad, pass.scans);

@@ -1,20 +1,25 @@
 // Paint time per frame of the scan view: one scan of 726 points with and without rays, a
 // history of 50 such scans, and next to them a bare paint of the same number of points
-// (clear, one GL_POINTS batch, nothing else) as the floor the renderer cannot beat.
+// (clear, one GL_POINTS batch, nothing else) as the floor the renderer cannot beat; then
+// the same pictures drawn by the offscreen renderer, read back into an image, and one of
+// them also encoded as PNG, as a tool writes it.
 //
 //   xvfb-run -a build/<dir>/bench/view/rimo-bench-view
+//   build/<dir>/bench/view/rimo-bench-view --benchmark_filter=Offscreen   # no display needed
 //
-// Every iteration is one synchronous repaint followed by glFinish, so the software
+// Every widget iteration is one synchronous repaint followed by glFinish, so the software
 // rasteriser's work is inside the measured time; times and rates are wall-clock, since
 // the rasteriser runs on threads of its own.
 
 #include <benchmark/benchmark.h>
 #include <QApplication>
+#include <QBuffer>
 #include <QGLWidget>
 #include <QTest>
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -23,6 +28,8 @@
 #include "sensor/convert_to_points.h"
 #include "sensor/range_sensor.h"
 #include "view/dax_draw_widget.h"
+#include "view/offscreen_render.h"
+#include "view/scan_history.h"
 
 namespace {
 
@@ -78,7 +85,10 @@ Scans& scans() {
   return s;
 }
 
+// The widget benchmarks need the QApplication, which main makes only where there is a
+// display.
 bool showAndWait(QWidget& widget) {
+  if (QApplication::instance() == nullptr) return false;
   widget.resize(kWidth, kHeight);
   widget.show();
   return QTest::qWaitForWindowExposed(&widget);
@@ -102,6 +112,10 @@ std::size_t pointCount(const DaxDrawWidget& view) {
 }
 
 void paintView(benchmark::State& state, int frames, int draw_mode) {
+  if (QApplication::instance() == nullptr) {
+    state.SkipWithError("needs a display");
+    return;
+  }
   std::unique_ptr<DaxDrawWidget> view = viewWith(frames, draw_mode);
   if (!showAndWait(*view)) {
     state.SkipWithError("the view was never exposed");
@@ -148,8 +162,12 @@ class BarePoints : public QGLWidget {
 };
 
 void paintBare(benchmark::State& state, int frames) {
+  if (QApplication::instance() == nullptr) {
+    state.SkipWithError("needs a display");
+    return;
+  }
   std::vector<lumo::Point> points;
-  const lumo::Position facing_up(0, 0, lumo::deg(90));
+  const lumo::Position facing_up{0, 0, lumo::deg(90)};
   for (int i = 0; i < frames; ++i) {
     lumo::convertToPoints(points, &scans().sensor, scans().scene.scan(i), facing_up);
   }
@@ -169,6 +187,47 @@ void paintBare(benchmark::State& state, int frames) {
       benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
+// The same consecutive scans of the room as the widget's, kept as a tool keeps them.
+ScanHistory historyWith(int frames) {
+  ScanHistory history;
+  history.setHistoryMsec(frames * kScanMsec);
+  for (int i = 0; i < frames; ++i) {
+    history.addScan(scans().scene.scan(i), &scans().sensor, i * kScanMsec);
+  }
+  return history;
+}
+
+// One iteration: the picture drawn offscreen and read back into a QImage; with to_png, also
+// encoded as PNG into memory.
+void renderOffscreen(benchmark::State& state, int frames, int draw_mode, bool to_png) {
+  const ScanHistory history = historyWith(frames);
+  ViewState view;
+  view.width = kWidth;
+  view.height = kHeight;
+  view.draw_mode = draw_mode;
+  OffscreenRenderer renderer;
+  std::size_t png_bytes = 0;
+  for (auto _ : state) {
+    const QImage image = renderer.render(view, history.frames());
+    if (image.isNull()) {
+      state.SkipWithError(renderer.what());
+      return;
+    }
+    if (to_png) {
+      QBuffer png;
+      png.open(QIODevice::WriteOnly);
+      image.save(&png, "PNG");
+      png_bytes = static_cast<std::size_t>(png.size());
+    }
+  }
+  std::size_t points = 0;
+  for (const ScanFrame& frame : history.frames()) points += frame.points.size();
+  state.counters["points"] = static_cast<double>(points);
+  if (to_png) state.counters["png bytes"] = static_cast<double>(png_bytes);
+  state.counters["frames/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
 void BM_ViewOneScanWithRays(benchmark::State& state) { paintView(state, 1, 1); }
 void BM_ViewOneScanPointsOnly(benchmark::State& state) { paintView(state, 1, 0); }
 void BM_BareOneScan(benchmark::State& state) { paintBare(state, 1); }
@@ -176,17 +235,36 @@ void BM_ViewHistoryWithRays(benchmark::State& state) { paintView(state, kHistory
 void BM_ViewHistoryPointsOnly(benchmark::State& state) { paintView(state, kHistoryFrames, 0); }
 void BM_BareHistory(benchmark::State& state) { paintBare(state, kHistoryFrames); }
 
+void BM_OffscreenOneScanWithRays(benchmark::State& state) { renderOffscreen(state, 1, 1, false); }
+void BM_OffscreenOneScanPointsOnly(benchmark::State& state) { renderOffscreen(state, 1, 0, false); }
+void BM_OffscreenHistoryWithRays(benchmark::State& state) {
+  renderOffscreen(state, kHistoryFrames, 1, false);
+}
+void BM_OffscreenHistoryPointsOnly(benchmark::State& state) {
+  renderOffscreen(state, kHistoryFrames, 0, false);
+}
+void BM_OffscreenOneScanWithRaysToPng(benchmark::State& state) {
+  renderOffscreen(state, 1, 1, true);
+}
+
 BENCHMARK(BM_ViewOneScanWithRays)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ViewOneScanPointsOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BareOneScan)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ViewHistoryWithRays)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ViewHistoryPointsOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BareHistory)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OffscreenOneScanWithRays)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OffscreenOneScanPointsOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OffscreenHistoryWithRays)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OffscreenHistoryPointsOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OffscreenOneScanWithRaysToPng)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  QApplication application(argc, argv);
+  // Without a display only the offscreen benchmarks run; the others say they need one.
+  std::unique_ptr<QApplication> application;
+  if (std::getenv("DISPLAY") != nullptr) application = std::make_unique<QApplication>(argc, argv);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   std::printf("Scan view paint, %d x %d pixels at 20 mm per pixel; one iteration = one frame.\n",

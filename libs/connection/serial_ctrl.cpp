@@ -129,7 +129,7 @@ void SerialCtrl::pImpl::fillReceived(int count, int timeout) {
   }
 }
 
-SerialCtrl::SerialCtrl() : pimpl_(new pImpl) {}
+SerialCtrl::SerialCtrl() : pimpl_(std::make_unique<pImpl>()) {}
 
 SerialCtrl::~SerialCtrl() { disconnect(); }
 

@@ -145,7 +145,7 @@ bool SerialPort::pImpl::waitReadable(int wait) {
   }
 }
 
-SerialPort::SerialPort() : pimpl_(new pImpl) {}
+SerialPort::SerialPort() : pimpl_(std::make_unique<pImpl>()) {}
 
 SerialPort::~SerialPort() { close(); }
 

@@ -20,7 +20,7 @@ struct ChildEntry {
 
 using Chain = std::list<ChildEntry>;
 
-const Position kZero(0, 0, deg(0));
+const Position kZero{0, 0, deg(0)};
 
 // Rotated and translated components can leave the 32-bit range for far-out positions;
 // they saturate there instead of wrapping into a position on the other side of the plane.
@@ -41,18 +41,18 @@ Position rotateInto(const Position& position, const Position& offset) {
   const double y = position.y;
   const double rx = std::ceil(x * std::cos(theta) - y * std::sin(theta));
   const double ry = std::ceil(x * std::sin(theta) + y * std::cos(theta));
-  return Position(toMillimetres(double(toMillimetres(rx)) + offset.x),
+  return Position{toMillimetres(double(toMillimetres(rx)) + offset.x),
                   toMillimetres(double(toMillimetres(ry)) + offset.y),
-                  position.angle + offset.angle);
+                  position.angle + offset.angle};
 }
 
 Position rotateOutOf(const Position& position, const Position& offset) {
   const double theta = offset.angle.toRad();
   const double dx = double(position.x) - offset.x;
   const double dy = double(position.y) - offset.y;
-  return Position(toMillimetres(std::ceil(dx * std::cos(theta) + dy * std::sin(theta))),
+  return Position{toMillimetres(std::ceil(dx * std::cos(theta) + dy * std::sin(theta))),
                   toMillimetres(std::ceil(-dx * std::sin(theta) + dy * std::cos(theta))),
-                  position.angle - offset.angle);
+                  position.angle - offset.angle};
 }
 
 // Attaching a frame below one of its own descendants closes a loop of parents; a walk up

@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <limits>
-
 #include <ostream>
 #include <type_traits>
 
@@ -112,11 +111,22 @@ TEST(Angle, SumsMayLeaveOneTurn) {
   EXPECT_EQ((deg(-300) - deg(300)).toDeg(), -600);
 }
 
+// Plain aggregates, as the library promises: brace-initialised field by field, no
+// constructor of their own.
+TEST(ValueTypes, PointAndPositionArePlainAggregates) {
+  EXPECT_TRUE(std::is_aggregate_v<lumo::Point>);
+  EXPECT_TRUE(std::is_aggregate_v<lumo::Position>);
+  const lumo::Position pose{-1, 2, deg(3)};
+  EXPECT_EQ(pose.x, -1);
+  EXPECT_EQ(pose.y, 2);
+  EXPECT_EQ(pose.angle.toRad(), deg(3).toRad());
+}
+
 TEST(Point, HoldsSignedMillimetres) {
   const lumo::Point origin;
   EXPECT_EQ(origin.x, 0);
   EXPECT_EQ(origin.y, 0);
-  const lumo::Point far(-2147483647 - 1, 2147483647);
+  const lumo::Point far{-2147483647 - 1, 2147483647};
   const lumo::Point copy = far;
   EXPECT_EQ(copy.x, -2147483647 - 1);
   EXPECT_EQ(copy.y, 2147483647);
@@ -130,7 +140,7 @@ TEST(Position, DefaultIsTheZeroPose) {
 }
 
 TEST(Position, CopiesAllThreeFields) {
-  const lumo::Position pose(-120, 340, deg(-30));
+  const lumo::Position pose{-120, 340, deg(-30)};
   lumo::Position copy;
   copy = pose;
   EXPECT_EQ(copy.x, -120);

@@ -2,6 +2,8 @@
 // and the clouds' point counts, filled in at the end or known ahead, alike.
 #include "export_writers.h"
 
+#include "export_pipeline.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -55,9 +57,16 @@ class ExportWriters : public testing::Test {
     EXPECT_TRUE(out.open(path, false)) << out.what();
     auto writer = rimo_log::makeScanWriter(format, cartesian, "a.log", out);
     EXPECT_TRUE(writer->begin(known_points));
-    EXPECT_TRUE(writer->scan({0, 7, 48200, &first_, &sensor_}));
-    EXPECT_TRUE(writer->scan({1, 12, 48300, &second_, &sensor_}));
-    EXPECT_TRUE(writer->end());
+    const lumo::SensorParameter parameter = sensor_.parameter();
+    {
+      // Two formatters: the second scan's text may be made first, and still goes out second.
+      rimo_log::ExportPipeline pipeline(*writer, out, 2);
+      EXPECT_TRUE(pipeline.push({0, 7, 48200, &first_, &sensor_, &parameter}));
+      EXPECT_TRUE(pipeline.push({1, 12, 48300, &second_, &sensor_, &parameter}));
+      EXPECT_TRUE(pipeline.finish());
+      EXPECT_EQ(pipeline.readings(), 4);
+      EXPECT_TRUE(writer->end(pipeline.readings()));
+    }
     EXPECT_TRUE(out.commit()) << out.what();
     return read(path);
   }
@@ -98,8 +107,8 @@ TEST_F(ExportWriters, CartesianPointsAreTheViewsOwn) {
   EXPECT_EQ(rows[2].substr(rows[2].rfind(",", rows[2].rfind(",") - 1)), ",0,1000");
   EXPECT_EQ(rows[3].substr(rows[3].rfind(",", rows[3].rfind(",") - 1)), ",-2500,0");
   std::vector<lumo::Point> points;
-  lumo::convertToPoints(points, &sensor_, first_, lumo::Position(0, 0, lumo::deg(90)));
-  lumo::convertToPoints(points, &sensor_, second_, lumo::Position(0, 0, lumo::deg(90)));
+  lumo::convertToPoints(points, &sensor_, first_, lumo::Position{0, 0, lumo::deg(90)});
+  lumo::convertToPoints(points, &sensor_, second_, lumo::Position{0, 0, lumo::deg(90)});
   ASSERT_EQ(points.size(), 4u);
   for (std::size_t i = 0; i < 4; ++i) {
     const std::string& row = rows[i + 1];
@@ -133,7 +142,7 @@ TEST_F(ExportWriters, CloudsCountTheirPointsInTheHeader) {
         format == Format::kPcd ? "POINTS 000000000000004" : "element vertex 000000000000004";
     EXPECT_NE(std::find(all.begin(), all.end(), count_line), all.end()) << filled_in;
     std::vector<lumo::Point> points;
-    lumo::convertToPoints(points, &sensor_, first_, lumo::Position(0, 0, lumo::deg(90)));
+    lumo::convertToPoints(points, &sensor_, first_, lumo::Position{0, 0, lumo::deg(90)});
     const std::vector<std::string> expected = {
         std::to_string(points[0].x) + " " + std::to_string(points[0].y) + " 0 0", "0 1000 0 0",
         "-2500 0 0 0", "5599 0 0 1"};

@@ -35,8 +35,8 @@ std::function<double(int)> constantDirection(double radians) {
   return [radians](int) { return radians; };
 }
 
-const lumo::Position kZero(0, 0, lumo::deg(0));
-const lumo::Position kFacingUp(0, 0, lumo::deg(90));
+const lumo::Position kZero{0, 0, lumo::deg(0)};
+const lumo::Position kFacingUp{0, 0, lumo::deg(90)};
 
 void PrintTo(const ConversionCase& c, std::ostream* os) { *os << c.name; }
 
@@ -74,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
         ConversionCase{"OffsetAddedAfterTruncating",
                        {1000},
                        constantDirection(std::acos(0.0006)),
-                       lumo::Position(-1, -1, lumo::deg(0)),
+                       lumo::Position{-1, -1, lumo::deg(0)},
                        {{-1, 998}}},
         // Skipped readings still count: the direction comes from the index in data.
         ConversionCase{"DirectionByIndex",
@@ -91,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
         ConversionCase{"OffsetOverflowDropped",
                        {1000},
                        constantDirection(0.0),
-                       lumo::Position(INT32_MAX, 0, lumo::deg(0)),
+                       lumo::Position{INT32_MAX, 0, lumo::deg(0)},
                        {}},
         ConversionCase{"NaNDirectionDropped",
                        {1000, 2000},
@@ -103,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ConvertToPoints, AppendsWithoutClearing) {
   FakeRangeSensor sensor;
   sensor.direction = constantDirection(0.0);
-  std::vector<lumo::Point> points{lumo::Point(1, 2)};
+  std::vector<lumo::Point> points{lumo::Point{1, 2}};
   lumo::convertToPoints(points, &sensor, {500, 600});
   EXPECT_EQ(coordinatesOf(points), (Coordinates{{1, 2}, {500, 0}, {600, 0}}));
 }
@@ -117,7 +117,7 @@ TEST(ConvertToPoints, AsksBoundsOnceThenDirectionsOfKeptReadingsInOrder) {
 }
 
 TEST(ConvertToPoints, NoSensorLeavesPointsAsTheyWere) {
-  std::vector<lumo::Point> points{lumo::Point(3, 4)};
+  std::vector<lumo::Point> points{lumo::Point{3, 4}};
   lumo::convertToPoints(points, nullptr, {1000});
   EXPECT_EQ(coordinatesOf(points), (Coordinates{{3, 4}}));
 }

@@ -101,7 +101,7 @@ TEST_F(ShownView, ZoomRatioIsStoredAsGivenButZeroNegativeAndNonFiniteAreRefused)
 }
 
 TEST_F(ShownView, ResetViewRestoresOffsetAndZoomAndRepaints) {
-  view.setViewOffset(lumo::Point(300, -400));
+  view.setViewOffset(lumo::Point{300, -400});
   view.setZoomRatio(3.0);
   view.paints = 0;
   view.resetView();
@@ -114,7 +114,7 @@ TEST_F(ShownView, ResetViewRestoresOffsetAndZoomAndRepaints) {
 TEST_F(ShownView, SettingsThatWaitForTheNextPaint) {
   view.setDrawMode(0);
   view.setHistoryMsec(500);
-  view.setViewOffset(lumo::Point(-12, 34));
+  view.setViewOffset(lumo::Point{-12, 34});
   EXPECT_EQ(view.paints, 0);
   EXPECT_EQ(view.viewOffset().x, -12);
   EXPECT_EQ(view.viewOffset().y, 34);
@@ -224,7 +224,7 @@ TEST_F(ShownView, AnyButtonDrags) {
 }
 
 TEST_F(ShownView, PressAndReleaseInPlaceRepaintsOnceAndChangesNothing) {
-  view.setViewOffset(lumo::Point(30, 40));
+  view.setViewOffset(lumo::Point{30, 40});
   QTest::mousePress(&view, Qt::LeftButton, Qt::NoModifier, QPoint(70, 20));
   EXPECT_EQ(view.paints, 0);
   QTest::mouseRelease(&view, Qt::LeftButton, Qt::NoModifier, QPoint(70, 20));

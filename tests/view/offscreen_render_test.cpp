@@ -98,7 +98,7 @@ QImage widgetPicture(const RenderCase& c) {
   view.setHistoryMsec(c.history_msec);
   RoomScans().feed(view, c.scans);
   view.setZoomRatio(c.zoom);
-  view.setViewOffset(lumo::Point(c.offset_x, c.offset_y));
+  view.setViewOffset(lumo::Point{c.offset_x, c.offset_y});
   view.setDrawMode(c.draw_mode);
   const QImage image = view.picture();
   view.doneCurrent();
@@ -129,8 +129,8 @@ TEST_P(OffscreenMatchesWidget, PixelForPixel) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Views, OffscreenMatchesWidget, testing::ValuesIn(kRenderCases),
-                         [](const testing::TestParamInfo<RenderCase>& info) {
-                           return info.param.name;
+                         [](const testing::TestParamInfo<RenderCase>& row) {
+                           return row.param.name;
                          });
 
 TEST(OffscreenMatchesWidget, EmptyViewOfAnotherColour) {
@@ -260,8 +260,8 @@ class OffscreenPicture : public testing::Test {
   }
 
   QRgb colourAt(const QImage& image, double x_mm, double y_mm) const {
-    const lumo::Point offset(static_cast<int32_t>(state.view_x),
-                             static_cast<int32_t>(state.view_y));
+    const lumo::Point offset{static_cast<int32_t>(state.view_x),
+                             static_cast<int32_t>(state.view_y)};
     const QPoint p = pixelIn(image.size(), state.zoom_ratio, offset, x_mm, y_mm);
     EXPECT_TRUE(image.rect().contains(p)) << x_mm << ", " << y_mm << " is off the picture";
     return image.rect().contains(p) ? image.pixel(p) : qRgb(1, 2, 3);
@@ -314,8 +314,8 @@ INSTANTIATE_TEST_SUITE_P(Views, OffscreenPlacement,
                                          PlacementCase{"Panned", 20, -300, 200, 1},
                                          PlacementCase{"ZoomedIn", 4, -400, 240, 1},
                                          PlacementCase{"ZoomedOutNoRays", 40, 400, -600, 0}),
-                         [](const testing::TestParamInfo<PlacementCase>& info) {
-                           return info.param.name;
+                         [](const testing::TestParamInfo<PlacementCase>& row) {
+                           return row.param.name;
                          });
 
 struct RefusalCase {
@@ -354,7 +354,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 std::numeric_limits<double>::quiet_NaN(), "zoom ratio"},
                     RefusalCase{"InfiniteZoom", 100, 100, std::numeric_limits<double>::infinity(),
                                 "zoom ratio"}),
-    [](const testing::TestParamInfo<RefusalCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<RefusalCase>& row) { return row.param.name; });
 
 // One renderer for a run of pictures of changing sizes draws each as a fresh one would; a
 // second renderer alive at the same time keeps working when the first goes.

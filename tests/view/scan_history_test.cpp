@@ -37,7 +37,7 @@ void addFrame(DaxDrawWidget& view, Entry entry, int timestamp, int k) {
       view.addScan(data, &sensor, timestamp);
       break;
     case Entry::kAddPoints: {
-      std::vector<lumo::Point> points{lumo::Point(0, 1000 + k)};
+      std::vector<lumo::Point> points{lumo::Point{0, 1000 + k}};
       view.addPoints(points, timestamp);
       break;
     }
@@ -182,7 +182,7 @@ TEST(CaptureScan, FailedCaptureAsksNothingElse) {
 
 TEST(CaptureScan, NoSensorChangesNothing) {
   DaxDrawWidget view;
-  std::vector<lumo::Point> points{lumo::Point(1, 1)};
+  std::vector<lumo::Point> points{lumo::Point{1, 1}};
   view.addPoints(points, 0);
   view.captureScan(nullptr);
   view.addScan({1000}, nullptr, 5);
@@ -191,7 +191,7 @@ TEST(CaptureScan, NoSensorChangesNothing) {
 
 TEST(AddPoints, MovesThePointsIntoTheFrame) {
   DaxDrawWidget view;
-  std::vector<lumo::Point> points{lumo::Point(1, 2), lumo::Point(3, 4)};
+  std::vector<lumo::Point> points{lumo::Point{1, 2}, lumo::Point{3, 4}};
   view.addPoints(points, 7);
   EXPECT_TRUE(points.empty());
   ASSERT_EQ(view.history().size(), 1u);
@@ -201,7 +201,7 @@ TEST(AddPoints, MovesThePointsIntoTheFrame) {
 
 TEST(AddPoints, EmptyPointsKeepTheHistory) {
   DaxDrawWidget view;
-  std::vector<lumo::Point> points{lumo::Point(1, 2)};
+  std::vector<lumo::Point> points{lumo::Point{1, 2}};
   view.addPoints(points, 7);
   std::vector<lumo::Point> none;
   view.addPoints(none, 900);
@@ -216,7 +216,7 @@ TEST(Intake, OnlyClearRepaints) {
   sensor.queueScan({1000}, 1);
   view.captureScan(&sensor);
   view.addScan({1200}, &sensor, 2);
-  std::vector<lumo::Point> points{lumo::Point(5, 5)};
+  std::vector<lumo::Point> points{lumo::Point{5, 5}};
   view.addPoints(points, 3);
   EXPECT_EQ(view.paints, 0);
   EXPECT_EQ(view.history().size(), 1u);

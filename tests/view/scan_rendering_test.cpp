@@ -29,7 +29,7 @@ class Rendering : public testing::Test {
   void centreOn(double zoom, int x_mm, int y_mm) {
     view.setZoomRatio(zoom);
     const int half_pixel = static_cast<int>(zoom / 2);
-    view.setViewOffset(lumo::Point(-x_mm + half_pixel, -y_mm + half_pixel));
+    view.setViewOffset(lumo::Point{-x_mm + half_pixel, -y_mm + half_pixel});
   }
 
   // The image pixel a plane point falls in at the view's zoom and offset.
@@ -247,10 +247,10 @@ void PrintTo(const PointSizeCase& c, std::ostream* os) { *os << c.name; }
 class PointSize : public Rendering, public testing::WithParamInterface<PointSizeCase> {};
 
 TEST_P(PointSize, GrowsOnlyBelowOneMillimetrePerPixel) {
-  std::vector<lumo::Point> points{lumo::Point(0, 1000)};
+  std::vector<lumo::Point> points{lumo::Point{0, 1000}};
   view.addPoints(points, 0);
   view.setZoomRatio(GetParam().zoom);
-  view.setViewOffset(lumo::Point(0, -1000));
+  view.setViewOffset(lumo::Point{0, -1000});
   const QImage image = view.picture();
   QRect red;
   for (int y = 0; y < image.height(); ++y) {
@@ -299,7 +299,7 @@ TEST_F(Rendering, DragMovesTheWholePictureTogether) {
 TEST(RenderingAspect, WideViewLinesSpanTheWidth) {
   ProbeView view;
   ASSERT_TRUE(view.showAt(300, 100));
-  view.setViewOffset(lumo::Point(10, 10));  // origin at a pixel centre
+  view.setViewOffset(lumo::Point{10, 10});  // origin at a pixel centre
   const QImage image = view.picture();
   const int axis_row = 100 - 1 - 50;  // 50.5 pixels up
   const int metre_row = 100 - 1 - 0;  // y = -1000 mm: 0.5 pixels up

@@ -61,9 +61,11 @@ int runCheck(const CheckOptions& options) {
     if (one != tool::kSuccess) ++failing;
     status = std::max(status, one);  // unreadable (2) outranks damaged (1)
   }
-  if (failing > 0) {
-    tool::report(std::to_string(damaged) + " damaged blocks; " + std::to_string(failing) + " of " +
-                 std::to_string(options.logs.size()) + " logs not intact");
+  // A dataset gets a summary; one log has said it all.
+  if (failing > 0 && options.logs.size() > 1) {
+    tool::report(std::to_string(failing) + " of " + std::to_string(options.logs.size()) +
+                 " logs not intact (" + std::to_string(damaged) +
+                 (damaged == 1 ? " damaged block)" : " damaged blocks)"));
   }
   return status;
 }

@@ -1,6 +1,7 @@
 // rimo-log export: every reading the scan view keeps, streamed into CSV, JSON or a cloud.
 
 #include "commands.h"
+#include "export_pipeline.h"
 #include "log_walk.h"
 #include "tool/output_file.h"
 #include "tool/program.h"
@@ -53,7 +54,7 @@ class ReadingCounter : public LogListener {
 
 class Exporter : public LogListener {
  public:
-  Exporter(ScanWriter& writer, const ScanRange& range, RangeDamage& damage)
+  Exporter(ExportPipeline& writer, const ScanRange& range, RangeDamage& damage)
       : writer_(writer), range_(range), damage_(damage) {}
 
   // A scan block's damage is found at its capture, before scan() hears of it.
@@ -68,7 +69,7 @@ class Exporter : public LogListener {
     if (range_.endsBefore(scan.index)) return false;
     if (!range_.contains(scan.index)) return true;
     ++exported_;
-    if (scan.count > 0 && !writer_.scan(decoded)) {
+    if (scan.count > 0 && !writer_.push(decoded)) {
       write_failed_ = true;
       return false;
     }
@@ -80,7 +81,7 @@ class Exporter : public LogListener {
   bool writeFailed() const { return write_failed_; }
 
  private:
-  ScanWriter& writer_;
+  ExportPipeline& writer_;
   const ScanRange& range_;
   RangeDamage& damage_;
   long scan_blocks_ = 0;
@@ -115,9 +116,11 @@ int runExport(const ExportOptions& options) {
   }
 
   RangeDamage damage(options.log, options.scans);
-  Exporter exporter(*writer, options.scans, damage);
   const bool begun = writer->begin(points);
+  ExportPipeline pipeline(*writer, out);
+  Exporter exporter(pipeline, options.scans, damage);
   const WalkResult walk = walkLog(options.log, exporter, "export " + options.log);
+  const bool written = pipeline.finish();
   if (walk.read_error) {
     tool::report(tool::located(options.log, walk.last_line, "cannot be read further"));
     return tool::kUsage;
@@ -132,7 +135,8 @@ int runExport(const ExportOptions& options) {
                                    std::to_string(exporter.lastIndex())));
     return tool::kUsage;
   }
-  if (!begun || exporter.writeFailed() || !writer->end() || !out.commit()) {
+  if (!begun || !written || exporter.writeFailed() || !writer->end(pipeline.readings()) ||
+      !out.commit()) {
     tool::report(out.what().empty() ? out.name() + ": cannot be written" : out.what());
     return tool::kProblem;
   }

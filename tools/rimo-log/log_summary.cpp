@@ -144,12 +144,6 @@ class Summarizer : public LogListener {
 
 }  // namespace
 
-bool sameParameters(const lumo::SensorParameter& a, const lumo::SensorParameter& b) {
-  return a.model == b.model && a.distanceMin == b.distanceMin && a.distanceMax == b.distanceMax &&
-         a.areaResolution == b.areaResolution && a.areaMin == b.areaMin && a.areaMax == b.areaMax &&
-         a.areaFront == b.areaFront && a.scanRpm == b.scanRpm;
-}
-
 LogSummary summarize(const std::string& path, std::size_t limit) {
   LogSummary summary;
   summary.file = path;

@@ -84,6 +84,4 @@ struct LogSummary {
 // Reads the log at path through the feeder; lists keep at most `limit` entries each.
 LogSummary summarize(const std::string& path, std::size_t limit);
 
-bool sameParameters(const lumo::SensorParameter& a, const lumo::SensorParameter& b);
-
 }  // namespace rimo_log

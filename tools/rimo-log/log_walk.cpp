@@ -66,7 +66,8 @@ WalkResult walkLog(const std::string& path, LogListener& listener, const std::st
   while (log.next(data, &timestamp)) {
     const LogFeeder::Scan& scan = log.scan();
     ++result.scans;
-    const DecodedScan decoded{scan.index, scan.line, timestamp, &data, &log.sensor()};
+    const DecodedScan decoded{scan.index, scan.line,     timestamp,
+                              &data,      &log.sensor(), &scan.parameter};
     bar.update(static_cast<std::uint64_t>(scan.line));
     if (!listener.scan(scan, decoded)) break;
   }

@@ -4,6 +4,7 @@
 
 #include <CLI/CLI.hpp>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <map>
 
@@ -47,6 +48,13 @@ std::string parseSize(const std::string& text, int& width, int& height) {
   return side(w, width) && side(h, height) ? "" : why;
 }
 
+Format formatNamed(const std::string& name) {
+  if (name == "ndjson") return Format::kNdjson;
+  if (name == "pcd") return Format::kPcd;
+  if (name == "ply") return Format::kPly;
+  return Format::kCsv;
+}
+
 // The format an output's name suggests, for an export without --format.
 Format formatOfName(const std::string& name, Format fallback) {
   const std::map<std::string, Format> suffixes = {
@@ -88,19 +96,16 @@ void describeExport(CLI::App& app, rimo_log::ExportOptions& options, CLI::Option
   command->add_option("LOG", options.log, "The log")->required();
   command
       ->add_option("-o,--output", options.output,
-                   "The file to write (standard output without it); written beside it and "
-                   "renamed into place when complete")
+                   "The file to write (standard output without it, or with -); written beside "
+                   "it and renamed into place when complete")
       ->type_name("OUT");
-  const std::map<std::string, Format> formats = {{"csv", Format::kCsv},
-                                                 {"ndjson", Format::kNdjson},
-                                                 {"pcd", Format::kPcd},
-                                                 {"ply", Format::kPly}};
   format = command
-               ->add_option("--format", options.format,
-                            "csv, ndjson, pcd or ply (default: by the output's suffix, else "
-                            "csv)")
+               ->add_option_function<std::string>(
+                   "--format",
+                   [&options](const std::string& name) { options.format = formatNamed(name); },
+                   "csv, ndjson, pcd or ply (default: by the output's suffix, else csv)")
                ->type_name("FORMAT")
-               ->transform(CLI::CheckedTransformer(formats));
+               ->check(CLI::IsMember({"csv", "ndjson", "pcd", "ply"}));
   command
       ->add_option_function<std::string>(
           "--scans",
@@ -128,7 +133,14 @@ void describeRender(CLI::App& app, rimo_log::RenderOptions& options) {
       ->required();
   auto* scan = render->add_option("--scan", options.scan, "The scan to draw, from 0 (0)")
                    ->type_name("N")
-                   ->check(CLI::NonNegativeNumber);
+                   ->check(checkedBy(
+                       [](const std::string& text) {
+                         rimo_log::ScanRange range;
+                         const bool one = rimo_log::parseScanRange(text, range).empty() &&
+                                          text.find(':') == std::string::npos;
+                         return one ? "" : "is no scan index (a whole number from 0)";
+                       },
+                       "scan index"));
   render
       ->add_option_function<std::string>(
           "--scans",
@@ -147,7 +159,14 @@ void describeRender(CLI::App& app, rimo_log::RenderOptions& options) {
       ->check(CLI::Range(0, std::numeric_limits<int>::max()));
   render->add_option("--zoom", options.zoom, "Millimetres per pixel (20, the view's own start)")
       ->type_name("MM_PER_PIXEL")
-      ->check(CLI::Range(1e-3, 1e6));
+      ->check(checkedBy(
+          [](const std::string& text) {
+            char* end = nullptr;
+            const double zoom = std::strtod(text.c_str(), &end);
+            const bool good = !text.empty() && *end == '\0' && zoom >= 1e-3 && zoom <= 1e6;
+            return good ? "" : "is no zoom (millimetres per pixel, from 0.001 to 1000000)";
+          },
+          "zoom"));
   render
       ->add_option_function<std::string>(
           "--size",
@@ -186,12 +205,26 @@ int main(int argc, char** argv) {
   describeCheck(app, check);
   describeExport(app, export_options, format);
   describeRender(app, render);
+  // After the subcommands, which would inherit it.
+  app.footer(
+      "Subcommands and their options (rimo-log SUBCOMMAND --help tells more):\n"
+      "  info LOG [--json]\n"
+      "  check LOG...\n"
+      "  export LOG [-o OUT] [--format csv|ndjson|pcd|ply] [--scans FIRST:LAST] [--cartesian]\n"
+      "         [--force]\n"
+      "  render LOG -o PNG [--scan N | --scans FIRST:LAST] [--history MS] [--zoom MM_PER_PIXEL]\n"
+      "         [--size WxH] [--no-rays] [--force]\n"
+      "\n"
+      "Exit status: 0 when the work found nothing wrong, 1 when it found a problem (damaged\n"
+      "blocks, a log without scans, an output that could not be written), 2 for a wrong\n"
+      "command line or an input that cannot be read.");
   const int parsed = tool::parseCommandLine(app, argc, argv);
   if (parsed >= 0) return parsed;
 
   if (app.got_subcommand("info")) return rimo_log::runInfo(info);
   if (app.got_subcommand("check")) return rimo_log::runCheck(check);
   if (app.got_subcommand("export")) {
+    if (export_options.output == "-") export_options.output.clear();
     if (format->count() == 0) {
       export_options.format = formatOfName(export_options.output, Format::kCsv);
     }

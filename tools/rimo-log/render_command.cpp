@@ -107,10 +107,14 @@ std::string wanted(const RenderOptions& options, const ScanRange& range) {
          (range.last >= 0 ? std::to_string(range.last) : "");
 }
 
-// The first picture of a bounded run that exists already: refused before anything is
-// drawn, so that a run without --force leaves no mix of new and old frames.
-std::string firstExisting(const FramePattern& pattern, const ScanRange& range) {
-  for (long index = range.first; index <= range.last; ++index) {
+// The first picture of the run that exists already: refused before anything is drawn, so
+// that a run without --force leaves no mix of new and old frames. A run to the end of the
+// log meets its names as it goes.
+std::string firstExisting(const RenderOptions& options, const FramePattern& pattern,
+                          const ScanRange& range) {
+  if (!options.many)
+    return tool::unreadableBecause(options.output) == "no such file" ? "" : options.output;
+  for (long index = range.first; range.last >= 0 && index <= range.last; ++index) {
     const std::string name = pattern.name(index);
     if (tool::unreadableBecause(name) != "no such file") return name;
   }
@@ -136,8 +140,8 @@ int runRender(const RenderOptions& options) {
   }
   ScanRange range = options.scans;
   if (!options.many) range = ScanRange{options.scan, options.scan};
-  if (options.many && !options.force && range.last >= 0) {
-    const std::string existing = firstExisting(pattern, range);
+  if (!options.force) {
+    const std::string existing = firstExisting(options, pattern, range);
     if (!existing.empty()) {
       tool::report(tool::located(existing, 0, "already exists (--force replaces it)"));
       return tool::kUsage;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "geometry/point.h"
+#include "protocol/sensor_parameter.h"
 
 namespace lumo {
 class RangeSensor;
@@ -21,6 +22,7 @@ struct DecodedScan {
   long timestamp = 0;                       // as recorded [ms]
   const std::vector<long>* data = nullptr;  // one distance per step [mm]
   const lumo::RangeSensor* sensor = nullptr;
+  const lumo::SensorParameter* parameter = nullptr;  // in force, as the sensor holds them
 };
 
 struct Reading {
@@ -30,10 +32,19 @@ struct Reading {
   lumo::Point point;   // [mm] in the view's frame: the sensor at the origin, facing +y
 };
 
-// The kept readings of scan into readings (replacing them); points only when with_points.
-void keptReadings(const DecodedScan& scan, bool with_points, std::vector<Reading>& readings);
+// What keptReadings fills in besides step and distance.
+enum ReadingParts : unsigned {
+  kStepsOnly = 0,
+  kAngles = 1,  // from the sensor's index2rad
+  kPoints = 2,  // from the view's conversion
+};
+
+// The kept readings of scan into readings (replacing them), with the parts asked for.
+void keptReadings(const DecodedScan& scan, unsigned parts, std::vector<Reading>& readings);
 
 // How many readings of scan the view keeps.
 long keptReadingCount(const DecodedScan& scan);
+
+bool sameParameters(const lumo::SensorParameter& a, const lumo::SensorParameter& b);
 
 }  // namespace rimo_log

@@ -213,7 +213,7 @@ void PtySensor::pImpl::run() {
   }
 }
 
-PtySensor::PtySensor(const SensorConfig& config) : pimpl_(new pImpl(config)) {}
+PtySensor::PtySensor(const SensorConfig& config) : pimpl_(std::make_unique<pImpl>(config)) {}
 
 PtySensor::~PtySensor() { stop(); }
 

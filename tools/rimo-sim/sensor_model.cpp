@@ -269,7 +269,7 @@ Lines SensorModel::pImpl::scan(const encoder::RangeEcho& echo, long now, int sta
   return encoder::scanResponse(echo, timestamp(now), values, status);
 }
 
-SensorModel::SensorModel(const SensorConfig& config) : pimpl_(new pImpl(config)) {
+SensorModel::SensorModel(const SensorConfig& config) : pimpl_(std::make_unique<pImpl>(config)) {
   if (pimpl_->parameter_.model.empty()) setParameter(encoder::defaultParameter());
   pimpl_->baudrate_ = config.baudrate;
   pimpl_->old_protocol_ = config.old_protocol;

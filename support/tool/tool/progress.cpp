@@ -29,7 +29,8 @@ struct Progress::pImpl {
   Clock::time_point last_draw_{};
 
   void draw(std::uint64_t done) {
-    const double share = total_ > 0 && done < total_ ? static_cast<double>(done) / total_ : 1.0;
+    const double share =
+        total_ > 0 && done < total_ ? static_cast<double>(done) / static_cast<double>(total_) : 1.0;
     const int filled = static_cast<int>(share * kBarWidth);
     std::string bar(static_cast<std::size_t>(filled), '#');
     bar.resize(kBarWidth, '.');

@@ -26,8 +26,8 @@ class Coordinate {
   // Where child sits in this frame; the zero pose for a frame that is not a child.
   Position childPosition(const Coordinate* child) const;
 
-  void attachChild(Coordinate* child, const Position& offset = Position(0, 0, deg(0)));
-  void attachChildToPose(Coordinate* child, const Position& offset = Position(0, 0, deg(0)));
+  void attachChild(Coordinate* child, const Position& offset = Position{0, 0, deg(0)});
+  void attachChildToPose(Coordinate* child, const Position& offset = Position{0, 0, deg(0)});
 
   // position is given in this frame; the result is the same position in target's frame.
   Position convertPosition(const Coordinate* target, const Position& position) const;

@@ -6,14 +6,12 @@
 
 namespace lumo {
 
-// A pose: a plane point in millimetres and a heading, counter-clockwise positive.
+// A pose: a plane point in millimetres and a heading, counter-clockwise positive. A plain
+// aggregate: Position{x, y, heading}, Position{} for the zero pose.
 struct Position {
   int32_t x = 0;
   int32_t y = 0;
   Angle angle;
-
-  Position() = default;
-  Position(int32_t x_mm, int32_t y_mm, const Angle& heading) : x(x_mm), y(y_mm), angle(heading) {}
 };
 
 }  // namespace lumo

@@ -13,6 +13,6 @@ class RangeSensor;
 // turned by index2rad and placed at position. points is not cleared first.
 void convertToPoints(std::vector<Point>& points, const RangeSensor* sensor,
                      const std::vector<long>& data,
-                     const Position& position = Position(0, 0, deg(0)));
+                     const Position& position = Position{0, 0, deg(0)});
 
 }  // namespace lumo

@@ -10,7 +10,7 @@
 #include <cmath>
 #include <limits>
 
-#include "truncate_to.h"
+#include "view/truncate_to.h"
 
 using lumo_view::truncateTo;
 

@@ -42,48 +42,29 @@ bool hasExtension(const char* extensions, const char* name) {
   return false;
 }
 
-// EGL hands out one display per platform and process, and eglTerminate ends it for every
-// user at once: the renderers of a process share it, and the last one to go terminates it.
-// Never destroyed, so that a renderer that outlives the statics can still let go of it.
-struct SharedDisplay {
-  std::mutex lock;
-  EGLDisplay display = EGL_NO_DISPLAY;
-  int users = 0;
-};
-
-SharedDisplay& sharedDisplay() {
-  static SharedDisplay* shared = new SharedDisplay;
-  return *shared;
-}
-
-EGLDisplay acquireDisplay(std::string& error) {
-  SharedDisplay& shared = sharedDisplay();
-  std::lock_guard<std::mutex> hold(shared.lock);
-  if (shared.users == 0) {
-    if (!hasExtension(eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS),
-                      "EGL_MESA_platform_surfaceless")) {
-      error = "this system's EGL has no surfaceless platform (Mesa's libegl-mesa0 has one)";
-      return EGL_NO_DISPLAY;
-    }
-    const EGLDisplay display =
-        eglGetPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
-    if (display == EGL_NO_DISPLAY || eglInitialize(display, nullptr, nullptr) != EGL_TRUE) {
-      error = "EGL could not start its surfaceless platform: " + eglErrorText();
-      return EGL_NO_DISPLAY;
-    }
-    shared.display = display;
+// The surfaceless display of the process, started by the first renderer and kept until the
+// process ends, when EGL lets go of it itself. EGL hands out one display per platform and
+// process, and eglTerminate would end it for every renderer at once; it would also unload
+// the driver, so that the next renderer paid its start again and a leak checker at exit
+// found the driver's blocks with no library to name.
+EGLDisplay surfacelessDisplay(std::string& error) {
+  static std::mutex lock;
+  static EGLDisplay started = EGL_NO_DISPLAY;
+  std::lock_guard<std::mutex> hold(lock);
+  if (started != EGL_NO_DISPLAY) return started;
+  if (!hasExtension(eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS),
+                    "EGL_MESA_platform_surfaceless")) {
+    error = "this system's EGL has no surfaceless platform (Mesa's libegl-mesa0 has one)";
+    return EGL_NO_DISPLAY;
   }
-  ++shared.users;
-  return shared.display;
-}
-
-void releaseDisplay() {
-  SharedDisplay& shared = sharedDisplay();
-  std::lock_guard<std::mutex> hold(shared.lock);
-  if (--shared.users > 0) return;
-  eglTerminate(shared.display);
-  eglReleaseThread();
-  shared.display = EGL_NO_DISPLAY;
+  const EGLDisplay display =
+      eglGetPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+  if (display == EGL_NO_DISPLAY || eglInitialize(display, nullptr, nullptr) != EGL_TRUE) {
+    error = "EGL could not start its surfaceless platform: " + eglErrorText();
+    return EGL_NO_DISPLAY;
+  }
+  started = display;
+  return started;
 }
 
 std::string sizeText(int width, int height) {
@@ -152,12 +133,8 @@ struct OffscreenRenderer::pImpl {
 };
 
 OffscreenRenderer::pImpl::~pImpl() {
-  if (display_ == EGL_NO_DISPLAY) return;
-  if (context_ != EGL_NO_CONTEXT) {
-    // The context's objects go with it; no need to make it current to delete them.
-    eglDestroyContext(display_, context_);
-  }
-  releaseDisplay();
+  // The context's framebuffer object goes with it; no need to make it current for that.
+  if (context_ != EGL_NO_CONTEXT) eglDestroyContext(display_, context_);
 }
 
 // The display and a desktop OpenGL context set up for painting, once; what fails is tried
@@ -165,7 +142,7 @@ OffscreenRenderer::pImpl::~pImpl() {
 bool OffscreenRenderer::pImpl::open() {
   if (ready_) return true;
   if (display_ == EGL_NO_DISPLAY) {
-    display_ = acquireDisplay(error_);
+    display_ = surfacelessDisplay(error_);
     if (display_ == EGL_NO_DISPLAY) return false;
   }
   if (context_ == EGL_NO_CONTEXT && !createContext()) return false;

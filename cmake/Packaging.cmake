@@ -1,0 +1,62 @@
+# Debian packages, by `cpack -G DEB` in a tree configured with the prefix /usr (scripts/package
+# makes one):
+#   rimo-player   the programs, their man pages, the desktop entry and icons, the catalogues
+#                 and the sample logs (component player);
+#   liblumo-dev   the lumo headers and libraries, the CMake package and the pkg-config files
+#                 (component development).
+# Library dependencies are read from the binaries by dpkg-shlibdeps. The programs link the
+# static lumo libraries, so a tree with shared ones (LUMO_SHARED) makes no packages.
+if(LUMO_SHARED)
+  return()
+endif()
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME rimo-player)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "Rimo Player developers")
+set(CPACK_PACKAGE_CONTACT "Rimo Player developers <bugs@rimo-player.invalid>")
+set(CPACK_STRIP_FILES ON)
+# The package is installed into the prefix the tree was configured with (/usr), through a
+# staging folder: paths written at install time (the desktop entry's Path=, the pkg-config
+# prefix) name the prefix, not the staging folder.
+set(CPACK_SET_DESTDIR ON)
+set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
+
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL player development)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# Each description's first line is the package's synopsis.
+
+set(CPACK_DEBIAN_PLAYER_PACKAGE_NAME rimo-player)
+set(CPACK_DEBIAN_PLAYER_PACKAGE_SECTION science)
+# The catalogue's Japanese texts need a CJK font.
+set(CPACK_DEBIAN_PLAYER_PACKAGE_SUGGESTS fonts-ipafont-gothic)
+set(CPACK_COMPONENT_PLAYER_DESCRIPTION
+  "player for logs of a RIMO 2.0 laser range sensor
+Rimo Player plays back log files recorded from a two-dimensional scanning laser
+range sensor that speaks the RIMO 2.0 serial protocol, and draws each scan as
+points on a millimetre grid. The package holds the player, with a desktop entry,
+sample logs and a Japanese translation, the simulated sensor rimo-sim, which
+also records sessions as logs, rimo-carmen, which converts CARMEN laser logs,
+and rimo-log, which tells what a log holds, checks it, exports its readings as
+CSV, JSON or point clouds and draws its scans as pictures.")
+
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME liblumo-dev)
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
+# What the installed headers include and the CMake package finds.
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS
+  "qtbase5-dev (>= 5.15), libqt5opengl5-dev (>= 5.15), libgl-dev")
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SUGGESTS "cmake, pkg-config")
+set(CPACK_COMPONENT_DEVELOPMENT_DESCRIPTION
+  "lumo, a library for RIMO 2.0 laser range sensors (development files)
+lumo drives two-dimensional scanning laser range sensors that speak the RIMO 2.0
+serial protocol, over a serial port or from recorded responses held in memory:
+the protocol handler, the sensor controller with its capture modes, coordinate
+frames, and an OpenGL scan view for Qt programs. The package holds the headers,
+the static libraries, a CMake package (find_package(lumo), targets lumo::sensor
+and the like) and pkg-config files (lumo-sensor and the like, lumo for all).")
+
+include(CPack)

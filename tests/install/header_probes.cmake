@@ -1,0 +1,28 @@
+# Builds each header probe of tests/install/CMakeLists.txt in the build tree: a private one
+# must fail because its header is not found, the public control must compile.
+cmake_policy(VERSION 3.18)
+
+string(REPLACE "," ";" probes "${PROBES}")
+set(faults "")
+foreach(probe IN LISTS probes)
+  string(REPLACE ":" ";" fields "${probe}")
+  list(GET fields 0 kind)
+  list(GET fields 1 target)
+  list(GET fields 2 header)
+  execute_process(COMMAND ${CMAKE_COMMAND} --build ${BUILD} --target ${target}
+    RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
+  string(REPLACE "." "\\." pattern "${header}")
+  if(kind STREQUAL "public" AND NOT status EQUAL 0)
+    list(APPEND faults "${header} should be reachable from a target linking it:\n${output}")
+  elseif(kind STREQUAL "private" AND status EQUAL 0)
+    list(APPEND faults "private ${header} was reachable from a target linking its library")
+  elseif(kind STREQUAL "private" AND NOT output MATCHES "${pattern}: No such file")
+    list(APPEND faults "${target} failed for another reason than a missing ${header}:\n${output}")
+  else()
+    message("${kind} ${header}: as it should be")
+  endif()
+endforeach()
+if(faults)
+  string(REPLACE ";" "\n" faults "${faults}")
+  message(FATAL_ERROR "${faults}")
+endif()
