@@ -4,7 +4,6 @@
 // also go straight into a connection. Checks what must hold for any input: known result
 // codes, the bound on the decoded values, and that reading always drains the connection.
 
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstddef>
@@ -15,11 +14,13 @@
 
 #include "app/rimo_log_reader.h"
 #include "connection/custom_connection.h"
+#include "corpus_files.h"
 #include "protocol/rimo_handler.h"
 
 namespace {
 
-constexpr std::size_t kMaxInput = 64 * 1024;
+// Whole sample logs fit; larger inputs are not tried.
+constexpr std::size_t kMaxInput = 1024 * 1024;
 constexpr std::size_t kMaxValues = 2 * (10000 + 99);
 const signed char kAcceptZero[] = {0, -1};
 
@@ -88,18 +89,6 @@ void decodeBlock(const std::vector<std::string>& block, std::size_t chunk) {
   exchangeAll(commander, exchange, "PP\r");
 }
 
-std::string memoryFile(const std::uint8_t* data, std::size_t size, int& fd) {
-  fd = memfd_create("fuzz_log", MFD_CLOEXEC);
-  if (fd < 0) return {};
-  std::size_t written = 0;
-  while (written < size) {
-    const ssize_t n = write(fd, data + written, size - written);
-    if (n <= 0) break;
-    written += static_cast<std::size_t>(n);
-  }
-  return "/proc/self/fd/" + std::to_string(fd);
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -107,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t chunk = size > 0 ? 1 + data[0] % 97 : 1;
 
   int fd = -1;
-  const std::string path = memoryFile(data, size, fd);
+  const std::string path = corpus::memoryFile(data, size, fd);
   if (path.empty()) return 0;
   {
     RimoLogReader reader(path);

@@ -22,9 +22,9 @@ char checksum(const std::string& text) {
 std::string withChecksum(const std::string& text) { return text + checksum(text); }
 
 std::string statusLine(int status) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%02d", status);
-  return withChecksum(std::string(text).substr(0, 2));
+  char text[3];
+  std::snprintf(text, sizeof text, "%02X", static_cast<unsigned>(status) & 0xffu);
+  return withChecksum(text);
 }
 
 std::vector<std::string> dataLines(const std::string& encoded, int width) {

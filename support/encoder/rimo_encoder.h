@@ -1,8 +1,8 @@
 #pragma once
 
 // Writes RIMO 2.0 responses and log files: the encoder the tests, the simulated sensor,
-// the benchmarks and the fuzz seeds share. Responses are vectors of lines without line
-// ends, in the order the sensor sends them, without the closing empty line.
+// the benchmarks and the fuzzers' starting corpora share. Responses are vectors of lines
+// without line ends, in the order the sensor sends them, without the closing empty line.
 
 #include <ostream>
 #include <string>
@@ -22,8 +22,13 @@ char checksum(const std::string& text);
 // text followed by its checksum character.
 std::string withChecksum(const std::string& text);
 
-// A status line: two characters and their checksum, e.g. status 0 gives "00P".
+// A status line as the protocol reads it: the status (0 to 255; higher bits are dropped) in
+// two hexadecimal digits and their checksum. 0 gives "00P", 14 gives "0E" and its
+// checksum, 0x99 (the status of a scan in a stream) gives "99b".
 std::string statusLine(int status);
+
+// The status of a scan that a continuous request delivers, status line "99b".
+constexpr int kScanStatus = 0x99;
 
 // Splits encoded values into data lines of at most `width` characters, each followed by
 // its checksum character. Values may be split across two lines, as a sensor does.
@@ -50,9 +55,10 @@ std::string echoText(const RangeEcho& echo);
 int valueWidth(const RangeEcho& echo);
 
 // A complete scan response: echo, status line, time-stamp line, data lines. values are the
-// readings from echo.first on, one per group.
+// readings from echo.first on, one per group. The default status is that of a scan in a
+// stream; a sensor answers a single-shot request with status 0.
 std::vector<std::string> scanResponse(const RangeEcho& echo, long timestamp,
-                                      const std::vector<long>& values, int status = 99);
+                                      const std::vector<long>& values, int status = kScanStatus);
 
 // The acknowledgement of a continuous request: echo and status line "00P".
 std::vector<std::string> acknowledge(const RangeEcho& echo);

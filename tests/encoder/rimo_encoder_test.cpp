@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <string>
+
+#include "connection/custom_connection.h"
+#include "protocol/rimo_handler.h"
 
 namespace {
 
@@ -13,8 +17,31 @@ TEST(Encoder, ChecksumCharactersOfKnownLines) {
   EXPECT_EQ(encoder::checksum("02"), 'R');
   EXPECT_EQ(encoder::checksum("abc"), 'V');
   EXPECT_EQ(encoder::checksum("DMIN:20"), '4');
+}
+
+// The protocol reads a status line's two characters as a hexadecimal number; each line the
+// encoder writes reads back, through the protocol's own exchange, as the status it was
+// written for.
+TEST(Encoder, StatusLinesReadBackAsTheirStatus) {
+  const struct {
+    int status;
+    const char* digits;
+  } rows[] = {{0, "00"}, {2, "02"}, {14, "0E"}, {16, "10"}, {0x99, "99"}, {255, "FF"}};
+  for (const auto& row : rows) {
+    const std::string line = encoder::statusLine(row.status);
+    EXPECT_EQ(line, encoder::withChecksum(row.digits)) << row.status;
+
+    lumo::CustomConnection connection;
+    lumo::RimoHandler handler;
+    handler.setConnection(&connection);
+    connection.addReceiveData(encoder::wire(encoder::simpleResponse("BM", row.status)));
+    int status = -1;
+    const signed char accept_zero[] = {0, -1};
+    handler.transact(status, "BM\r", accept_zero, nullptr);
+    EXPECT_EQ(status, row.status) << line;
+  }
   EXPECT_EQ(encoder::statusLine(0), "00P");
-  EXPECT_EQ(encoder::statusLine(99), "99b");
+  EXPECT_EQ(encoder::statusLine(encoder::kScanStatus), "99b");
 }
 
 TEST(Encoder, SixBitCharacters) {

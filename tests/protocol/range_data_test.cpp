@@ -71,7 +71,8 @@ std::vector<ReceiveCase> receiveCases() {
 
   add("GdComplete", wire(encoder::scanResponse(echo("GD"), ts, full, 0)),
       {lumo::GxReply, byStep(44, full), ts, -1});
-  add("GdErrorStatusStillDecodes", wire(encoder::scanResponse(echo("GD"), ts, full, 99)),
+  add("GdErrorStatusStillDecodes",
+      wire(encoder::scanResponse(echo("GD"), ts, full, encoder::kScanStatus)),
       {lumo::GxReply, byStep(44, full), ts, -1});
   add("GsTwoCharacters", wire(encoder::scanResponse(echo("GS"), ts, full, 0)),
       {lumo::GxReply, byStep(44, full), ts, -1});
@@ -87,17 +88,20 @@ std::vector<ReceiveCase> receiveCases() {
       wire(encoder::scanResponse(echo("GD", 44, 725, 0), ts, readings(5), 0)),
       {lumo::GxReply, std::vector<long>(44, 0), ts, -1});
 
-  add("MdScan", wire(encoder::scanResponse(echo("MD", 44, 725, 1, 5), ts, full, 99)),
+  add("MdScan",
+      wire(encoder::scanResponse(echo("MD", 44, 725, 1, 5), ts, full, encoder::kScanStatus)),
       {lumo::MxReply, byStep(44, full), ts, 5});
   add("MdAcknowledge", wire(encoder::acknowledge(echo("MD", 44, 725, 1, 5))),
       {lumo::MxAcknowledge, {}, kUntouchedTime, 5});
-  add("MsScan", wire(encoder::scanResponse(echo("MS", 44, 725, 1, 2), ts, full, 99)),
+  add("MsScan",
+      wire(encoder::scanResponse(echo("MS", 44, 725, 1, 2), ts, full, encoder::kScanStatus)),
       {lumo::MxReply, byStep(44, full), ts, 2});
   add("MsAcknowledge", wire(encoder::acknowledge(echo("MS", 44, 725, 1, 0))),
       {lumo::MxAcknowledge, {}, kUntouchedTime, 0});
   // Distance and intensity alternate; the decoder keeps them in order of arrival.
   const auto pairs = readings(2 * 682);
-  add("MeScan", wire(encoder::scanResponse(echo("ME", 44, 725, 1, 3), ts, pairs, 99)),
+  add("MeScan",
+      wire(encoder::scanResponse(echo("ME", 44, 725, 1, 3), ts, pairs, encoder::kScanStatus)),
       {lumo::MeReply, byStep(44, pairs), ts, 3});
   add("MeStatusZeroIsAScanToo",
       wire(encoder::scanResponse(echo("ME", 44, 725, 1, 3), ts, pairs, 0)),
@@ -125,7 +129,8 @@ std::vector<ReceiveCase> receiveCases() {
   // The first data line holds 64 characters: 21 whole values, the 22nd still pending.
   add("WrongDataChecksumKeepsTheValuesSoFar", wire(bad_data),
       {lumo::ChecksumMismatch, byStep(44, std::vector<long>(full.begin(), full.begin() + 21)), ts});
-  auto bad_status = encoder::scanResponse(echo("MD", 44, 725, 1, 5), ts, full, 99);
+  auto bad_status =
+      encoder::scanResponse(echo("MD", 44, 725, 1, 5), ts, full, encoder::kScanStatus);
   bad_status[1] = "99c";
   add("WrongStatusChecksum", wire(bad_status), {lumo::ChecksumMismatch, {}});
   auto bad_time = encoder::scanResponse(echo("GD"), ts, full, 0);
@@ -144,7 +149,7 @@ std::vector<ReceiveCase> receiveCases() {
   add("MdCutOffAfterItsStatus", "MD0044072501007\r99b\r", {lumo::MxReply, {}, kUntouchedTime, 7},
       false);
   add("MeCutOffAfterItsEcho", "ME0044072501003\r", {lumo::MeReply, {}, kUntouchedTime, 3}, false);
-  add("ErrorStatusWithoutData", wire(encoder::simpleResponse("GD0044072501", 10)),
+  add("ErrorStatusWithoutData", wire(encoder::simpleResponse("GD0044072501", 0x10)),
       {lumo::GxReply, {}, kUntouchedTime, -1});
 
   const std::string rest = "\r00P\r" + encoder::withChecksum("0000") + "\r\r";
@@ -231,7 +236,8 @@ std::vector<ReportCase> reportCases() {
   cases.push_back(
       {"Grouped", wire(response(echo("GS", 44, 725, 3), readings(228), 0)),
        R{lumo::GxReply, 3 + 8, true, false, false, -1, 0, true, 44, 725, 3, -1, 228, 228, 0}});
-  cases.push_back({"Intensity", wire(response(echo("ME", 0, 9, 1, 2), readings(20), 99)),
+  cases.push_back({"Intensity",
+                   wire(response(echo("ME", 0, 9, 1, 2), readings(20), encoder::kScanStatus)),
                    R{lumo::MeReply, 4, true, false, false, -1, 99, true, 0, 9, 1, 2, 20, 20, 0}});
   cases.push_back(
       {"Acknowledge", wire(encoder::acknowledge(echo("MD", 44, 725, 1, 5))),
@@ -254,7 +260,7 @@ std::vector<ReportCase> reportCases() {
       {"Truncated", cut_wire.substr(0, cut_wire.size() - 1),
        R{lumo::GxReply, 6, false, false, false, -1, 0, true, 44, 725, 1, -1, 64, 682, 0}});
   cases.push_back(
-      {"ErrorStatus", wire(encoder::simpleResponse("GD0044072501", 10)),
+      {"ErrorStatus", wire(encoder::simpleResponse("GD0044072501", 0x10)),  // "10"
        R{lumo::GxReply, 2, true, false, false, -1, 10, false, 44, 725, 1, -1, 0, 682, 0}});
   cases.push_back({"UnknownEcho", "BM\r00P\r\r", R{lumo::ChecksumMismatch, 1, false, true}});
   cases.push_back(
@@ -459,8 +465,8 @@ TEST(ReceiveFramingTest, StateIsReadableWhileAnotherThreadReceives) {
   handler.setConnection(&connection);
   for (int remaining = 0; remaining < 50; ++remaining) {
     const int count = remaining % 2 == 0 ? 0 : 1;
-    connection.addReceiveData(
-        wire(encoder::scanResponse(echo("MD", 0, 9, 1, count), remaining, readings(10), 99)));
+    connection.addReceiveData(wire(encoder::scanResponse(echo("MD", 0, 9, 1, count), remaining,
+                                                         readings(10), encoder::kScanStatus)));
   }
   connection.addReceiveData("QT\r00P\r\r");
   std::atomic<bool> done{false};

@@ -113,8 +113,8 @@ TEST_P(Handshake, DetectsTheRateAndSetsTheRequestedOne) {
 }
 
 const std::string kQt = answer("QT");
-const std::string kRunningStream = encoder::wire(
-    encoder::scanResponse({"MD", 44, 725, 1, 0, 0}, 1234, std::vector<long>(682, 1500), 99));
+const std::string kRunningStream = encoder::wire(encoder::scanResponse(
+    {"MD", 44, 725, 1, 0, 0}, 1234, std::vector<long>(682, 1500), encoder::kScanStatus));
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Handshake,

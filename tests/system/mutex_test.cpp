@@ -8,10 +8,15 @@
 #include <thread>
 #include <vector>
 
+#include "finishes_within.h"
+
 namespace {
 
 using lumo::LockGuard;
 using lumo::Mutex;
+using test_support::finishesWithin;
+
+constexpr std::chrono::seconds kLimit(10);
 
 TEST(Mutex, GuardsASharedCounter) {
   Mutex mutex;
@@ -47,15 +52,16 @@ TEST(Mutex, LockKeepsOtherThreadsOut) {
 TEST(Mutex, GuardReleasesAtTheEndOfItsScope) {
   Mutex mutex;
   { LockGuard guard(mutex); }
-  std::thread other([&] { LockGuard guard(mutex); });
-  other.join();  // would hang if the guard had kept the lock
+  // On a thread of its own: a guard that had kept the lock would hold it out.
+  finishesWithin(kLimit, "locking after the guard's scope ended", [&] { LockGuard guard(mutex); });
 }
 
 TEST(Mutex, DestroyingAHeldLockReleasesIt) {
-  auto mutex = std::make_unique<Mutex>();
-  mutex->lock();
-  mutex.reset();  // a std::mutex destroyed while held would be undefined behaviour
-  SUCCEED();
+  finishesWithin(kLimit, "destroying a held lock", [] {
+    auto mutex = std::make_unique<Mutex>();
+    mutex->lock();
+    mutex.reset();  // a std::mutex destroyed while held would be undefined behaviour
+  });
 }
 
 TEST(Mutex, UnlockWithoutHoldingIsIgnored) {

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "finishes_within.h"
 #include "ticks_p.h"
 
 namespace {
@@ -138,14 +139,15 @@ TEST_F(Delay, SleepsAtLeastTheScaledTime) {
 
 TEST_F(Delay, NothingToSleepReturns) {
   // Each of these would sleep for days if the scale or the sign were ignored.
-  lumo::delay(-86400000);
-  lumo::setDelayScale(0.0);
-  lumo::delay(86400000);
-  lumo::setDelayScale(std::numeric_limits<double>::quiet_NaN());
-  lumo::delay(86400000);
-  lumo::setDelayScale(-1.0);
-  lumo::delay(86400000);
-  SUCCEED();
+  test_support::finishesWithin(std::chrono::seconds(10), "a delay with nothing to sleep", [] {
+    lumo::delay(-86400000);
+    lumo::setDelayScale(0.0);
+    lumo::delay(86400000);
+    lumo::setDelayScale(std::numeric_limits<double>::quiet_NaN());
+    lumo::delay(86400000);
+    lumo::setDelayScale(-1.0);
+    lumo::delay(86400000);
+  });
 }
 
 }  // namespace

@@ -311,7 +311,7 @@ std::string SensorModel::due(long now) {
   // one of a limited capture shows 01; an unlimited capture shows 00 throughout.
   encoder::RangeEcho echo = p.stream_;
   echo.remaining = p.stream_left_;
-  const std::string text = encoder::wire(p.scan(echo, p.next_due_, 99), '\n');
+  const std::string text = encoder::wire(p.scan(echo, p.next_due_, encoder::kScanStatus), '\n');
   if (p.stream_left_ > 0 && --p.stream_left_ == 0) p.stopStream();
   p.next_due_ += p.scanPeriod() * (p.stream_.skip + 1);
   // A sensor does not catch up on scans it could not send: it sends the next one in turn.
