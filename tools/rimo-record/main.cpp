@@ -63,6 +63,10 @@ int main(int argc, char** argv) {
   tool::addVersionFlag(app);
   rimo_record::RecordOptions options;
   describe(app, options);
+  app.footer(
+      "Exit status: 0 when the recording ended as asked (a limit or Ctrl-C), 1 when the "
+      "sensor did not answer or stopped answering, or the log could not be written, 2 for a "
+      "wrong command line or an output that may not be replaced.");
   const int parsed = tool::parseCommandLine(app, argc, argv);
   if (parsed >= 0) return parsed;
   if (options.continuous && app.count("--interval") > 0) {

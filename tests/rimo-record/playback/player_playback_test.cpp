@@ -36,7 +36,7 @@ class RecordingInThePlayer : public player_test::PlayerTest {
   std::vector<lumo::Point> pointsOf(int n) {
     std::vector<lumo::Point> points;
     lumo::convertToPoints(points, &engine().sensor_, sim_.sceneScan(n),
-                          lumo::Position(0, 0, lumo::deg(90)));
+                          lumo::Position{0, 0, lumo::deg(90)});
     return points;
   }
 
