@@ -164,7 +164,7 @@ TEST_P(RecordModes, AVanishedSensorEndsItWithTheScansBefore) {
       << recording.messages();
   // Perhaps one more on its way, which goes with the line.
   const int received = sim_->scansSent() - 1;
-  sim_->stop();                            // the cable pulled
+  sim_->stop();  // the cable pulled
   EXPECT_EQ(recording.wait(30), 1) << recording.messages();
   EXPECT_NE(recording.messages().find("stopped answering"), std::string::npos)
       << recording.messages();
