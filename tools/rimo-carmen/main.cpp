@@ -12,6 +12,7 @@
 
 #include "carmen/carmen_log.h"
 #include "encoder/rimo_encoder.h"
+#include "tool/input_file.h"
 #include "tool/output_file.h"
 #include "tool/program.h"
 
@@ -87,6 +88,7 @@ int main(int argc, char** argv) {
   std::string input;
   std::string output;
   long limit = -1;
+  bool force = false;
   app.add_option("CARMEN_LOG", input, "The CARMEN log, plain or gzip-compressed (.gz)")->required();
   app.add_option("OUTPUT_LOG", output,
                  "The log to write; written beside it and renamed into place when complete")
@@ -94,13 +96,19 @@ int main(int argc, char** argv) {
   app.add_option("--scans", limit, "Convert only the first N scans")
       ->type_name("N")
       ->check(CLI::Range(1L, static_cast<long>(std::numeric_limits<int>::max())));
+  app.add_flag("--force", force, "Replace OUTPUT_LOG when it exists");
   const int parsed = tool::parseCommandLine(app, argc, argv);
   if (parsed >= 0) return parsed;
 
+  const std::string unreadable = tool::unreadableBecause(input);
+  if (!unreadable.empty()) {
+    tool::report(tool::located(input, 0, unreadable));
+    return tool::kUsage;
+  }
   tool::OutputFile file;
-  if (!file.open(output, true)) {
+  if (!file.open(output, force)) {
     tool::report(file.what());
-    return tool::kProblem;
+    return tool::kUsage;
   }
   long written = 0;
   std::string error;

@@ -38,6 +38,7 @@ struct Options {
   rimo_sim::SensorConfig sensor;
   rimo_sim::RecordOptions record;
   std::string record_file;
+  bool force = false;  // an existing record_file may be replaced
   std::string link;
 };
 
@@ -70,6 +71,7 @@ void describe(CLI::App& app, Options& options) {
       ->type_name("PATH");
   app.add_option("--record", options.record_file, "Write a recorded session to FILE instead")
       ->type_name("FILE");
+  app.add_flag("--force", options.force, "Replace the --record FILE when it exists");
   app.add_option_function<std::string>(
          "--mode",
          [&options](const std::string& mode) { options.record.continuous = mode == "continuous"; },
@@ -90,9 +92,9 @@ void describe(CLI::App& app, Options& options) {
 int recordSession(const Options& options) {
   // A session that cannot be written completely leaves whatever FILE held as it was.
   tool::OutputFile file;
-  if (!file.open(options.record_file, true)) {
+  if (!file.open(options.record_file, options.force)) {
     tool::report(file.what());
-    return tool::kProblem;
+    return tool::kUsage;
   }
   rimo_sim::record(options.sensor, options.record, file.stream());
   if (!file.commit()) {
