@@ -4,7 +4,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -21,16 +23,36 @@ constexpr std::size_t kScanEntries = 726;  // 44 leading zeros and steps 44..725
 constexpr std::size_t kEchoLength = 12;    // GDbbbbeeeegg
 constexpr int kValueWidth = 3;
 
+// The loops in the shapes the protocol library's take, so that the limit gets whatever
+// the compiler makes of them too: the sum eight bytes at a time in four 16-bit lanes of a
+// word (32 words at most, so that folding the lanes loses no carry), the values spelt out.
 inline char checksumOf(const char* text, std::size_t count) {
+  constexpr std::uint64_t kEvenBytes = 0x00ff00ff00ff00ffULL;
   unsigned sum = 0;
-  for (std::size_t i = 0; i < count; ++i) sum += static_cast<unsigned char>(text[i]);
+  std::size_t at = 0;
+  while (count - at >= 8) {
+    const std::size_t words = std::min<std::size_t>((count - at) / 8, 32);
+    std::uint64_t lanes = 0;
+    for (std::size_t i = 0; i < words; ++i, at += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, text + at, sizeof word);
+      lanes += (word & kEvenBytes) + ((word >> 8) & kEvenBytes);
+    }
+    sum += static_cast<unsigned>((lanes * 0x0001000100010001ULL) >> 48);
+  }
+  for (; at < count; ++at) sum += static_cast<unsigned char>(text[at]);
   return static_cast<char>((sum & 0x3f) + 0x30);
 }
 
-inline long decodeOf(const char* text, int count) {
-  long value = 0;
-  for (int i = 0; i < count; ++i) value = (value << 6) | (text[i] - 0x30);
-  return value;
+inline long digitOf(char ch) { return ch - 0x30; }
+
+inline long decodeStamp(const char* text) {
+  return (digitOf(text[0]) << 18) | (digitOf(text[1]) << 12) | (digitOf(text[2]) << 6) |
+         digitOf(text[3]);
+}
+
+inline long decodeValue(const char* text) {
+  return (digitOf(text[0]) << 12) | (digitOf(text[1]) << 6) | digitOf(text[2]);
 }
 
 // Takes the log a line at a time; a block ends at an empty line.
@@ -63,7 +85,7 @@ class TightDecoder {
     } else if (number == 1) {
       intact_ = intact_ && text[0] == '0' && text[1] == '0';
     } else if (number == 2) {
-      sink_ += decodeOf(text, 4);  // the time stamp
+      sink_ += decodeStamp(text);
     } else {
       characters_.insert(characters_.end(), text, text + length - 1);
     }
@@ -85,7 +107,7 @@ class TightDecoder {
     data_.resize(first_ + values);
     const char* at = characters_.data();
     long* out = data_.data() + first_;
-    for (std::size_t i = 0; i < values; ++i, at += kValueWidth) out[i] = decodeOf(at, kValueWidth);
+    for (std::size_t i = 0; i < values; ++i, at += kValueWidth) out[i] = decodeValue(at);
     if (!intact_ || characters_.size() % kValueWidth != 0 || data_.size() != kScanEntries) {
       ++count_.bad;
     } else {

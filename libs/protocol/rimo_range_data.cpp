@@ -115,11 +115,10 @@ void appendValue(long value, Reception& r, std::vector<long>& data) {
   }
 }
 
-// Decodes count values of Width characters each; the fixed width lets the compiler unroll
-// the characters of a value.
+// Decodes count values of Width characters each.
 template <int Width>
 void decodeInPlace(const char* text, int count, long* out) {
-  for (int i = 0; i < count; ++i, text += Width) out[i] = decodeCharacters(text, Width);
+  for (int i = 0; i < count; ++i, text += Width) out[i] = decodeValue<Width>(text);
 }
 
 // Appends the values of one data line (its characters without the checksum). A value may
