@@ -41,21 +41,13 @@ class DirectionTable {
     double sine = 0;
   };
 
-  // Room for the first readings of a scan of this many; returns how many have an entry.
-  // More than any sensor's scan has are converted without the table, so that it stays
-  // small (some 96 KiB) whatever a caller passes.
-  std::size_t prepare(std::size_t readings) {
-    const std::size_t count = std::min(readings, kMaxEntries);
+  // The entries of the first readings of a scan of this many; count is set to how many
+  // readings have one. More than any sensor's scan has are converted without the table, so
+  // that it stays small (some 96 KiB) whatever a caller passes.
+  Entry* entriesFor(std::size_t readings, std::size_t& count) {
+    count = std::min(readings, kMaxEntries);
     if (entries_.size() < count) entries_.resize(count);
-    return count;
-  }
-
-  const Entry& at(std::size_t index, double theta) {
-    std::uint64_t bits;
-    std::memcpy(&bits, &theta, sizeof bits);
-    Entry& entry = entries_[index];
-    if (entry.theta_bits != bits) entry = Entry{bits, std::cos(theta), std::sin(theta)};
-    return entry;
+    return entries_.data();
   }
 
  private:
@@ -64,6 +56,14 @@ class DirectionTable {
 };
 
 thread_local DirectionTable directions;
+
+// The entry brought up to date for theta.
+const DirectionTable::Entry& directionOf(DirectionTable::Entry& entry, double theta) {
+  std::uint64_t bits;
+  std::memcpy(&bits, &theta, sizeof bits);
+  if (entry.theta_bits != bits) entry = {bits, std::cos(theta), std::sin(theta)};
+  return entry;
+}
 
 // Room for every reading at once, without giving up doubling for callers that append scan
 // after scan to the same vector.
@@ -80,23 +80,41 @@ void convertToPoints(std::vector<Point>& points, const RangeSensor* sensor,
   const long min_distance = sensor->minDistance();
   const long max_distance = sensor->maxDistance();
   const double base = position.angle.toRad();
-  makeRoom(points, data.size());
-  const std::size_t in_table = directions.prepare(data.size());
-  for (std::size_t i = 0; i < data.size(); ++i) {
-    const long range = data[i];
+  // In locals: the sensor's index2rad, a call the compiler cannot see into, might otherwise
+  // have changed them, and they would be read from memory again for every reading.
+  const long* const readings = data.data();
+  const std::size_t count = data.size();
+  const int32_t x = position.x;
+  const int32_t y = position.y;
+  std::size_t in_table = 0;
+  DirectionTable::Entry* const table = directions.entriesFor(count, in_table);
+  // Written through a pointer into room made for every reading, and cut back to the points
+  // made at the end: the vector's own ends would be read from memory for every point.
+  const std::size_t kept = points.size();
+  makeRoom(points, count);
+  points.resize(kept + count);
+  Point* const first = points.data() + kept;
+  Point* out = first;
+  for (std::size_t i = 0; i < count; ++i) {
+    const long range = readings[i];
     // Both bounds exclusive. The sensor leaves invalid readings such as 0 in the scan.
     if (range <= min_distance || range >= max_distance) continue;
     const double theta = sensor->index2rad(static_cast<int>(i)) + base;
-    const DirectionTable::Entry direction =
-        i < in_table ? directions.at(i, theta)
-                     : DirectionTable::Entry{0, std::cos(theta), std::sin(theta)};
-    Point point;
-    if (!placeCoordinate(direction.cosine * range, position.x, point.x) ||
-        !placeCoordinate(direction.sine * range, position.y, point.y)) {
-      continue;
+    double cosine;
+    double sine;
+    if (i < in_table) {
+      const DirectionTable::Entry& direction = directionOf(table[i], theta);
+      cosine = direction.cosine;
+      sine = direction.sine;
+    } else {
+      cosine = std::cos(theta);
+      sine = std::sin(theta);
     }
-    points.push_back(point);
+    if (placeCoordinate(cosine * range, x, out->x) && placeCoordinate(sine * range, y, out->y)) {
+      ++out;
+    }
   }
+  points.resize(kept + static_cast<std::size_t>(out - first));
 }
 
 }  // namespace lumo
