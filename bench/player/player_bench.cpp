@@ -205,14 +205,21 @@ int main(int argc, char** argv) {
   printRate("bare repaint of the same view:", painted, "repaints/s");
   std::printf("playback / bare repaint:        %8.1f %%\n",
               100.0 * stepped.median / painted.median);
-  // What a scan of continuous play costs beyond its repaint and the timer's floor: the
-  // decoding, the event loop and the timer's lateness.
+  // What a scan of continuous play costs beyond its repaint and the timer's floor (the
+  // decoding, the event loop and the timer's lateness), as a share of the scan's time: from
+  // each round's own pair, which ran side by side.
+  std::vector<double> shares;
+  for (int round = 0; round < kRounds; ++round) {
+    const double scan_ms = 1e3 / continuous[round];
+    shares.push_back((scan_ms - 1e3 / repaint[round] - 1.0) / scan_ms);
+  }
+  const Spread beyond = spreadOf(shares);
   const double scan_ms = 1e3 / played.median;
   const double paint_ms = 1e3 / painted.median;
-  const double beyond_ms = scan_ms - paint_ms - 1.0;
+  std::printf("continuous play per scan:        %.2f ms = %.2f repaint + 1.00 timer floor + %.2f\n",
+              scan_ms, paint_ms, scan_ms - paint_ms - 1.0);
   std::printf(
-      "continuous play per scan:        %.2f ms = %.2f repaint + 1.00 timer floor + %.2f "
-      "beyond them (%.0f %%)\n",
-      scan_ms, paint_ms, beyond_ms, 100.0 * beyond_ms / scan_ms);
+      "beyond repaint and timer floor:  %.0f %% of a scan's time (rounds %.0f %% to %.0f %%)\n",
+      100 * beyond.median, 100 * beyond.low, 100 * beyond.high);
   return 0;
 }
