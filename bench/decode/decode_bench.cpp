@@ -275,7 +275,8 @@ void printRow(const Row& row, const Row& limit, double megabytes) {
   const long scans = row.rounds.front().scans;
   char scans_per_second[32] = "-";
   if (row.counts_scans) {
-    std::snprintf(scans_per_second, sizeof scans_per_second, "%.0f", scans / time.median);
+    std::snprintf(scans_per_second, sizeof scans_per_second, "%.0f",
+                  static_cast<double>(scans) / time.median);
   }
   // The spread of the time: the fastest and the slowest round against the median.
   std::printf("  %-14s %7.3f %9.1f %10s %7.2f (%.2f-%.2f)  %+4.0f%% %+4.0f%%%s\n", row.name,

@@ -110,7 +110,9 @@ void convertToPoints(std::vector<Point>& points, const RangeSensor* sensor,
       cosine = std::cos(theta);
       sine = std::sin(theta);
     }
-    if (placeCoordinate(cosine * range, x, out->x) && placeCoordinate(sine * range, y, out->y)) {
+    const double distance = static_cast<double>(range);
+    if (placeCoordinate(cosine * distance, x, out->x) &&
+        placeCoordinate(sine * distance, y, out->y)) {
       ++out;
     }
   }
