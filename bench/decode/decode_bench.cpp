@@ -6,7 +6,8 @@
 //   wc -l          the time `wc -l` takes to read the file (fastest of three runs), the
 //                  floor for reading it at all;
 //   limit          the tight reference decoder: 4 MiB reads, memchr line splitting,
-//                  checksum and decode into a vector, nothing between file and values;
+//                  checksum and decode into a vector in the library's loop shapes,
+//                  nothing between file and values;
 //   reader         RimoLogReader::readBlock alone;
 //   player path    readBlock, each line and a CR into a CustomConnection, and
 //                  receiveCaptureData, which reads them back with readline;
@@ -17,8 +18,8 @@
 //                  capture and finishCapture;
 //   engine+points  the same and the view's conversion of each scan to points.
 // Each row gives MB/s, scans/s and its speed as a share of the limit's, with the spread of
-// the rounds; --only ROW (repeatable) runs that row and the limit alone, for a profiler. The log is
-// streamed: memory stays flat however many scans it holds.
+// the rounds; --only ROW (repeatable) runs that row and the limit alone, for a profiler.
+// The log is streamed: memory stays flat however many scans it holds.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -253,12 +254,12 @@ bool failed(const Row& row) {
                      [](const Pass& pass) { return pass.bad > 0; });
 }
 
-// The row's speed as a share of the limit's, round by round: each round's pair ran
+// The row's speed as a share of the reference's, round by round: each round's pair ran
 // side by side.
-Spread shareOfLimit(const Row& row, const Row& limit) {
+Spread speedAgainst(const Row& row, const Row& reference) {
   std::vector<double> shares;
   for (std::size_t i = 0; i < row.rounds.size(); ++i) {
-    shares.push_back(limit.rounds[i].seconds / row.rounds[i].seconds);
+    shares.push_back(reference.rounds[i].seconds / row.rounds[i].seconds);
   }
   return spreadOf(shares);
 }
@@ -271,7 +272,7 @@ void printRow(const Row& row, const Row& limit, double megabytes) {
   std::vector<double> seconds;
   for (const Pass& pass : row.rounds) seconds.push_back(pass.seconds);
   const Spread time = spreadOf(seconds);
-  const Spread share = shareOfLimit(row, limit);
+  const Spread share = speedAgainst(row, limit);
   const long scans = row.rounds.front().scans;
   char scans_per_second[32] = "-";
   if (row.counts_scans) {
@@ -402,7 +403,7 @@ int main(int argc, char** argv) {
   const Row& limit = *rowNamed(rows, "limit");
   for (const Row& row : rows) printRow(row, limit, megabytes);
   if (const Row* engine = rowNamed(rows, "engine step")) {
-    const Spread share = shareOfLimit(*engine, limit);
+    const Spread share = speedAgainst(*engine, limit);
     std::printf("engine step runs at %.2f of the limit (rounds %.2f to %.2f)\n", share.median,
                 share.low, share.high);
   }
@@ -410,7 +411,7 @@ int main(int argc, char** argv) {
   const Row* player = rowNamed(rows, "player path");
   if (wc != nullptr && player != nullptr && !failed(*wc)) {
     std::printf("player path takes %.1f times as long as wc -l\n",
-                shareOfLimit(*wc, *player).median);
+                speedAgainst(*wc, *player).median);
   }
 
   if (temporary) std::remove(options.log.c_str());
