@@ -15,6 +15,7 @@ namespace {
 
 constexpr int kLineSize = 81;  // the longest line the sensor sends, 80 characters, and NUL
 constexpr int kEchoTimeout = 1000;
+constexpr int kMaxValueWidth = 3;  // characters: distances of GD, MD and ME; GS and MS use 2
 constexpr int kLineTimeout = 100;
 
 // Steps are four-digit echo fields (at most 10000 of them) and a grouping is a two-digit
@@ -63,7 +64,7 @@ struct Reception {
   int scan_count = -1;
   int value_width = -1;
   int result = NoReply;
-  char pending[3] = {};  // characters of a value split across two lines
+  char pending[kMaxValueWidth] = {};  // characters of a value split across two lines
   int pending_count = 0;
   std::size_t dropped = 0;
   std::size_t values = 0;  // decoded, each counted once; a stream without end may pass an int
@@ -115,20 +116,21 @@ void appendValue(long value, Reception& r, std::vector<long>& data) {
   }
 }
 
-// Decodes count values of Width characters each; the fixed width lets the compiler unroll
-// the characters of a value.
+// Decodes count values of Width characters each.
 template <int Width>
 void decodeInPlace(const char* text, int count, long* out) {
-  for (int i = 0; i < count; ++i, text += Width) out[i] = decodeCharacters(text, Width);
+  for (int i = 0; i < count; ++i, text += Width) out[i] = decodeValue<Width>(text);
 }
 
 // Appends the values of one data line (its characters without the checksum). A value may
 // start on one line and end on the next.
 void appendValues(const char* text, int count, Reception& r, std::vector<long>& data) {
   const int width = r.value_width;
-  if (width <= 0) return;  // a "QT" response carries no values
+  if (width <= 0 || width > kMaxValueWidth) return;  // a "QT" response carries no values
   int at = 0;
-  while (r.pending_count > 0 && at < count) {
+  // A pending value is always shorter than a whole one; said in the condition too, so
+  // that the optimiser sees the characters stay inside pending.
+  while (r.pending_count > 0 && r.pending_count < width && at < count) {
     r.pending[r.pending_count++] = text[at++];
     if (r.pending_count == width) {
       appendValue(decode(r.pending, width), r, data);
