@@ -11,9 +11,9 @@
 #include <limits>
 
 #include "geometry/angle.h"
-#include "view/truncate_to.h"
+#include "geometry/truncate.h"
 
-using lumo_view::truncateTo;
+using lumo::truncateTo;
 
 namespace {
 
