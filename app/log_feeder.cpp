@@ -92,6 +92,7 @@ struct LogFeeder::pImpl {
   bool laser_answer_supplied_ = false;     // one was supplied since the start
   bool pending_damaged_ = false;           // the reader already reported the pending block
   std::size_t pushed_bytes_ = 0;           // of the pending block, for the capture
+  std::string wire_;  // a block's lines with their CRs, as the connection receives them
 
   void supplyLaserOnAnswer();
   void readParameters(long number, long line);
@@ -210,6 +211,10 @@ void LogFeeder::finishCapture() {
   self.laser_answer_waiting_ = false;
   self.scan_.reception = self.sensor_.lastReception();
   if (self.observer_ != nullptr && !self.pending_damaged_) self.judgeCapture(reached);
+  // The block's lines go back to be read into again, so that reading ahead reuses their
+  // strings instead of making new ones for every line of every scan; what it left there,
+  // the emptied vector of the last swap, becomes the pending block, empty as it must be.
+  self.pending_.swap(self.block_);
   self.pending_.clear();
 }
 
@@ -267,14 +272,15 @@ void LogFeeder::pImpl::readParameters(long number, long line) {
 }
 
 std::size_t LogFeeder::pImpl::pushLines(const std::vector<std::string>& lines) {
-  // The line and its CR go in as two appends: no copy of the line per line.
-  std::size_t bytes = 0;
+  // Gathered into storage kept from block to block and put into the connection at once:
+  // a put per line and another per CR would cost more than the bytes they copy.
+  wire_.clear();
   for (const std::string& line : lines) {
-    connection_.addReceiveData(line);
-    connection_.addReceiveData("\r", 1);
-    bytes += line.size() + 1;
+    wire_ += line;
+    wire_ += '\r';
   }
-  return bytes;
+  connection_.addReceiveData(wire_);
+  return wire_.size();
 }
 
 bool LogFeeder::pImpl::reportReaderBounds(long number, long line) {

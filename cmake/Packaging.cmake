@@ -45,7 +45,11 @@ Rimo Player plays back log files recorded from a two-dimensional scanning laser
 range sensor that speaks the RIMO 2.0 serial protocol, and draws each scan as
 points on a millimetre grid. The package holds the player, with a desktop entry,
 sample logs and a Japanese translation, the simulated sensor rimo-sim, which
-also records sessions as logs, and rimo-carmen, which converts CARMEN laser logs.")
+also records sessions as logs, rimo-carmen, which converts CARMEN laser logs,
+rimo-log, which tells what a log holds, checks it, exports its readings as
+CSV, JSON or point clouds and draws its scans as pictures, rimo-record, which
+records a live sensor into a log, and rimo-live, which shows a live sensor's
+scans as they come and records them on demand.")
 
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME liblumo-dev)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)

@@ -21,8 +21,6 @@ namespace {
 
 // Whole sample logs fit; larger inputs are not tried.
 constexpr std::size_t kMaxInput = 1024 * 1024;
-constexpr std::size_t kMaxValues = 2 * (10000 + 99);
-const signed char kAcceptZero[] = {0, -1};
 
 void require(bool condition) {
   if (!condition) std::abort();
@@ -43,7 +41,7 @@ void receiveAll(lumo::RimoHandler& handler, lumo::CustomConnection& connection) 
   while (connection.size() > 0) {
     const int before = connection.size();
     require(isResult(handler.receiveCaptureData(data, &timestamp, &scan_count)));
-    require(data.size() <= kMaxValues);
+    require(data.size() <= lumo::kMaxRangeValues);
     require(connection.size() < before);
   }
 }
@@ -54,7 +52,7 @@ void exchangeAll(lumo::RimoHandler& handler, lumo::CustomConnection& connection,
   while (connection.size() > 0) {
     const int before = connection.size();
     int status = 0;
-    handler.transact(status, command.c_str(), kAcceptZero, &lines);
+    handler.transact(status, command.c_str(), lumo::kAcceptZero, &lines);
     require(status >= -15 && status <= 255);
     require(connection.size() < before);
   }

@@ -18,15 +18,13 @@
 #include "app/rimo_log_reader.h"
 #include "connection/custom_connection.h"
 #include "corpus_files.h"
+#include "protocol/receive_result.h"
 #include "sensor/dax_ctrl.h"
 
 namespace {
 
 // Whole sample logs fit; larger inputs are not tried.
 constexpr std::size_t kMaxInput = 1024 * 1024;
-// Four-digit steps and a two-digit grouping, two values per step for intensities: nothing
-// decoded from one response holds more.
-constexpr std::size_t kMaxValues = 2 * (10000 + 99);
 
 void require(bool condition) {
   if (!condition) std::abort();
@@ -87,7 +85,7 @@ void playAsThePlayer(const std::string& path, long lines) {
     long timestamp = 0;
     const int count = feeder.captureScan(data, &timestamp);
     require(count < 0 || static_cast<std::size_t>(count) == data.size());
-    require(data.size() <= kMaxValues);
+    require(data.size() <= lumo::kMaxRangeValues);
     require(pending.empty());
   }
   require(pending.empty());
@@ -104,7 +102,7 @@ void decodeAsTheTools(const std::string& path, long lines) {
   long timestamp = -1;
   while (log.next(data, &timestamp)) {
     checkScan(log.scan(), index, line);
-    require(data.size() <= kMaxValues);
+    require(data.size() <= lumo::kMaxRangeValues);
     require(log.scan().count < 0 || static_cast<std::size_t>(log.scan().count) == data.size());
   }
 }

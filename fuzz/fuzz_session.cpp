@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "corpus_files.h"
+#include "protocol/receive_result.h"
 #include "scripted_line.h"
 #include "sensor/dax_ctrl.h"
 #include "system/ticks.h"
@@ -38,9 +39,6 @@ constexpr std::size_t kMaxPlan = 4096;
 // Bounds that keep one input quick whatever its plan asks for.
 constexpr long kMaxCaptures = 4096;
 constexpr int kMaxWaits = 16;
-// The most values one scan can carry: every step of the widest range, twice with
-// intensities, and a group's repeats.
-constexpr std::size_t kMaxValues = 2 * (10000 + 99);
 
 void require(bool condition) {
   if (!condition) std::abort();
@@ -175,7 +173,7 @@ class Session {
     const int count = sensor_.capture(data_, &timestamp);
     // No scan (0) leaves the data as it was.
     require(count <= 0 || static_cast<std::size_t>(count) == data_.size());
-    require(data_.size() <= kMaxValues);
+    require(data_.size() <= lumo::kMaxRangeValues);
     sensor_.remainingCaptureTimes();
     expectText(count >= 0);
   }

@@ -7,9 +7,9 @@
 #include <cstdlib>
 
 #include "dax_draw_widget_p.h"
-#include "view/truncate_to.h"
+#include "geometry/truncate.h"
 
-using lumo_view::truncateTo;
+using lumo::truncateTo;
 
 namespace {
 constexpr double kMinZoomRatio = 0.05;

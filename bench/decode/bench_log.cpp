@@ -6,6 +6,7 @@
 
 #include "carmen/carmen_log.h"
 #include "encoder/rimo_encoder.h"
+#include "geometry/angle.h"
 
 namespace {
 
@@ -14,7 +15,7 @@ constexpr int kLastStep = 725;
 constexpr int kFrontStep = 384;
 constexpr int kStepsPerTurn = 1024;
 constexpr int kMeasuredSteps = kLastStep - kFirstStep + 1;
-constexpr double kPi = 3.14159265358979323846;
+using lumo::kPi;
 
 // FLASER readings run from -90 to +89 degrees; steps beyond that see nothing.
 std::vector<long> resample(const std::vector<double>& metres) {

@@ -1,76 +1,59 @@
-// rimo-bench-decode [--scans N] [--carmen FILE.gz] [--passes N] [LOG]
+// rimo-bench-decode [--scans N] [--rounds N] [--only ROW]... [--carmen FILE.gz] [LOG]
 //
 // Writes a log of N GD scans (default 20000) to LOG, a file that must not exist yet and is
-// kept (default: a temporary file, removed afterwards), then measures, best of several passes:
-//   wc -l          the time `wc -l` takes to read the file, the floor for reading it at all;
+// kept (default: a temporary file, removed afterwards), then measures, each row once per
+// round and the rounds interleaved, the median of the rounds (7 by default):
+//   wc -l          the time `wc -l` takes to read the file (fastest of three runs), the
+//                  floor for reading it at all;
+//   limit          the tight reference decoder: 4 MiB reads, memchr line splitting,
+//                  checksum and decode into a vector in the library's loop shapes,
+//                  nothing between file and values;
 //   reader         RimoLogReader::readBlock alone;
 //   player path    readBlock, each line and a CR into a CustomConnection, and
 //                  receiveCaptureData, which reads them back with readline;
-//   decoder        the same without the file: blocks held in memory, pushed and decoded.
+//   decoder        the same without the file: blocks held in memory, pushed and decoded;
+//   feeder         LogDecoder, the whole dispatch of the player and the log tools;
+//   engine step    what the player's engine runs for every scan it shows, without
+//                  painting: the feeder's readAhead, prepareCapture, the controller's
+//                  capture and finishCapture;
+//   engine+points  the same and the view's conversion of each scan to points.
+// Each row gives MB/s, scans/s and its speed as a share of the limit's, with the spread of
+// the rounds; --only ROW (repeatable) runs that row and the limit alone, for a profiler.
 // The log is streamed: memory stays flat however many scans it holds.
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "app/rimo_log_reader.h"
-#include "bench_log.h"
-#include "connection/custom_connection.h"
 #include "app/log_feeder.h"
+#include "app/rimo_log_reader.h"
+#include "bench_decoders.h"
+#include "bench_log.h"
+#include "bench_measure.h"
+#include "connection/custom_connection.h"
 #include "protocol/rimo_handler.h"
 
 namespace {
 
-constexpr std::size_t kScanEntries = 726;  // 44 leading zeros and steps 44..725
+using bench::isScan;
+using bench::kScanEntries;
+using bench::Pass;
+using bench::secondsOf;
 
 struct Options {
   int scans = 20000;
-  int passes = 3;
+  int rounds = 7;
   std::string carmen;
   std::string log;
+  std::vector<std::string> only;  // rows to run besides the limit; all when empty
 };
-
-struct Pass {
-  double seconds = 0;
-  long scans = 0;
-  long bad = 0;  // scans that did not decode to a full GD scan
-};
-
-double secondsOf(const std::function<void()>& work) {
-  const auto start = std::chrono::steady_clock::now();
-  work();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-Pass best(int passes, const std::function<Pass()>& run) {
-  Pass fastest;
-  for (int i = 0; i < passes; ++i) {
-    const Pass pass = run();
-    if (i == 0 || pass.seconds < fastest.seconds) fastest = pass;
-  }
-  return fastest;
-}
-
-bool isScan(const std::vector<std::string>& block) {
-  return !block.empty() && !block[0].empty() && block[0][0] == 'G';
-}
-
-void push(lumo::CustomConnection& connection, const std::vector<std::string>& block,
-          std::string& line) {
-  for (const auto& text : block) {
-    line.assign(text);
-    line += '\r';
-    connection.addReceiveData(line);
-  }
-}
 
 Pass readerOnly(const std::string& path) {
   Pass pass;
@@ -79,28 +62,6 @@ Pass readerOnly(const std::string& path) {
     std::vector<std::string> block;
     while (!reader.failed()) {
       if (reader.readBlock(block) && isScan(block)) ++pass.scans;
-    }
-  });
-  return pass;
-}
-
-Pass playerPath(const std::string& path) {
-  Pass pass;
-  pass.seconds = secondsOf([&] {
-    RimoLogReader reader(path);
-    lumo::CustomConnection connection;
-    lumo::RimoHandler handler;
-    handler.setConnection(&connection);
-    std::vector<std::string> block;
-    std::vector<long> data;
-    std::string line;
-    long timestamp = 0;
-    while (!reader.failed()) {
-      if (!reader.readBlock(block) || !isScan(block)) continue;
-      push(connection, block, line);
-      const int result = handler.receiveCaptureData(data, &timestamp, nullptr);
-      ++pass.scans;
-      if (result != lumo::GxReply || data.size() != kScanEntries) ++pass.bad;
     }
   });
   return pass;
@@ -152,50 +113,119 @@ std::vector<std::string> firstScanWires(const std::string& path, std::size_t cou
   return wires;
 }
 
-// Runs `wc -l < path > /dev/null`; the path goes to the file system as it is, never
-// through a shell. False when wc could not run or failed.
-bool runWc(const std::string& path) {
-  const pid_t child = fork();
-  if (child < 0) return false;
-  if (child == 0) {
-    const int in = open(path.c_str(), O_RDONLY);
-    const int out = open("/dev/null", O_WRONLY);
-    if (in < 0 || out < 0) _exit(126);
-    dup2(in, STDIN_FILENO);
-    dup2(out, STDOUT_FILENO);
-    execlp("wc", "wc", "-l", static_cast<char*>(nullptr));
-    _exit(127);
+// A row of the report: one measurement, run once in every round.
+struct Row {
+  Row(const char* row_name, std::function<Pass()> measure, bool scans_counted = true)
+      : name(row_name), run(std::move(measure)), counts_scans(scans_counted) {}
+
+  const char* name;
+  std::function<Pass()> run;
+  bool counts_scans;  // false for wc -l, which decodes nothing
+  std::vector<Pass> rounds;
+};
+
+Pass timed(const std::function<DecodeCount()>& decode) {
+  Pass pass;
+  DecodeCount count;
+  pass.seconds = secondsOf([&] { count = decode(); });
+  pass.scans = count.scans;
+  pass.bad = count.bad;
+  return pass;
+}
+
+Pass wcPass(const std::string& path) {
+  Pass pass;
+  pass.seconds = bench::wcSeconds(path);
+  if (pass.seconds <= 0) pass.bad = 1;
+  return pass;
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+struct Spread {
+  double median = 0;
+  double low = 0;
+  double high = 0;
+};
+
+Spread spreadOf(const std::vector<double>& values) {
+  return {median(values), *std::min_element(values.begin(), values.end()),
+          *std::max_element(values.begin(), values.end())};
+}
+
+// Every row once per round, always in the same order, so that a machine that gets busier
+// or quieter during the run weighs on all rows alike.
+void runRounds(std::vector<Row>& rows, int rounds) {
+  for (int round = 0; round < rounds; ++round) {
+    for (Row& row : rows) row.rounds.push_back(row.run());
   }
-  int status = 0;
-  return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-double wcSeconds(const std::string& path) {
-  double fastest = 0;
-  for (int i = 0; i < 3; ++i) {
-    bool ran = false;
-    const double s = secondsOf([&] { ran = runWc(path); });
-    if (!ran) return -1;
-    if (i == 0 || s < fastest) fastest = s;
+bool failed(const Row& row) {
+  return std::any_of(row.rounds.begin(), row.rounds.end(),
+                     [](const Pass& pass) { return pass.bad > 0; });
+}
+
+// The row's speed as a share of the reference's, round by round: each round's pair ran
+// side by side.
+Spread speedAgainst(const Row& row, const Row& reference) {
+  std::vector<double> shares;
+  for (std::size_t i = 0; i < row.rounds.size(); ++i) {
+    shares.push_back(reference.rounds[i].seconds / row.rounds[i].seconds);
   }
-  return fastest;
+  return spreadOf(shares);
 }
 
-long fileBytes(const std::string& path) {
-  FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return -1;
-  std::fseek(file, 0, SEEK_END);
-  const long size = std::ftell(file);
-  std::fclose(file);
-  return size;
+void printRow(const Row& row, const Row& limit, double megabytes) {
+  if (!row.counts_scans && failed(row)) {
+    std::printf("  %-14s (could not run)\n", row.name);
+    return;
+  }
+  std::vector<double> seconds;
+  for (const Pass& pass : row.rounds) seconds.push_back(pass.seconds);
+  const Spread time = spreadOf(seconds);
+  const Spread share = speedAgainst(row, limit);
+  const long scans = row.rounds.front().scans;
+  char scans_per_second[32] = "-";
+  if (row.counts_scans) {
+    std::snprintf(scans_per_second, sizeof scans_per_second, "%.0f",
+                  static_cast<double>(scans) / time.median);
+  }
+  // The spread of the time: the fastest and the slowest round against the median.
+  std::printf("  %-14s %7.3f %9.1f %10s %7.2f (%.2f-%.2f)  %+4.0f%% %+4.0f%%%s\n", row.name,
+              time.median, megabytes / time.median, scans_per_second, share.median, share.low,
+              share.high, 100 * (time.low / time.median - 1), 100 * (time.high / time.median - 1),
+              row.counts_scans && failed(row) ? "  DECODE ERRORS" : "");
+  if (row.counts_scans && failed(row)) {
+    for (const Pass& pass : row.rounds) {
+      if (pass.bad > 0) {
+        std::printf("  %-14s %ld of %ld scans did not decode\n", "", pass.bad, pass.scans);
+        break;
+      }
+    }
+  }
 }
 
-void report(const char* name, const Pass& pass, double megabytes) {
-  std::printf("  %-12s %8.3f s  %9.1f MB/s  %11.0f scans/s%s\n", name, pass.seconds,
-              megabytes / pass.seconds, pass.scans / pass.seconds,
-              pass.bad > 0 ? "  DECODE ERRORS" : "");
-  if (pass.bad > 0)
-    std::printf("  %-12s %ld of %ld scans did not decode\n", "", pass.bad, pass.scans);
+// Null when the row was not run.
+const Row* rowNamed(const std::vector<Row>& rows, const std::string& name) {
+  const auto row = std::find_if(rows.begin(), rows.end(),
+                                [&](const Row& candidate) { return candidate.name == name; });
+  return row == rows.end() ? nullptr : &*row;
+}
+
+// Keeps the limit and the rows named in only (all of them when it is empty).
+void keepOnly(std::vector<Row>& rows, const std::vector<std::string>& only) {
+  if (only.empty()) return;
+  rows.erase(std::remove_if(rows.begin(), rows.end(),
+                            [&](const Row& row) {
+                              return std::string(row.name) != "limit" &&
+                                     std::find(only.begin(), only.end(), row.name) == only.end();
+                            }),
+             rows.end());
 }
 
 bool parse(int argc, char** argv, Options& options) {
@@ -204,8 +234,10 @@ bool parse(int argc, char** argv, Options& options) {
     const bool has_value = i + 1 < argc;
     if (arg == "--scans" && has_value) {
       options.scans = std::atoi(argv[++i]);
-    } else if (arg == "--passes" && has_value) {
-      options.passes = std::atoi(argv[++i]);
+    } else if ((arg == "--rounds" || arg == "--passes") && has_value) {
+      options.rounds = std::atoi(argv[++i]);
+    } else if (arg == "--only" && has_value) {
+      options.only.push_back(argv[++i]);
     } else if (arg == "--carmen" && has_value) {
       options.carmen = argv[++i];
     } else if (!arg.empty() && arg[0] != '-' && options.log.empty()) {
@@ -214,7 +246,7 @@ bool parse(int argc, char** argv, Options& options) {
       return false;
     }
   }
-  return options.scans > 0 && options.passes > 0;
+  return options.scans > 0 && options.rounds > 0;
 }
 
 }  // namespace
@@ -222,7 +254,9 @@ bool parse(int argc, char** argv, Options& options) {
 int main(int argc, char** argv) {
   Options options;
   if (!parse(argc, argv, options)) {
-    std::fprintf(stderr, "usage: %s [--scans N] [--passes N] [--carmen FILE.gz] [LOG]\n", argv[0]);
+    std::fprintf(stderr,
+                 "usage: %s [--scans N] [--rounds N] [--only ROW]... [--carmen FILE.gz] [LOG]\n",
+                 argv[0]);
     return 2;
   }
   const bool temporary = options.log.empty();
@@ -255,32 +289,50 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot write %s\n", options.log.c_str());
     return 1;
   }
-  const long bytes = fileBytes(options.log);
+  const long bytes = bench::fileBytes(options.log);
   const double megabytes = bytes / 1e6;
   std::printf("log %s: %d GD scans of %zu entries (%s ranges), %.1f MB\n", options.log.c_str(),
               options.scans, kScanEntries, ranges.empty() ? "synthetic" : "CARMEN", megabytes);
-  std::printf("best of %d passes:\n", options.passes);
 
-  const double wc = wcSeconds(options.log);
-  if (wc > 0) {
-    std::printf("  %-12s %8.3f s  %9.1f MB/s\n", "wc -l", wc, megabytes / wc);
-  } else {
-    std::printf("  %-12s (could not run)\n", "wc -l");
+  const std::string& log = options.log;
+  const auto wires = firstScanWires(log, 1000);
+  std::vector<Row> rows = {
+      {"wc -l", [&] { return wcPass(log); }, false},
+      {"limit", [&] { return timed([&] { return decodeTightly(log); }); }},
+      {"reader", [&] { return readerOnly(log); }},
+      {"player path", [&] { return bench::playerPath(log); }},
+      {"decoder", [&] { return decoderOnly(wires, options.scans); }},
+      {"feeder", [&] { return feederPath(log); }},
+      {"engine step", [&] { return timed([&] { return runEngineSteps(log, false); }); }},
+      {"engine+points", [&] { return timed([&] { return runEngineSteps(log, true); }); }},
+  };
+  keepOnly(rows, options.only);
+  runRounds(rows, options.rounds);
+
+  std::printf(
+      "median of %d interleaved rounds; \"of limit\": the speed as a share of the limit's,\n"
+      "median (lowest-highest) of the rounds; \"time spread\": the fastest and the slowest\n"
+      "round against the median\n",
+      options.rounds);
+  std::printf("  %-14s %7s %9s %10s %18s  %s\n", "", "s", "MB/s", "scans/s", "of limit",
+              "time spread");
+  const Row& limit = *rowNamed(rows, "limit");
+  for (const Row& row : rows) printRow(row, limit, megabytes);
+  if (const Row* engine = rowNamed(rows, "engine step")) {
+    const Spread share = speedAgainst(*engine, limit);
+    std::printf("engine step runs at %.2f of the limit (rounds %.2f to %.2f)\n", share.median,
+                share.low, share.high);
   }
-  const Pass reader = best(options.passes, [&] { return readerOnly(options.log); });
-  report("reader", reader, megabytes);
-  const Pass player = best(options.passes, [&] { return playerPath(options.log); });
-  report("player path", player, megabytes);
-  const auto wires = firstScanWires(options.log, 1000);
-  const Pass decoder = best(options.passes, [&] { return decoderOnly(wires, options.scans); });
-  report("decoder", decoder, megabytes);
-  const Pass feeder = best(options.passes, [&] { return feederPath(options.log); });
-  report("feeder", feeder, megabytes);
-  if (wc > 0) std::printf("player path takes %.1f times as long as wc -l\n", player.seconds / wc);
+  const Row* wc = rowNamed(rows, "wc -l");
+  const Row* player = rowNamed(rows, "player path");
+  if (wc != nullptr && player != nullptr && !failed(*wc)) {
+    std::printf("player path takes %.1f times as long as wc -l\n",
+                speedAgainst(*wc, *player).median);
+  }
 
   if (temporary) std::remove(options.log.c_str());
-  return player.bad == 0 && decoder.bad == 0 && feeder.bad == 0 && player.scans == options.scans &&
-                 feeder.scans == options.scans
-             ? 0
-             : 1;
+  const bool all_decoded = std::all_of(rows.begin(), rows.end(), [&](const Row& row) {
+    return !row.counts_scans || (!failed(row) && row.rounds.front().scans == options.scans);
+  });
+  return all_decoded ? 0 : 1;
 }

@@ -1,10 +1,14 @@
 // rimo-bench-player [LOG]: how fast the player shows the scans of a log (the sample
-// single-shot log by default), next to how fast the view alone repaints the same picture,
-// and how long a start takes until the first scan is on the screen.
+// single-shot log by default), stepped as fast as it goes and in real continuous play at
+// the highest speed, next to how fast the view alone repaints the same picture, and how
+// long a start takes until the first scan is on the screen.
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QEventLoop>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QWindow>
 #include <algorithm>
 #include <chrono>
@@ -20,8 +24,13 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr double kSecondsPerLoop = 1.5;
-constexpr int kRounds = 4;  // of each loop, alternating; the best counts
+constexpr int kRounds = 5;  // of each loop, interleaved; the median counts
 constexpr int kStarts = 7;
+// The speed as after so many presses of "Continuous Play": every recorded interval of a
+// log (at most the 24-bit time stamp's 16777 s) divided by it falls below the timer's
+// floor of 1 ms.
+constexpr int kHighestSpeed = 1 << 24;
+constexpr int kPlayTimeoutMsec = 120000;
 
 double secondsSince(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
@@ -78,6 +87,61 @@ double rate(Step step, Restart restart) {
   return steps / timed;
 }
 
+// Ends an event loop once the button is disabled, as the end of the log disables it.
+class DisabledWatch : public QObject {
+ public:
+  DisabledWatch(QAbstractButton& button, QEventLoop& loop) : button_(button), loop_(loop) {
+    button_.installEventFilter(this);
+  }
+  ~DisabledWatch() override { button_.removeEventFilter(this); }
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::EnabledChange && !button_.isEnabled()) loop_.quit();
+    return false;
+  }
+
+ private:
+  QAbstractButton& button_;
+  QEventLoop& loop_;
+};
+
+// Scans per second of real continuous play at the highest speed: the log loaded afresh,
+// "Continuous Play" pressed, and the event loop left to the engine's timer until the end
+// of the log. Negative when playback did not reach the end.
+double continuousPlay(RimoPlayerWindow& window, RimoPlayerWindow::pImpl& engine) {
+  auto* button = window.findChild<QAbstractButton*>("continuous_button_");
+  if (button == nullptr) return -1;
+  engine.load();
+  const long first = engine.feeder_.scan().index;  // pending: the press shows it at once
+  engine.speed_ = kHighestSpeed - 1;               // the press raises it by one
+  QEventLoop loop;
+  DisabledWatch watch(*button, loop);
+  QTimer::singleShot(kPlayTimeoutMsec, &loop, &QEventLoop::quit);
+  const Clock::time_point start = Clock::now();
+  button->click();
+  if (button->isEnabled()) loop.exec();
+  const double seconds = secondsSince(start);
+  if (button->isEnabled()) return -1;
+  return (engine.feeder_.scan().index - first + 1) / seconds;
+}
+
+struct Spread {
+  double median = 0;
+  double low = 0;
+  double high = 0;
+};
+
+Spread spreadOf(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  const double median = n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+  return {median, values.front(), values.back()};
+}
+
+void printRate(const char* name, const Spread& rate, const char* unit) {
+  std::printf("%-31s %8.1f %s (rounds %.1f to %.1f), %.2f ms each\n", name, rate.median, unit,
+              rate.low, rate.high, 1e3 / rate.median);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -108,26 +172,54 @@ int main(int argc, char** argv) {
   while (!window.windowHandle()->isExposed()) QApplication::processEvents();
 
   // nextData() shows one scan per call while one is pending: decode, capture and repaint.
-  // The two loops take turns, and each keeps its best round, so that a busy machine
-  // weighs on both alike.
-  double playback = 0, repaint = 0;
+  // Continuous play adds the timer and the event loop. The loops take turns, so that a
+  // busy machine weighs on all of them alike.
+  std::vector<double> playback, continuous, repaint;
   for (int round = 0; round < kRounds; ++round) {
     engine.load();
-    playback = std::max(playback, rate([&] { return engine.nextData(); }, [&] { engine.load(); }));
-    repaint = std::max(repaint, rate(
-                                    [&] {
-                                      engine.draw_widget_.redraw(-1);
-                                      return true;
-                                    },
-                                    [] {}));
+    playback.push_back(rate([&] { return engine.nextData(); }, [&] { engine.load(); }));
+    continuous.push_back(continuousPlay(window, engine));
+    repaint.push_back(rate(
+        [&] {
+          engine.draw_widget_.redraw(-1);
+          return true;
+        },
+        [] {}));
   }
+  if (*std::min_element(continuous.begin(), continuous.end()) < 0) {
+    std::fprintf(stderr, "rimo-bench-player: continuous play of %s did not reach its end\n",
+                 log.toLocal8Bit().constData());
+    return 1;
+  }
+  const Spread stepped = spreadOf(playback);
+  const Spread played = spreadOf(continuous);
+  const Spread painted = spreadOf(repaint);
 
   std::printf("log: %s\n", log.toLocal8Bit().constData());
   std::printf("program start to first scan on screen: %.1f ms\n", first * 1e3);
   std::printf("window start to first scan on screen:  median %.1f ms, worst %.1f ms\n",
               starts[starts.size() / 2] * 1e3, starts.back() * 1e3);
-  std::printf("playback at maximum speed:     %8.1f scans/s\n", playback);
-  std::printf("bare repaint of the same view: %8.1f repaints/s\n", repaint);
-  std::printf("playback / bare repaint:       %8.1f %%\n", 100.0 * playback / repaint);
+  std::printf("median of %d interleaved rounds:\n", kRounds);
+  printRate("playback at maximum speed:", stepped, "scans/s");
+  printRate("continuous play, highest speed:", played, "scans/s");
+  printRate("bare repaint of the same view:", painted, "repaints/s");
+  std::printf("playback / bare repaint:        %8.1f %%\n",
+              100.0 * stepped.median / painted.median);
+  // What a scan of continuous play costs beyond its repaint and the timer's floor (the
+  // decoding, the event loop and the timer's lateness), as a share of the scan's time: from
+  // each round's own pair, which ran side by side.
+  std::vector<double> shares;
+  for (int round = 0; round < kRounds; ++round) {
+    const double scan_ms = 1e3 / continuous[round];
+    shares.push_back((scan_ms - 1e3 / repaint[round] - 1.0) / scan_ms);
+  }
+  const Spread beyond = spreadOf(shares);
+  const double scan_ms = 1e3 / played.median;
+  const double paint_ms = 1e3 / painted.median;
+  std::printf("continuous play per scan:        %.2f ms = %.2f repaint + 1.00 timer floor + %.2f\n",
+              scan_ms, paint_ms, scan_ms - paint_ms - 1.0);
+  std::printf(
+      "beyond repaint and timer floor:  %.0f %% of a scan's time (rounds %.0f %% to %.0f %%)\n",
+      100 * beyond.median, 100 * beyond.low, 100 * beyond.high);
   return 0;
 }

@@ -68,7 +68,7 @@ class BenchSensor : public lumo::RangeSensor {
   bool setTimestamp(int) override { return false; }
   bool setLaserOutput(bool) override { return false; }
   double index2rad(int index) const override {
-    return (index - p_.areaFront) * 6.283185307179586 / p_.areaResolution;
+    return (index - p_.areaFront) * lumo::kTwoPi / p_.areaResolution;
   }
   int rad2index(double) const override { return 0; }
 

@@ -35,7 +35,10 @@ bool receiveByteByByte(Connection& connection, char* buffer, int size, int timeo
 // the class itself qualifies; a subclass may receive differently.
 bool receiveFromMemory(CustomConnection& connection, char* buffer, int size, int& count) {
   bool ended = false;
-  count = connection.receiveLine(buffer, size, &ended);
+  // receiveLine stores at most size bytes. Said again for the compiler, whose bounds check
+  // at link time cannot follow the ring's search and sees the NUL of readline written past
+  // the buffer.
+  count = std::min(connection.receiveLine(buffer, size, &ended), size);
   return !ended && count < size;
 }
 

@@ -4,8 +4,6 @@
 #include <cstring>
 #include <new>
 
-#include "connection/connection.h"
-
 namespace lumo {
 
 namespace {
@@ -14,6 +12,17 @@ uint32_t powerOfTwoAtMost(uint32_t limit) {
   uint32_t power = 1;
   while (power <= limit / 2) power *= 2;
   return power;
+}
+
+// The first line end (CR or LF, as isEndOfLine has it) of the count bytes at text, or null. An LF
+// can come first only before the first CR, so the second search stops there: a line that ends in
+// CR, as every line of the player's does, is searched once for each.
+const char* findEndOfLine(const char* text, std::size_t count) {
+  const void* cr = std::memchr(text, '\r', count);
+  const std::size_t before =
+      cr != nullptr ? static_cast<std::size_t>(static_cast<const char*>(cr) - text) : count;
+  const void* lf = std::memchr(text, '\n', before);
+  return static_cast<const char*>(lf != nullptr ? lf : cr);
 }
 
 }  // namespace
@@ -109,24 +118,26 @@ int RingBuffer::getMany(char* out, int count) {
 }
 
 int RingBuffer::takeLine(char* out, int limit, bool* ended) {
-  // The read position lives in locals: the byte stores through out could otherwise alias
-  // it and force a reload after every byte.
-  const char* data = buffer_.data();
-  const uint32_t mask = capacity_ - 1;
-  const uint32_t last = last_;
-  uint32_t first = first_;
-  int stored = 0;
   *ended = false;
-  while (first != last && stored < limit) {
-    const char ch = data[first];
-    first = (first + 1) & mask;
-    if (isEndOfLine(ch)) {
+  int stored = 0;
+  // The stored bytes lie in at most two contiguous runs, from first_ to the end of the
+  // storage and then from its start; each is searched with memchr and its line copied in
+  // one piece.
+  while (first_ != last_ && stored < limit) {
+    const uint32_t run_end = first_ < last_ ? last_ : capacity_;
+    const char* run = buffer_.data() + first_;
+    const std::size_t count =
+        std::min<std::size_t>(run_end - first_, static_cast<std::size_t>(limit - stored));
+    const char* end = findEndOfLine(run, count);
+    const std::size_t taken = end != nullptr ? static_cast<std::size_t>(end - run) : count;
+    if (taken > 0) std::memcpy(out + stored, run, taken);
+    stored += static_cast<int>(taken);
+    first_ = (first_ + static_cast<uint32_t>(taken) + (end != nullptr ? 1 : 0)) & (capacity_ - 1);
+    if (end != nullptr) {
       *ended = true;
       break;
     }
-    out[stored++] = ch;
   }
-  first_ = first;
   return stored;
 }
 

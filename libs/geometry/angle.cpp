@@ -5,7 +5,6 @@
 
 namespace lumo {
 namespace {
-constexpr double kPi = 3.141592653589793;
 }
 
 int Angle::toDeg() const {

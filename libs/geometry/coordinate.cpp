@@ -2,10 +2,11 @@
 
 #include <cmath>
 #include <cstdint>
-#include <limits>
 #include <list>
 #include <map>
 #include <set>
+
+#include "geometry/truncate.h"
 
 namespace lumo {
 namespace {
@@ -24,14 +25,7 @@ const Position kZero{0, 0, deg(0)};
 
 // Rotated and translated components can leave the 32-bit range for far-out positions;
 // they saturate there instead of wrapping into a position on the other side of the plane.
-int32_t toMillimetres(double value) {
-  constexpr double kMin = std::numeric_limits<int32_t>::min();
-  constexpr double kMax = std::numeric_limits<int32_t>::max();
-  if (std::isnan(value)) return 0;
-  if (value <= kMin) return std::numeric_limits<int32_t>::min();
-  if (value >= kMax) return std::numeric_limits<int32_t>::max();
-  return static_cast<int32_t>(value);
-}
+int32_t toMillimetres(double value) { return truncateTo<int32_t>(value); }
 
 // ceil lifts a rotated component with a tiny positive residue (10 * cos 90 degrees) to a
 // whole millimetre; that rounding is part of the frames' arithmetic and is kept.

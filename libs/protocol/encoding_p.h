@@ -3,25 +3,68 @@
 // The arithmetic of checkSum and decode, inline for the range-data decoder, which runs it
 // for every value of every scan.
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
 namespace lumo {
 
 inline char checksumCharacter(const char* text, int count) {
+  // Only the low six bits of the byte sum count, and they come out the same however the
+  // sum is grouped as long as no partial sum loses a carry below them. So the bytes are
+  // added eight at a time, as four 16-bit sums of byte pairs in one word: a loop the
+  // compiler turns into vector code where it can, and that is fast where it cannot.
+  constexpr std::uint64_t kEvenBytes = 0x00ff00ff00ff00ffULL;
+  constexpr std::uint64_t kLaneTotal = 0x0001000100010001ULL;  // multiplied: the lanes' sum on top
+  // A word adds at most 2 * 255 to a lane; this many words keep the four lanes' sum below
+  // 2^16, so that folding them by the multiplication below carries nothing into the top.
+  constexpr int kWordsPerRound = 32;
   unsigned sum = 0;
-  for (int i = 0; i < count; ++i) sum += static_cast<unsigned char>(text[i]);
+  int at = 0;
+  while (count - at >= 8) {
+    const int words = std::min((count - at) / 8, kWordsPerRound);
+    std::uint64_t lanes = 0;
+    for (int i = 0; i < words; ++i, at += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, text + at, sizeof word);
+      lanes += (word & kEvenBytes) + ((word >> 8) & kEvenBytes);
+    }
+    // The top lane of the product holds the four lanes' sum.
+    sum += static_cast<unsigned>((lanes * kLaneTotal) >> 48);
+  }
+  for (; at < count; ++at) sum += static_cast<unsigned char>(text[at]);
   return static_cast<char>((sum & 0x3f) + 0x30);
 }
 
-// The sensor's decoder ORs in (character - 0x30) of a signed byte, so a character below
-// 0x30 sets every higher bit and one above 0x6F spills into the next digit. Those results
-// are kept, but computed on an unsigned type: shifting a negative long is undefined, and a
-// damaged line may hold any byte.
+// One character's six bits as the sensor's decoder takes them: it ORs in (character -
+// 0x30) of a signed byte, so a character below 0x30 sets every higher bit and one above
+// 0x6F spills into the next digit. Those results are kept, but computed on an unsigned
+// type: shifting a negative long is undefined, and a damaged line may hold any byte.
+inline unsigned long digitBits(char ch) {
+  return static_cast<unsigned long>(static_cast<long>(static_cast<signed char>(ch)) - 0x30);
+}
+
 inline long decodeCharacters(const char* text, int count) {
   unsigned long value = 0;
-  for (int i = 0; i < count; ++i) {
-    const long digit = static_cast<long>(static_cast<signed char>(text[i])) - 0x30;
-    value = (value << 6) | static_cast<unsigned long>(digit);
-  }
+  for (int i = 0; i < count; ++i) value = (value << 6) | digitBits(text[i]);
   return static_cast<long>(value);
+}
+
+// decodeCharacters of a value of Width characters, spelt out: the range data's values
+// are two or three characters wide, and a loop over so few characters costs more than
+// they do.
+template <int Width>
+inline long decodeValue(const char* text);
+
+template <>
+inline long decodeValue<2>(const char* text) {
+  return static_cast<long>((digitBits(text[0]) << 6) | digitBits(text[1]));
+}
+
+template <>
+inline long decodeValue<3>(const char* text) {
+  return static_cast<long>((digitBits(text[0]) << 12) | (digitBits(text[1]) << 6) |
+                           digitBits(text[2]));
 }
 
 }  // namespace lumo

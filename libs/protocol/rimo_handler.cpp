@@ -12,12 +12,6 @@ const signed char kAcceptZero[2] = {0, -1};
 
 namespace {
 
-constexpr int kLineSize = 81;  // the longest line the sensor sends, 80 characters, and NUL
-// The first byte of an answer may take long (the sensor finishes what it is doing first);
-// once it answers, the rest of the response follows without pause.
-constexpr int kEchoTimeout = 1000;
-constexpr int kLineTimeout = 100;
-
 int hexValue(char ch) {
   if (ch >= '0' && ch <= '9') return ch - '0';
   if (ch >= 'A' && ch <= 'F') return ch - 'A' + 10;

@@ -10,6 +10,13 @@ namespace lumo {
 
 class BoundedConnection;
 
+// The framing of every response.
+constexpr int kLineSize = 81;  // the longest line the sensor sends, 80 characters, and NUL
+// The first byte of an answer may take long (the sensor finishes what it is doing first);
+// once it answers, the rest of the response follows without pause.
+constexpr int kEchoTimeout = 1000;
+constexpr int kLineTimeout = 100;
+
 // Every exchange ends within this long of its request, however the line goes on talking:
 // a second for the answer to begin and the longest response at the slowest rate fit in it
 // with room to spare.
@@ -21,7 +28,7 @@ struct RimoHandler::pImpl {
   Connection* connection_ = nullptr;
   // Written by the capture thread while it reads a continuous stream, read by the thread
   // that switches the laser off: both atomic.
-  std::atomic<int> laser_state_{0};  // 0 unknown, 1 on, 2 off
+  std::atomic<int> laser_state_{kLaserUnknown};  // a LaserState
   std::atomic<bool> more_scans_{false};
 
   // One command exchange read through line, whose bound ends it: a response still coming
@@ -34,8 +41,5 @@ struct RimoHandler::pImpl {
   // Of the last range-data response; written by the thread that received it.
   RangeReception last_reception_;
 };
-
-// The accepted-status list every command of this system passes: {0}.
-extern const signed char kAcceptZero[2];
 
 }  // namespace lumo

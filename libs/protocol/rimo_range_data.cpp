@@ -13,16 +13,7 @@
 namespace lumo {
 namespace {
 
-constexpr int kLineSize = 81;  // the longest line the sensor sends, 80 characters, and NUL
-constexpr int kEchoTimeout = 1000;
-constexpr int kLineTimeout = 100;
-
-// Steps are four-digit echo fields (at most 10000 of them) and a grouping is a two-digit
-// field, so a well-formed response fills at most 10000 + 99 entries of one kind; intensity
-// responses carry two values per step. Nothing well-formed exceeds this, so whatever a
-// damaged or hostile response (a grouping of 99 over thousands of values) adds beyond it
-// is dropped instead of growing the vector without limit.
-constexpr std::size_t kMaxValues = 2 * (10000 + 99);
+constexpr int kMaxValueWidth = 3;  // characters: distances of GD, MD and ME; GS and MS use 2
 
 enum class EchoKind { Gx, Mx, Me, Quit, Unknown };
 
@@ -63,7 +54,7 @@ struct Reception {
   int scan_count = -1;
   int value_width = -1;
   int result = NoReply;
-  char pending[3] = {};  // characters of a value split across two lines
+  char pending[kMaxValueWidth] = {};  // characters of a value split across two lines
   int pending_count = 0;
   std::size_t dropped = 0;
   std::size_t values = 0;  // decoded, each counted once; a stream without end may pass an int
@@ -107,7 +98,7 @@ const char* invalidEchoText(EchoKind kind) {
 void appendValue(long value, Reception& r, std::vector<long>& data) {
   ++r.values;
   for (int i = 0; i < r.group; ++i) {
-    if (data.size() >= kMaxValues) {
+    if (data.size() >= kMaxRangeValues) {
       r.dropped += static_cast<std::size_t>(r.group - i);
       return;
     }
@@ -115,20 +106,21 @@ void appendValue(long value, Reception& r, std::vector<long>& data) {
   }
 }
 
-// Decodes count values of Width characters each; the fixed width lets the compiler unroll
-// the characters of a value.
+// Decodes count values of Width characters each.
 template <int Width>
 void decodeInPlace(const char* text, int count, long* out) {
-  for (int i = 0; i < count; ++i, text += Width) out[i] = decodeCharacters(text, Width);
+  for (int i = 0; i < count; ++i, text += Width) out[i] = decodeValue<Width>(text);
 }
 
 // Appends the values of one data line (its characters without the checksum). A value may
 // start on one line and end on the next.
 void appendValues(const char* text, int count, Reception& r, std::vector<long>& data) {
   const int width = r.value_width;
-  if (width <= 0) return;  // a "QT" response carries no values
+  if (width <= 0 || width > kMaxValueWidth) return;  // a "QT" response carries no values
   int at = 0;
-  while (r.pending_count > 0 && at < count) {
+  // A pending value is always shorter than a whole one; said in the condition too, so
+  // that the optimiser sees the characters stay inside pending.
+  while (r.pending_count > 0 && r.pending_count < width && at < count) {
     r.pending[r.pending_count++] = text[at++];
     if (r.pending_count == width) {
       appendValue(decode(r.pending, width), r, data);
@@ -136,7 +128,7 @@ void appendValues(const char* text, int count, Reception& r, std::vector<long>& 
     }
   }
   const int whole = (count - at) / width;
-  if (r.group == 1 && data.size() + whole <= kMaxValues) {
+  if (r.group == 1 && data.size() + whole <= kMaxRangeValues) {
     // The common case, one value per step: written in place, without a check per value.
     r.values += static_cast<std::size_t>(whole);
     const std::size_t base = data.size();
@@ -184,7 +176,7 @@ int RimoHandler::receiveCaptureData(std::vector<long>& data, long* timestamp, in
       r.report.closed = length == 0;
       if (r.dropped > 0) {
         pimpl_->error_message_ = "range data too long: " + std::to_string(r.dropped) +
-                                 " values beyond " + std::to_string(kMaxValues) + " dropped.";
+                                 " values beyond " + std::to_string(kMaxRangeValues) + " dropped.";
       }
       return finishReception(r, number, remaining, pimpl_->last_reception_);
     }
@@ -202,7 +194,7 @@ int RimoHandler::receiveCaptureData(std::vector<long>& data, long* timestamp, in
         // The answer to the laser-off request that ends a continuous capture.
         r.scan_count = 0;
         r.report.scan_count = 0;
-        pimpl_->laser_state_ = 2;
+        pimpl_->laser_state_ = kLaserOff;
         pimpl_->more_scans_ = false;
         continue;
       }
@@ -217,7 +209,7 @@ int RimoHandler::receiveCaptureData(std::vector<long>& data, long* timestamp, in
         // status 0: no capture of this driver streams ME, only recorded logs hold it.
         pimpl_->more_scans_ = r.scan_count != 1;
       }
-      if (kind != EchoKind::Gx) pimpl_->laser_state_ = 1;
+      if (kind != EchoKind::Gx) pimpl_->laser_state_ = kLaserOn;
       // Room for every step, so that a well-formed response never reallocates; intensity
       // responses carry two values per step.
       const std::size_t per_step = kind == EchoKind::Me ? 2 : 1;

@@ -13,9 +13,6 @@
 namespace lumo {
 namespace {
 
-constexpr int kLaserOn = 1;
-constexpr int kLaserOff = 2;
-
 // What a probe's status says about the sensor at the rate just tried.
 constexpr int kNothingCameBack = -1;
 constexpr int kSomethingElseCameBack = -2;  // e.g. the scans of a capture still running
@@ -70,8 +67,8 @@ std::string modelText(const std::string& line) {
 // Reads one response through its closing empty line (or until the line falls silent)
 // and throws it away.
 void discardResponse(Connection& connection) {
-  char line[81];
-  while (readline(connection, line, sizeof line, 100) > 0) {
+  char line[kLineSize];
+  while (readline(connection, line, sizeof line, kLineTimeout) > 0) {
   }
 }
 

@@ -1,7 +1,9 @@
 #include "sensor/convert_to_points.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "sensor/range_sensor.h"
@@ -10,15 +12,64 @@ namespace lumo {
 namespace {
 
 // base + the product truncated toward zero, or false where the result is no int32 (a
-// reading far beyond any real sensor's reach, or a NaN direction).
+// reading far beyond any real sensor's reach, or a NaN direction). Below 2^53 in size the
+// product truncates exactly as an int64 and the sum is exact; beyond it (or NaN) no int32
+// can result whatever the base.
 bool placeCoordinate(double product, int32_t base, int32_t& coordinate) {
-  const double value = std::trunc(product) + base;
-  if (!(value >= std::numeric_limits<int32_t>::lowest() &&
-        value <= std::numeric_limits<int32_t>::max())) {
+  constexpr double kExactIntegers = 9007199254740992.0;  // 2^53
+  if (!(std::fabs(product) < kExactIntegers)) return false;
+  const int64_t value = static_cast<int64_t>(product) + base;
+  if (value < std::numeric_limits<int32_t>::lowest() ||
+      value > std::numeric_limits<int32_t>::max()) {
     return false;
   }
   coordinate = static_cast<int32_t>(value);
   return true;
+}
+
+// The cosine and sine of a direction, remembered by reading index for the next scan: a
+// sensor's directions repeat from scan to scan, and the two cost more than the rest of a
+// point. An entry serves only the very direction it was computed for, bit for bit, so the
+// results are the ones computed afresh whatever the sensor, its parameters or the position.
+// One table per thread: conversions on different threads never share it.
+class DirectionTable {
+ public:
+  struct Entry {
+    // A new entry holds direction 0 with its cosine and sine: every entry is valid.
+    std::uint64_t theta_bits = 0;
+    double cosine = 1;
+    double sine = 0;
+  };
+
+  // The entries of the first readings of a scan of this many; count is set to how many
+  // readings have one. More than any sensor's scan has are converted without the table, so
+  // that it stays small (some 96 KiB) whatever a caller passes.
+  Entry* entriesFor(std::size_t readings, std::size_t& count) {
+    count = std::min(readings, kMaxEntries);
+    if (entries_.size() < count) entries_.resize(count);
+    return entries_.data();
+  }
+
+ private:
+  static constexpr std::size_t kMaxEntries = 4096;
+  std::vector<Entry> entries_;
+};
+
+thread_local DirectionTable directions;
+
+// The entry brought up to date for theta.
+const DirectionTable::Entry& directionOf(DirectionTable::Entry& entry, double theta) {
+  std::uint64_t bits;
+  std::memcpy(&bits, &theta, sizeof bits);
+  if (entry.theta_bits != bits) entry = {bits, std::cos(theta), std::sin(theta)};
+  return entry;
+}
+
+// Room for every reading at once, without giving up doubling for callers that append scan
+// after scan to the same vector.
+void makeRoom(std::vector<Point>& points, std::size_t readings) {
+  if (points.capacity() - points.size() >= readings) return;
+  points.reserve(std::max(points.size() + readings, 2 * points.capacity()));
 }
 
 }  // namespace
@@ -29,18 +80,43 @@ void convertToPoints(std::vector<Point>& points, const RangeSensor* sensor,
   const long min_distance = sensor->minDistance();
   const long max_distance = sensor->maxDistance();
   const double base = position.angle.toRad();
-  for (std::size_t i = 0; i < data.size(); ++i) {
-    const long range = data[i];
+  // In locals: the sensor's index2rad, a call the compiler cannot see into, might otherwise
+  // have changed them, and they would be read from memory again for every reading.
+  const long* const readings = data.data();
+  const std::size_t count = data.size();
+  const int32_t x = position.x;
+  const int32_t y = position.y;
+  std::size_t in_table = 0;
+  DirectionTable::Entry* const table = directions.entriesFor(count, in_table);
+  // Written through a pointer into room made for every reading, and cut back to the points
+  // made at the end: the vector's own ends would be read from memory for every point.
+  const std::size_t kept = points.size();
+  makeRoom(points, count);
+  points.resize(kept + count);
+  Point* const first = points.data() + kept;
+  Point* out = first;
+  for (std::size_t i = 0; i < count; ++i) {
+    const long range = readings[i];
     // Both bounds exclusive. The sensor leaves invalid readings such as 0 in the scan.
     if (range <= min_distance || range >= max_distance) continue;
     const double theta = sensor->index2rad(static_cast<int>(i)) + base;
-    Point point;
-    if (!placeCoordinate(std::cos(theta) * range, position.x, point.x) ||
-        !placeCoordinate(std::sin(theta) * range, position.y, point.y)) {
-      continue;
+    double cosine;
+    double sine;
+    if (i < in_table) {
+      const DirectionTable::Entry& direction = directionOf(table[i], theta);
+      cosine = direction.cosine;
+      sine = direction.sine;
+    } else {
+      cosine = std::cos(theta);
+      sine = std::sin(theta);
     }
-    points.push_back(point);
+    const double distance = static_cast<double>(range);
+    if (placeCoordinate(cosine * distance, x, out->x) &&
+        placeCoordinate(sine * distance, y, out->y)) {
+      ++out;
+    }
   }
+  points.resize(kept + static_cast<std::size_t>(out - first));
 }
 
 }  // namespace lumo

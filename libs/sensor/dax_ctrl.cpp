@@ -4,7 +4,6 @@
 #include <limits>
 
 #include "connection/connection.h"
-#include "connection/custom_connection.h"
 #include "dax_ctrl_p.h"
 #include "protocol/receive_result.h"
 #include "system/ticks.h"
@@ -12,36 +11,7 @@
 namespace lumo {
 namespace {
 
-constexpr double kTwoPi = 6.283185307179586;
 constexpr char kLaserOffRequest[] = "QT\r";
-constexpr char kQuitAnswer[] = "QT\r00P\r\r";
-// Reading away a stream after "QT": at most this many responses (a damaged scan reads one
-// line per response), and all of it within this long: the scan in flight and the answer
-// take a second at most, also at 19200 baud, however long the line goes on talking.
-constexpr int kMaxResponsesAfterQuit = 256;
-constexpr int kReadAwayMsec = 3000;
-// How long the next response of the stream may take to begin.
-constexpr int kEchoTimeout = 1000;
-
-// The echoes of the requests this driver makes outside a stream. A response that begins
-// with one answers a request of its own, queued behind the stream on the in-memory
-// connection, and is no part of the stream.
-bool answersAnotherRequest(const char (&head)[2]) {
-  static const char* const kOthers[] = {"GD", "GS", "BM", "PP", "VV", "TM", "SS", "RI"};
-  for (const char* other : kOthers) {
-    if (head[0] == other[0] && head[1] == other[1]) return true;
-  }
-  return false;
-}
-
-// Whether what comes next still belongs to the stream: its scans, their damaged remains or
-// the answer to "QT". Nothing within the echo timeout ends it as well.
-bool streamGoesOn(Connection& line) {
-  char head[2];
-  const int got = peek(line, head, 2, kEchoTimeout);
-  if (got == 0) return false;
-  return got < 2 || !answersAnotherRequest(head);
-}
 
 // What the controller assumes until the sensor has told it: only the scan speed is known.
 SensorParameter defaultParameter() {
@@ -85,33 +55,10 @@ void DaxCtrl::pImpl::stopStream() {
 }
 
 void DaxCtrl::pImpl::readAwayStream(bool quit_sent) {
-  Connection* connection = handler_.connection();
-  if (connection == nullptr) return;
+  if (handler_.connection() == nullptr) return;
   if (!quit_sent) handler_.send(kLaserOffRequest, static_cast<int>(sizeof kLaserOffRequest) - 1);
-  // Through the decoder, so that the "QT" echo clears the handler's state, and through a
-  // bounded connection, so that a line that never stops talking cannot hold the stop. The
-  // capture thread has ended: nothing else uses the handler meanwhile.
-  BoundedConnection line(*connection, kReadAwayMsec);
-  handler_.setConnection(&line);
-  std::vector<long> ignored;
-  for (int response = 0;
-       response < kMaxResponsesAfterQuit && handler_.moreScans() && streamGoesOn(line);
-       ++response) {
-    handler_.receiveCaptureData(ignored, nullptr, nullptr);
-  }
-  if (handler_.moreScans() && isLive(*connection)) {
-    // The answer to "QT" was lost (in noise, or the bound came first), but the request
-    // went out: a sensor there has stopped and switched its laser off. The handler learns
-    // that from the answer the sensor gives, as if it had been read; believing the laser
-    // on, it would send every later scan request without switching it on. Whatever is
-    // still on its way goes.
-    dropUnrequested(line);
-    CustomConnection answer;
-    answer.addReceiveData(kQuitAnswer);
-    handler_.setConnection(&answer);
-    handler_.receiveCaptureData(ignored, nullptr, nullptr);
-  }
-  handler_.setConnection(connection);
+  // The capture thread has ended: nothing else uses the handler meanwhile.
+  handler_.readAwayStream();
 }
 
 void DaxCtrl::pImpl::stopCapture() {

@@ -4,11 +4,13 @@
 #include <cmath>
 #include <limits>
 
+#include "geometry/angle.h"
+
 namespace scene {
 
 namespace {
 
-constexpr double kTwoPi = 6.283185307179586;
+using lumo::kTwoPi;
 constexpr double kNoHit = std::numeric_limits<double>::infinity();
 
 // How far along the ray (dx, dy) from (x, y) the room's walls are.

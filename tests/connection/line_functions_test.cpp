@@ -100,9 +100,15 @@ TEST(Readline, InMemoryLinesMatchByteByByteOnRandomTraffic) {
   std::mt19937 random(20261220);
   const char alphabet[] = {'A', 'b', '0', '\r', '\n', '\0', '\x80', '\xff'};
   for (int round = 0; round < 200; ++round) {
+    // Every other round has long lines, which the in-memory side searches in long runs.
+    const bool long_lines = round % 2 == 1;
     std::string bytes;
-    const int length = static_cast<int>(random() % 200);
-    for (int i = 0; i < length; ++i) bytes += alphabet[random() % sizeof alphabet];
+    const int length = static_cast<int>(random() % (long_lines ? 600 : 200));
+    for (int i = 0; i < length; ++i) {
+      char ch = alphabet[random() % sizeof alphabet];
+      if (long_lines && lumo::isEndOfLine(ch) && random() % 16 != 0) ch = 'A';
+      bytes += ch;
+    }
     CustomConnection in_memory;
     ScriptedConnection byte_by_byte;
     for (int piece = 0; piece < 3; ++piece) {
@@ -111,7 +117,8 @@ TEST(Readline, InMemoryLinesMatchByteByByteOnRandomTraffic) {
       in_memory.addReceiveData(part);
       byte_by_byte.addReceiveData(part);
       for (int call = 0; call < 6; ++call) {
-        const int size = 2 + static_cast<int>(random() % 9);
+        const int size = long_lines ? 81 + static_cast<int>(random() % 40) - 20
+                                    : 2 + static_cast<int>(random() % 9);
         ASSERT_EQ(readLine(in_memory, size), readLine(byte_by_byte, size))
             << "round " << round << " piece " << piece << " call " << call;
         ASSERT_EQ(in_memory.size(), byte_by_byte.size());

@@ -9,9 +9,12 @@ if(NOT status EQUAL 0)
 endif()
 
 # What a user looks for in the tree, by the freedesktop and GNU places.
-set(expected bin/rimo-player bin/rimo-sim bin/rimo-carmen
+set(expected bin/rimo-player bin/rimo-sim bin/rimo-carmen bin/rimo-log bin/rimo-record
+  bin/rimo-live
   share/man/man1/rimo-player.1.gz share/man/man1/rimo-sim.1.gz share/man/man1/rimo-carmen.1.gz
-  share/rimo-player/RimoPlayer_ja_JP.qm share/rimo-player/single-shot.log
+  share/man/man1/rimo-log.1.gz share/man/man1/rimo-record.1.gz share/man/man1/rimo-live.1.gz
+  share/rimo-player/RimoPlayer_ja_JP.qm share/rimo-player/RimoLive_ja_JP.qm
+  share/rimo-player/single-shot.log
   share/applications/rimo-player.desktop
   share/icons/hicolor/scalable/apps/rimo-player.svg
   share/icons/hicolor/48x48/apps/rimo-player.png

@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 #include "encoder/rimo_encoder.h"
+#include "encoding_p.h"
 
 namespace {
 
@@ -46,6 +48,26 @@ TEST(CheckSumTest, AgreesWithTheEncoderOnEveryByteValue) {
   for (int byte = 0; byte < 256; ++byte) {
     const std::string text{'A', static_cast<char>(byte), 'z'};
     EXPECT_TRUE(lumo::checkSum(text.data(), 3, encoder::checksum(text))) << "byte " << byte;
+  }
+}
+
+// The sum is taken several bytes at a time: whatever the length, the alignment and the
+// bytes (0xff everywhere loads every partial sum the most), it must equal the plain sum.
+TEST(CheckSumTest, LongTextsAgreeWithThePlainByteSum) {
+  std::mt19937 random(7);
+  std::string noise(800, '\0');
+  for (char& ch : noise) ch = static_cast<char>(random());
+  for (const std::string& bytes : {std::string(800, '\xff'), std::string(800, '\0'), noise}) {
+    for (int offset = 0; offset < 8; ++offset) {
+      for (int count = 0; count + offset <= 792; ++count) {
+        const char* text = bytes.data() + offset;
+        unsigned sum = 0;
+        for (int i = 0; i < count; ++i) sum += static_cast<unsigned char>(text[i]);
+        const char expected = static_cast<char>((sum & 0x3f) + 0x30);
+        ASSERT_EQ(lumo::checksumCharacter(text, count), expected)
+            << "byte " << static_cast<int>(bytes[0]) << " offset " << offset << " count " << count;
+      }
+    }
   }
 }
 
@@ -122,6 +144,23 @@ TEST(DecodeTest, AnyBytesDecodeAndKeepTheLastDigitInTheLowBits) {
                             static_cast<char>(first), static_cast<char>(second)};
       const long last_digit = static_cast<signed char>(text[3]) - 0x30;
       ASSERT_EQ(lumo::decode(text, 4) & 0x3f, last_digit & 0x3f) << first << " " << second;
+    }
+  }
+}
+
+// The range data's two- and three-character values are decoded by code of their own.
+TEST(DecodeTest, FixedWidthValuesAgreeWithTheGeneralDecodeForAnyBytes) {
+  const char thirds[] = {'\0', '/', '0', 'o', 'p', '\x7f', '\x80', '\xff'};
+  for (int first = 0; first < 256; ++first) {
+    for (int second = 0; second < 256; ++second) {
+      const char pair[2] = {static_cast<char>(first), static_cast<char>(second)};
+      ASSERT_EQ(lumo::decodeValue<2>(pair), lumo::decodeCharacters(pair, 2))
+          << first << " " << second;
+      for (char third : thirds) {
+        const char triple[3] = {pair[0], pair[1], third};
+        ASSERT_EQ(lumo::decodeValue<3>(triple), lumo::decodeCharacters(triple, 3))
+            << first << " " << second << " " << static_cast<int>(third);
+      }
     }
   }
 }

@@ -481,7 +481,7 @@ TEST(ReceiveFramingTest, StateIsReadableWhileAnotherThreadReceives) {
     handler.moreScans();
   }
   capture.join();
-  EXPECT_EQ(handler.laserState(), 2);
+  EXPECT_EQ(handler.laserState(), lumo::kLaserOff);
   EXPECT_FALSE(handler.moreScans());
 }
 

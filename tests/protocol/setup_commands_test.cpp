@@ -16,9 +16,9 @@ namespace {
 using lumo::RimoHandler;
 using lumo::SensorParameter;
 
-constexpr int kLaserUnknown = 0;
-constexpr int kLaserOn = 1;
-constexpr int kLaserOff = 2;
+using lumo::kLaserOff;
+using lumo::kLaserOn;
+using lumo::kLaserUnknown;
 
 std::string answer(const std::string& echo, int status = 0) {
   return encoder::wire(encoder::simpleResponse(echo, status));

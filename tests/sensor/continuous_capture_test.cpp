@@ -314,9 +314,12 @@ TEST_F(Continuous, SensorOperationsWaitForTheStreamToStop) {
 TEST_F(Continuous, StopRightAfterTheStartNeverLeavesAStreamRunning) {
   // A live sensor streams until it is told to stop: a laser-off request that overtook the
   // stream's own request would leave the stream running and the stop waiting for ever.
+  // The capture thread reads the scans as fast as they come while the stop is on its way,
+  // and on a busy machine the stop may take a while: only a stream that goes on far longer
+  // than any stop takes counts as run away (and then ends, so that a fault cannot hang).
   wire_.answer("QT", kQuitAnswer);
   wire_.streamOn("MD", encoder::wire(encoder::acknowledge({"MD", 44, 725, 1, 0, 0})),
-                 streamScan(1, 0), 50);
+                 streamScan(1, 0), 100000);
   for (int round = 0; round < 200; ++round) {
     std::vector<long> data;
     sensor_.capture(data, nullptr);

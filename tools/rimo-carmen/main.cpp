@@ -3,18 +3,18 @@
 // block that matches one reading per degree, a laser-on block, one "GD" scan per FLASER
 // line with the recorded spacing as its time stamps, and a closing laser-off block.
 
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include <CLI/CLI.hpp>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
+#include <iostream>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "carmen/carmen_log.h"
 #include "encoder/rimo_encoder.h"
+#include "tool/input_file.h"
+#include "tool/output_file.h"
+#include "tool/program.h"
 
 namespace {
 
@@ -39,11 +39,6 @@ lumo::SensorParameter parameterFor(int readings) {
 long millimetres(double metres) {
   const long mm = std::lround(metres * 1000.0);
   return mm < 0 ? 0 : mm > kLargestThreeCharacterValue ? kLargestThreeCharacterValue : mm;
-}
-
-int usage(const char* program) {
-  std::fprintf(stderr, "usage: %s CARMEN_LOG[.gz] OUTPUT_LOG [--scans N]\n", program);
-  return 2;
 }
 
 // Writes the converted log for `carmen` into `out`; false with the reason in `error`, which
@@ -82,48 +77,45 @@ bool convert(const char* carmen, long limit, std::ostream& out, long& written, s
   return static_cast<bool>(out);  // a failed write leaves error empty
 }
 
-// A new file beside `path`, with the permissions a plain create would give it: the log is
-// written there and renamed into place only once complete, so a conversion that fails
-// (a mistyped or damaged input, a full disk) leaves whatever `path` held as it was.
-std::string createPartialFile(const std::string& path) {
-  std::string partial = path + ".partial-XXXXXX";
-  const int fd = mkstemp(&partial[0]);
-  if (fd < 0) return "";
-  const mode_t mask = umask(0);
-  umask(mask);
-  fchmod(fd, 0666 & ~mask);
-  close(fd);
-  return partial;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3 && argc != 5) return usage(argv[0]);
+  tool::setProgramName("rimo-carmen");
+  CLI::App app(
+      "Turns the laser scans of a CARMEN log (FLASER lines, plain or .gz) into a log\n"
+      "of recorded RIMO 2.0 responses that the player plays.");
+  tool::addVersionFlag(app);
+  std::string input;
+  std::string output;
   long limit = -1;
-  if (argc == 5) {
-    if (std::string(argv[3]) != "--scans") return usage(argv[0]);
-    char* end = nullptr;
-    limit = std::strtol(argv[4], &end, 10);
-    if (*end != '\0' || limit <= 0) return usage(argv[0]);
-  }
+  bool force = false;
+  app.add_option("CARMEN_LOG", input, "The CARMEN log, plain or gzip-compressed (.gz)")->required();
+  app.add_option("OUTPUT_LOG", output,
+                 "The log to write; written beside it and renamed into place when complete")
+      ->required();
+  app.add_option("--scans", limit, "Convert only the first N scans")
+      ->type_name("N")
+      ->check(CLI::Range(1L, static_cast<long>(std::numeric_limits<int>::max())));
+  app.add_flag("--force", force, "Replace OUTPUT_LOG when it exists");
+  const int parsed = tool::parseCommandLine(app, argc, argv);
+  if (parsed >= 0) return parsed;
 
-  const std::string partial = createPartialFile(argv[2]);
-  if (partial.empty()) {
-    std::fprintf(stderr, "%s: cannot be written.\n", argv[2]);
-    return 1;
+  const std::string unreadable = tool::unreadableBecause(input);
+  if (!unreadable.empty()) {
+    tool::report(tool::located(input, 0, unreadable));
+    return tool::kUsage;
   }
-  std::ofstream out(partial, std::ios::binary | std::ios::trunc);
+  tool::OutputFile file;
+  if (!file.open(output, force)) {
+    tool::report(file.what());
+    return tool::kUsage;
+  }
   long written = 0;
   std::string error;
-  const bool converted = out && convert(argv[1], limit, out, written, error);
-  out.close();
-  if (!converted || std::rename(partial.c_str(), argv[2]) != 0) {
-    std::remove(partial.c_str());
-    if (converted || error.empty()) error = std::string(argv[2]) + ": cannot be written.";
-    std::fprintf(stderr, "%s\n", error.c_str());
-    return 1;
+  if (!convert(input.c_str(), limit, file.stream(), written, error) || !file.commit()) {
+    tool::report(error.empty() ? file.what() : error);
+    return tool::kProblem;
   }
-  std::printf("%ld scans written to %s\n", written, argv[2]);
-  return 0;
+  std::cout << written << " scans written to " << output << "\n";
+  return tool::kSuccess;
 }

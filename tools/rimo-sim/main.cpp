@@ -5,11 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <CLI/CLI.hpp>
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <iostream>
 #include <limits>
 #include <string>
@@ -17,13 +15,13 @@
 #include "line_rate.h"
 #include "pty_sensor.h"
 #include "recorder.h"
+#include "tool/output_file.h"
+#include "tool/program.h"
 
 namespace {
 
-const char kUsage[] =
-    "usage: rimo-sim [--baudrate RATE] [--old-protocol] [--refuse-rimo2] [--link PATH]\n"
-    "       rimo-sim --record FILE [--mode single|continuous] [--scans N]\n"
-    "                [--pp-change-at K] [--time-origin MS]\n"
+const char kDescription[] =
+    "A simulated RIMO 2.0 sensor on a pseudo-terminal, or a recorded session of one.\n"
     "\n"
     "Without --record: opens a pseudo-terminal, prints its path and answers there as a\n"
     "sensor until interrupted. It answers only when the line runs at its rate (RATE,\n"
@@ -34,21 +32,15 @@ const char kUsage[] =
     "With --record: writes a session of N scans (10 by default) to FILE in the log format\n"
     "the player reads, single-shot \"GD\" scans or a continuous \"MD\" capture; with\n"
     "--pp-change-at a \"PP\" block before scan K (from 0) changes the distance limits to\n"
-    "100..4000 mm. Time stamps start at MS (0 by default) and step by the scan period.\n";
+    "100..4000 mm. Time stamps start at MS (0 by default) and step by the scan period.";
 
 struct Options {
   rimo_sim::SensorConfig sensor;
   rimo_sim::RecordOptions record;
   std::string record_file;
+  bool force = false;  // an existing record_file may be replaced
   std::string link;
 };
-
-bool number(const char* text, long* value) {
-  char* end = nullptr;
-  errno = 0;
-  *value = std::strtol(text, &end, 10);
-  return errno == 0 && end != text && *end == '\0';
-}
 
 // True when path is a symbolic link to target: the link this run made, not one that has
 // been replaced meanwhile.
@@ -59,77 +51,57 @@ bool linksTo(const std::string& path, const std::string& target) {
          target.compare(0, std::string::npos, buffer, static_cast<std::size_t>(length)) == 0;
 }
 
-bool fail(const std::string& message) {
-  std::cerr << "rimo-sim: " << message << "\n" << kUsage;
-  return false;
-}
-
-bool parse(int argc, char** argv, Options* options) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string option = argv[i];
-    const bool has_value = i + 1 < argc;
-    long value = 0;
-    auto numeric = [&](long min) {
-      constexpr long kMax = std::numeric_limits<int>::max();
-      if (!has_value || !number(argv[++i], &value) || value < min || value > kMax) {
-        return fail(option + " needs a number from " + std::to_string(min) + " to " +
-                    std::to_string(kMax));
-      }
-      return true;
-    };
-    if (option == "--help" || option == "-h") {
-      std::cout << kUsage;
-      std::exit(0);
-    } else if (option == "--baudrate") {
-      if (!numeric(1)) return false;
-      if (!rimo_sim::isLineRate(value))
-        return fail(std::string("no standard line rate: ") + argv[i]);
-      options->sensor.baudrate = value;
-    } else if (option == "--old-protocol") {
-      options->sensor.old_protocol = true;
-    } else if (option == "--refuse-rimo2") {
-      options->sensor.old_protocol = true;
-      options->sensor.refuses_rimo2 = true;
-    } else if (option == "--link" && has_value) {
-      options->link = argv[++i];
-    } else if (option == "--record" && has_value) {
-      options->record_file = argv[++i];
-    } else if (option == "--mode" && has_value) {
-      const std::string mode = argv[++i];
-      if (mode != "single" && mode != "continuous") {
-        return fail("--mode is single or continuous, not " + mode);
-      }
-      options->record.continuous = mode == "continuous";
-    } else if (option == "--scans") {
-      if (!numeric(0)) return false;
-      options->record.scans = static_cast<int>(value);
-    } else if (option == "--pp-change-at") {
-      if (!numeric(0)) return false;
-      options->record.pp_change_at = static_cast<int>(value);
-    } else if (option == "--time-origin") {
-      if (!numeric(0)) return false;
-      options->record.time_origin = value;
-    } else {
-      return fail("unknown option or missing value: " + option);
-    }
-  }
-  return true;
+// The options into app; filled into options by the parse.
+void describe(CLI::App& app, Options& options) {
+  constexpr int kMax = std::numeric_limits<int>::max();
+  app.add_option("--baudrate", options.sensor.baudrate, "The rate it answers at (115200)")
+      ->type_name("RATE")
+      ->check(CLI::Validator(
+          [](std::string& text) {
+            const long rate = std::strtol(text.c_str(), nullptr, 10);
+            return rimo_sim::isLineRate(rate) ? std::string() : "no standard line rate: " + text;
+          },
+          "", "line rate"))
+      ->check(CLI::Range(1, kMax));
+  app.add_flag("--old-protocol", options.sensor.old_protocol,
+               "An older sensor: answers \"E\" until \"RIMO2.0\"");
+  app.add_flag("--refuse-rimo2", options.sensor.refuses_rimo2,
+               "An older sensor that refuses \"RIMO2.0\" as well");
+  app.add_option("--link", options.link, "A symbolic link to the terminal while it runs")
+      ->type_name("PATH");
+  app.add_option("--record", options.record_file, "Write a recorded session to FILE instead")
+      ->type_name("FILE");
+  app.add_flag("--force", options.force, "Replace the --record FILE when it exists");
+  app.add_option_function<std::string>(
+         "--mode",
+         [&options](const std::string& mode) { options.record.continuous = mode == "continuous"; },
+         "single (\"GD\" scans, the default) or continuous (\"MD\")")
+      ->check(CLI::IsMember({"single", "continuous"}));
+  app.add_option("--scans", options.record.scans, "Scans in the session (10)")
+      ->type_name("N")
+      ->check(CLI::Range(0, kMax));
+  app.add_option("--pp-change-at", options.record.pp_change_at,
+                 "A \"PP\" block before scan K narrows the limits to 100..4000 mm")
+      ->type_name("K")
+      ->check(CLI::Range(0, kMax));
+  app.add_option("--time-origin", options.record.time_origin, "The first time stamp (0)")
+      ->type_name("MS")
+      ->check(CLI::Range(0L, static_cast<long>(kMax)));
 }
 
 int recordSession(const Options& options) {
-  std::ofstream out(options.record_file, std::ios::binary);
-  if (!out) {
-    std::cerr << "rimo-sim: cannot write " << options.record_file << ": " << std::strerror(errno)
-              << "\n";
-    return 1;
+  // A session that cannot be written completely leaves whatever FILE held as it was.
+  tool::OutputFile file;
+  if (!file.open(options.record_file, options.force)) {
+    tool::report(file.what());
+    return tool::kUsage;
   }
-  rimo_sim::record(options.sensor, options.record, out);
-  out.close();
-  if (!out) {
-    std::cerr << "rimo-sim: writing " << options.record_file << " failed\n";
-    return 1;
+  rimo_sim::record(options.sensor, options.record, file.stream());
+  if (!file.commit()) {
+    tool::report(file.what());
+    return tool::kProblem;
   }
-  return 0;
+  return tool::kSuccess;
 }
 
 int runSensor(const Options& options) {
@@ -143,7 +115,7 @@ int runSensor(const Options& options) {
 
   rimo_sim::PtySensor sensor(options.sensor);
   if (!sensor.start()) {
-    std::cerr << "rimo-sim: " << sensor.what() << "\n";
+    std::cerr << tool::programName() << ": " << sensor.what() << "\n";
     return 1;
   }
   if (!options.link.empty()) {
@@ -151,7 +123,8 @@ int runSensor(const Options& options) {
     struct stat existing;
     if (::lstat(options.link.c_str(), &existing) == 0) {
       if (!S_ISLNK(existing.st_mode)) {
-        std::cerr << "rimo-sim: " << options.link << " exists and is no link; not replaced\n";
+        std::cerr << tool::programName() << ": " << options.link
+                  << " exists and is no link; not replaced\n";
         return 1;
       }
       ::unlink(options.link.c_str());
@@ -176,8 +149,14 @@ int runSensor(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  tool::setProgramName("rimo-sim");
+  CLI::App app(kDescription);
+  tool::addVersionFlag(app);
   Options options;
-  if (!parse(argc, argv, &options)) return 2;
+  describe(app, options);
+  const int parsed = tool::parseCommandLine(app, argc, argv);
+  if (parsed >= 0) return parsed;
+  if (options.sensor.refuses_rimo2) options.sensor.old_protocol = true;
   if (!options.record_file.empty()) return recordSession(options);
   return runSensor(options);
 }

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -66,8 +67,9 @@ struct PtySensor::pImpl {
   Clock::time_point start_;
   std::atomic<bool> stopping_{false};
 
-  // The sensor's thread only.
+  // The sensor's thread only; its size, for any thread, in pending_size_.
   std::string pending_;
+  std::atomic<std::size_t> pending_size_{0};
   long injections_queued_ = 0;
 
   bool openTerminal();
@@ -163,6 +165,7 @@ void PtySensor::pImpl::queueExtras(long clock) {
 
 void PtySensor::pImpl::queue(const std::string& text) {
   if (pending_.size() + text.size() <= kMaxPending) pending_ += text;
+  pending_size_ = pending_.size();
 }
 
 void PtySensor::pImpl::flushPending() {
@@ -170,6 +173,7 @@ void PtySensor::pImpl::flushPending() {
     const ssize_t written = ::write(master_, pending_.data(), pending_.size());
     if (written <= 0) return;  // full for now: poll says when it takes more
     pending_.erase(0, static_cast<size_t>(written));
+    pending_size_ = pending_.size();
   }
 }
 
@@ -237,6 +241,7 @@ void PtySensor::stop() {
   closeFd(p.wake_[0]);
   closeFd(p.wake_[1]);
   p.pending_.clear();
+  p.pending_size_ = 0;
 }
 
 void PtySensor::inject(const std::string& bytes) {
@@ -260,6 +265,18 @@ void PtySensor::babble(const std::string& bytes, int period_msec) {
     p.babble_next_ = 0;  // at once
   }
   if (p.thread_.joinable()) p.wake();
+}
+
+int PtySensor::unreadBytes() const {
+  pImpl& p = *pimpl_;
+  std::lock_guard<std::mutex> hold(p.lock_);
+  int waiting = 0;
+  // The sensor's output not yet written counts first: a scan is counted as sent when it is
+  // queued, just before it is written. Then the slave's input queue, which is the
+  // terminal's, whoever else has it open.
+  const std::size_t unwritten = p.pending_size_;
+  if (p.slave_ >= 0) ::ioctl(p.slave_, FIONREAD, &waiting);
+  return waiting + static_cast<int>(unwritten);
 }
 
 const std::string& PtySensor::devicePath() const { return pimpl_->path_; }
@@ -299,6 +316,11 @@ int PtySensor::scansSent() const {
 std::vector<std::string> PtySensor::commands() const {
   std::lock_guard<std::mutex> hold(pimpl_->lock_);
   return pimpl_->model_.commands();
+}
+
+long PtySensor::scanTimestamp(int n) const {
+  std::lock_guard<std::mutex> hold(pimpl_->lock_);
+  return pimpl_->model_.scanTimestamp(n);
 }
 
 lumo::SensorParameter PtySensor::parameter() const {

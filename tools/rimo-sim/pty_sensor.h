@@ -32,6 +32,11 @@ class PtySensor {
   // or stop(), at any line rate.
   void babble(const std::string& bytes, int period_msec);
 
+  // Bytes the sensor has put on the line that the other end has not read yet; 0 once a
+  // connection has taken in everything sent. Bytes just written take a moment (the
+  // terminal driver's own hand-over) to be counted.
+  int unreadBytes() const;
+
   // The slave's path, e.g. "/dev/pts/3"; empty before start.
   const std::string& devicePath() const;
   const char* what() const;
@@ -47,6 +52,9 @@ class PtySensor {
   lumo::SensorParameter parameter() const;
   // Scene scan number n is what the n-th scan sent showed.
   std::vector<long> sceneScan(int n) const;
+  // The time stamp the n-th scan went out with (from 0); -1 for one not sent, or sent
+  // before the newest 10000.
+  long scanTimestamp(int n) const;
 
  private:
   struct pImpl;

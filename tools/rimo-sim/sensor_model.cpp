@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <deque>
 #include <optional>
 
 #include "encoder/rimo_encoder.h"
@@ -15,6 +16,8 @@ using Lines = std::vector<std::string>;
 constexpr long kTimestampMask = 0xffffff;
 constexpr std::size_t kLongestCommand = 1024;
 constexpr std::ptrdiff_t kKeptCommands = 1000;
+// The time stamps of this many scans, the newest, are kept for scanTimestamp().
+constexpr std::size_t kKeptTimestamps = 10000;
 // Rates "SS" can switch to.
 constexpr long kSwitchableRates[] = {19200, 38400, 57600, 115200};
 
@@ -123,6 +126,7 @@ struct SensorModel::pImpl {
   bool laser_on_ = false;
   bool timestamp_mode_ = false;
   int scans_sent_ = 0;
+  std::deque<long> timestamps_;  // of the newest scans sent, the last one at the back
   std::string partial_line_;
   Lines commands_;
 
@@ -260,6 +264,8 @@ Lines SensorModel::pImpl::scan(const encoder::RangeEcho& echo, long now, int sta
     values = std::move(pairs);
   }
   ++scans_sent_;
+  if (timestamps_.size() == kKeptTimestamps) timestamps_.pop_front();
+  timestamps_.push_back(timestamp(now));
   return encoder::scanResponse(echo, timestamp(now), values, status);
 }
 
@@ -326,6 +332,13 @@ bool SensorModel::timestampMode() const { return pimpl_->timestamp_mode_; }
 bool SensorModel::oldProtocol() const { return pimpl_->old_protocol_; }
 
 int SensorModel::scansSent() const { return pimpl_->scans_sent_; }
+
+long SensorModel::scanTimestamp(int n) const {
+  const std::deque<long>& kept = pimpl_->timestamps_;
+  const long first = static_cast<long>(pimpl_->scans_sent_) - static_cast<long>(kept.size());
+  if (n < first || n >= pimpl_->scans_sent_) return -1;
+  return kept[static_cast<std::size_t>(n - first)];
+}
 
 const std::vector<std::string>& SensorModel::commands() const { return pimpl_->commands_; }
 

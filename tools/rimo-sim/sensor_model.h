@@ -58,6 +58,9 @@ class SensorModel {
   bool oldProtocol() const;
   // Scans sent so far; scan n shows scene scan number n.
   int scansSent() const;
+  // The time stamp scan n went out with; -1 for one not sent, or sent before the newest
+  // 10000.
+  long scanTimestamp(int n) const;
   // The command lines received, oldest first: at least the last 1000, each cut at 1024
   // characters.
   const std::vector<std::string>& commands() const;

@@ -10,9 +10,10 @@
 #include <cmath>
 #include <limits>
 
-#include "view/truncate_to.h"
+#include "geometry/angle.h"
+#include "geometry/truncate.h"
 
-using lumo_view::truncateTo;
+using lumo::truncateTo;
 
 namespace {
 
@@ -27,7 +28,7 @@ struct GridLevel {
 constexpr GridLevel kGridLevels[] = {{10, 4.0, 0.8}, {100, 16.0, 0.6}, {1000, 32.0, 0.3}};
 
 constexpr double kLineGrey = 0.3;  // axes, boundary lines and range arcs
-constexpr double kPi = 3.141592653589793;
+using lumo::kPi;
 constexpr int kArcSpacing = 1000;      // [mm]
 constexpr int kArcMaxRadius = 30000;   // [mm]
 constexpr double kBoundary = 30000.0;  // [mm]

@@ -2,6 +2,10 @@
 
 namespace lumo {
 
+// The one value of pi the system computes with, and a full turn.
+constexpr double kPi = 3.141592653589793;
+constexpr double kTwoPi = 2 * kPi;
+
 // An angle in radians, never normalised.
 class Angle {
  public:

@@ -1,6 +1,15 @@
 #pragma once
 
+#include <cstddef>
+
 namespace lumo {
+
+// The most values receiveCaptureData keeps of one response. Steps are four-digit echo
+// fields (at most 10000 of them) and a grouping is a two-digit field, so a well-formed
+// response fills at most 10000 + 99 entries of one kind; intensity responses carry two
+// values per step. Whatever a damaged or hostile response (a grouping of 99 over thousands
+// of values) adds beyond it is dropped instead of growing the vector without limit.
+constexpr std::size_t kMaxRangeValues = 2 * (10000 + 99);
 
 // What receiveCaptureData made of one range-data response.
 enum ReceiveResult {

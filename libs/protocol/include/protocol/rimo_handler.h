@@ -11,6 +11,12 @@ namespace lumo {
 
 class Connection;
 
+// The laser as the handler last saw it, the value of laserState().
+enum LaserState : int { kLaserUnknown = 0, kLaserOn = 1, kLaserOff = 2 };
+
+// The accepted-status list every command of this system passes: {0}, ended by 0xFF (-1).
+extern const signed char kAcceptZero[2];
+
 // The protocol end of the sensor driver: framing, the set-up commands and the reception
 // of range data, over a connection it does not own.
 class RimoHandler {
@@ -47,7 +53,15 @@ class RimoHandler {
   // that thread, or once that thread has finished.
   RangeReception lastReception() const;
 
-  // Laser state as last seen: 0 unknown, 1 on, 2 off. Shared with the capture thread.
+  // After "QT" went out to end a stream that its reader gave up on (silence, a damaged
+  // response), which may still run on the sensor: reads the rest of the stream away through
+  // the decoder, so that the answer to "QT" clears the stream and marks the laser off, and
+  // stops at a response that answers another request. Bounded in time however long the line
+  // talks; on a live line the laser counts as off and the stream as ended even when the
+  // answer was lost. No other thread may use the handler meanwhile.
+  void readAwayStream();
+
+  // Laser state as last seen, a LaserState. Shared with the capture thread.
   int laserState() const;
   // Whether a continuous capture is still sending scans. Shared with the capture thread.
   bool moreScans() const;

@@ -1,14 +1,12 @@
 #pragma once
 
-// Private to the view's sources: conversions that cannot overflow.
-
 #include <cmath>
 #include <limits>
 
-namespace lumo_view {
+namespace lumo {
 
-// value truncated toward zero, saturated to the range of Integer (NaN gives 0), so that a
-// far pan or an extreme zoom cannot overflow the conversion.
+// value truncated toward zero and saturated to the range of Integer (NaN gives 0), so that
+// a far pan, an extreme zoom or a frame far off cannot overflow the conversion.
 template <typename Integer>
 Integer truncateTo(double value) {
   constexpr double kLowest = static_cast<double>(std::numeric_limits<Integer>::lowest());
@@ -19,4 +17,4 @@ Integer truncateTo(double value) {
   return static_cast<Integer>(value);
 }
 
-}  // namespace lumo_view
+}  // namespace lumo

@@ -28,9 +28,10 @@ class CarmenTool : public testing::Test {
   }
 
   // The tool's exit status; its messages go to a file of their own.
-  int convert(const std::string& input, const std::string& output) {
-    const std::string command = std::string("'") + RIMO_CARMEN_TOOL + "' '" + input + "' '" +
-                                output + "' >'" + folder_.file("messages") + "' 2>&1";
+  int convert(const std::string& input, const std::string& output, const char* flags = "") {
+    const std::string command = std::string("'") + RIMO_CARMEN_TOOL + "' " + flags + " '" +
+                                input + "' '" + output + "' >'" + folder_.file("messages") +
+                                "' 2>&1";
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
@@ -46,9 +47,14 @@ class CarmenTool : public testing::Test {
 TEST_F(CarmenTool, FailedConversionsLeaveTheOutputAsItWas) {
   const std::string output = folder_.write("kept.log", "an earlier log\n");
   folder_.write("broken.log.gz", std::string("\x1f\x8b\x08\x00", 4) + "cut short");
-  for (const char* input : {"missing.log.gz", "broken.log.gz"}) {
-    EXPECT_EQ(convert(folder_.file(input), output), 1) << input;
-    EXPECT_EQ(read(output), "an earlier log\n") << input;
+  // An input that cannot be read is a usage error; one that breaks off is a problem found.
+  const struct {
+    const char* input;
+    int status;
+  } rows[] = {{"missing.log.gz", 2}, {"broken.log.gz", 1}};
+  for (const auto& row : rows) {
+    EXPECT_EQ(convert(folder_.file(row.input), output, "--force"), row.status) << row.input;
+    EXPECT_EQ(read(output), "an earlier log\n") << row.input;
   }
   EXPECT_EQ(entries(), 3) << "no partial file stays behind (kept.log, broken.log.gz, messages)";
 }
@@ -57,7 +63,7 @@ TEST_F(CarmenTool, ACompleteConversionReplacesTheOutputWithUsualPermissions) {
   const std::string input = folder_.write("lab.log", kLog);
   const std::string output = folder_.write("out.log", "an earlier log\n");
   const mode_t mask = umask(022);
-  EXPECT_EQ(convert(input, output), 0) << read(folder_.file("messages"));
+  EXPECT_EQ(convert(input, output, "--force"), 0) << read(folder_.file("messages"));
   umask(mask);
   const std::string log = read(output);
   EXPECT_EQ(log.rfind("QT\n", 0), 0u) << "begins with the laser-off block";
@@ -65,6 +71,16 @@ TEST_F(CarmenTool, ACompleteConversionReplacesTheOutputWithUsualPermissions) {
   EXPECT_EQ(fs::status(output).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
                 fs::perms::others_read);
+}
+
+TEST_F(CarmenTool, AnExistingOutputIsReplacedOnlyWithForce) {
+  const std::string input = folder_.write("lab.log", kLog);
+  const std::string output = folder_.write("out.log", "an earlier log\n");
+  EXPECT_EQ(convert(input, output), 2);
+  EXPECT_EQ(read(output), "an earlier log\n");
+  EXPECT_NE(read(folder_.file("messages")).find("--force"), std::string::npos)
+      << read(folder_.file("messages"));
+  EXPECT_EQ(convert(input, folder_.file("new.log")), 0) << "a new file needs no --force";
 }
 
 }  // namespace

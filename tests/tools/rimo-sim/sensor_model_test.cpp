@@ -237,6 +237,11 @@ TEST(SensorModel, TimeStampsWrapAt24Bits) {
   answer(model, "MD0044072501002");
   EXPECT_EQ(decode(rimo_sim::responses(model.due(100))[0]).timestamp, 0xffffff - 50);
   EXPECT_EQ(decode(rimo_sim::responses(model.due(200))[0]).timestamp, 49);
+  // ... and it tells which time stamp each scan went out with.
+  EXPECT_EQ(model.scanTimestamp(0), 0xffffff - 50);
+  EXPECT_EQ(model.scanTimestamp(1), 49);
+  EXPECT_EQ(model.scanTimestamp(2), -1) << "not sent";
+  EXPECT_EQ(model.scanTimestamp(-1), -1);
 }
 
 TEST(SensorModel, CommandLinesMaySpanReadsAndEndWithCrOrLf) {

@@ -7,6 +7,7 @@
 #include <climits>
 #include <cmath>
 #include <limits>
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -114,6 +115,67 @@ TEST(ConvertToPoints, AsksBoundsOnceThenDirectionsOfKeptReadingsInOrder) {
   lumo::convertToPoints(points, &sensor, {0, 500, 20, 700, 5600});
   EXPECT_EQ(sensor.calls, (std::vector<std::string>{"minDistance", "maxDistance", "index2rad(1)",
                                                     "index2rad(3)"}));
+}
+
+// Directions are remembered by reading index from one conversion to the next: a scan whose
+// directions differ at the same indices, from another sensor or another heading, must not
+// get the remembered ones.
+TEST(ConvertToPoints, OtherDirectionsAtTheSameIndicesGiveTheirOwnPoints) {
+  FakeRangeSensor ahead;
+  ahead.direction = constantDirection(0.0);
+  FakeRangeSensor left;
+  left.direction = constantDirection(M_PI / 2);
+  const std::vector<long> data{1000, 2000};
+  for (int round = 0; round < 2; ++round) {
+    std::vector<lumo::Point> points;
+    lumo::convertToPoints(points, &ahead, data);
+    EXPECT_EQ(coordinatesOf(points), (Coordinates{{1000, 0}, {2000, 0}}));
+    points.clear();
+    lumo::convertToPoints(points, &left, data);
+    EXPECT_EQ(coordinatesOf(points), (Coordinates{{0, 1000}, {0, 2000}}));
+    points.clear();
+    lumo::convertToPoints(points, &ahead, data, kFacingUp);
+    EXPECT_EQ(coordinatesOf(points), (Coordinates{{0, 1000}, {0, 2000}}));
+  }
+}
+
+// The conversion as written down: the product truncated, the offset added, int32 or dropped.
+Coordinates convertedPlainly(const std::vector<long>& data, const std::vector<double>& directions,
+                             const lumo::Position& position, long max_distance) {
+  Coordinates out;
+  for (std::size_t i = 0; i < data.size(); ++i) {
+    if (data[i] <= 20 || data[i] >= max_distance) continue;
+    const double theta = directions[i] + position.angle.toRad();
+    const double x = std::trunc(std::cos(theta) * data[i]) + position.x;
+    const double y = std::trunc(std::sin(theta) * data[i]) + position.y;
+    const auto fits = [](double v) { return v >= INT32_MIN && v <= INT32_MAX; };
+    if (fits(x) && fits(y)) out.emplace_back(static_cast<int>(x), static_cast<int>(y));
+  }
+  return out;
+}
+
+TEST(ConvertToPoints, AgreesWithThePlainConversionOnRandomScans) {
+  std::mt19937_64 random(11);
+  std::uniform_real_distribution<double> angle(-10.0, 10.0);
+  for (int scan = 0; scan < 50; ++scan) {
+    // Some scans repeat the directions of the one before, some do not; the last one has
+    // more readings than directions are remembered for.
+    std::vector<double> directions(scan == 49 ? 5000 : 800);
+    std::mt19937_64 same_directions(scan / 2);
+    for (double& d : directions) d = angle(scan % 3 == 0 ? random : same_directions);
+    std::vector<long> data(directions.size());
+    for (long& d : data) d = static_cast<long>(random() % (scan % 5 == 0 ? 4000000000UL : 6000));
+    const lumo::Position position{static_cast<int32_t>(random() % 2001) - 1000,
+                                  scan % 7 == 0 ? INT32_MAX - 500 : 0, lumo::rad(angle(random))};
+    const long max_distance = scan % 5 == 0 ? LONG_MAX : 5600;
+    FakeRangeSensor sensor;
+    sensor.max_distance = max_distance;
+    sensor.direction = [&](int i) { return directions[static_cast<std::size_t>(i)]; };
+    std::vector<lumo::Point> points;
+    lumo::convertToPoints(points, &sensor, data, position);
+    ASSERT_EQ(coordinatesOf(points), convertedPlainly(data, directions, position, max_distance))
+        << "scan " << scan;
+  }
 }
 
 TEST(ConvertToPoints, NoSensorLeavesPointsAsTheyWere) {

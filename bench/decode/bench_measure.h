@@ -1,0 +1,35 @@
+#pragma once
+
+// What the benchmarks of logs share: timing passes, the decode benchmark's player path
+// (log reader, in-memory connection, readline, receiveCaptureData), `wc -l` on the same
+// file for a floor, and a row of the report.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+constexpr std::size_t kScanEntries = 726;  // 44 leading zeros and steps 44..725
+
+struct Pass {
+  double seconds = 0;
+  long scans = 0;
+  long bad = 0;  // scans that did not decode to a full GD scan
+};
+
+double secondsOf(const std::function<void()>& work);
+// The fastest of passes runs.
+Pass best(int passes, const std::function<Pass()>& run);
+bool isScan(const std::vector<std::string>& block);
+// Every scan block of the log at path: its lines and a CR each into an in-memory
+// connection, decoded by the protocol handler, as the player does it.
+Pass playerPath(const std::string& path);
+// The fastest of three runs of `wc -l < path`; negative when wc could not run.
+double wcSeconds(const std::string& path);
+// The file's size in bytes; negative when it cannot be read.
+long fileBytes(const std::string& path);
+// One row: seconds, MB/s and scans/s, and the decode errors if there were any.
+void report(const char* name, const Pass& pass, double megabytes);
+
+}  // namespace bench

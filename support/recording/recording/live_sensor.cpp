@@ -1,0 +1,59 @@
+#include "recording/live_sensor.h"
+
+#include <cstring>
+
+#include "connection/serial_ctrl.h"
+#include "recording/response_tap.h"
+
+namespace recording {
+
+// In this order: the controller goes first, because stopping a stream it still runs takes
+// the tap, the recorder and the port.
+struct LiveSensor::pImpl {
+  lumo::SerialCtrl serial_;
+  LogRecorder recorder_;
+  ResponseTap tap_{serial_, recorder_};
+  lumo::DaxCtrl sensor_;
+  bool connected_ = false;
+
+  pImpl() { sensor_.setConnection(&tap_); }
+};
+
+LiveSensor::LiveSensor() : pimpl_(std::make_unique<pImpl>()) {}
+
+LiveSensor::~LiveSensor() { end(); }
+
+bool LiveSensor::connect(const std::string& device, long baudrate) {
+  pImpl& self = *pimpl_;
+  end();
+  self.recorder_.noteSilenceStart();
+  self.connected_ = self.sensor_.connect(device.c_str(), baudrate);
+  return self.connected_;
+}
+
+const char* LiveSensor::what() const { return pimpl_->sensor_.what(); }
+
+lumo::DaxCtrl& LiveSensor::sensor() { return pimpl_->sensor_; }
+
+LogRecorder& LiveSensor::recorder() { return pimpl_->recorder_; }
+
+bool LiveSensor::silentFor(long msec) const {
+  return pimpl_->recorder_.msecSinceLastResponse() >= msec;
+}
+
+std::string LiveSensor::lineProblem() const {
+  const char* text = pimpl_->serial_.what();
+  return std::strcmp(text, "no error.") == 0 ? std::string() : std::string(text);
+}
+
+void LiveSensor::end() {
+  pImpl& self = *pimpl_;
+  lumo::DaxCtrl& sensor = self.sensor_;
+  // A stream is stopped by the disconnect, which switches the laser off with it; a sensor
+  // in single shots is told to. A port whose connect failed is closed all the same.
+  if (self.connected_ && sensor.captureMode() == 0) sensor.setLaserOutput(false);
+  self.connected_ = false;
+  sensor.disconnect();
+}
+
+}  // namespace recording

@@ -1,0 +1,87 @@
+#pragma once
+
+// Recording beneath the protocol: a connection that wraps the sensor's line and passes
+// every call on unchanged, while it copies the bytes the protocol receives and cuts them
+// into responses exactly as the protocol's line reader does. Nothing is decoded here and
+// the protocol code does not know it is being recorded.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "connection/connection.h"
+
+namespace recording {
+
+// The lines of one response as the sensor sent them, without line ends; the empty line
+// that closed it is not among them.
+using Response = std::vector<std::string>;
+
+class ResponseListener {
+ public:
+  virtual ~ResponseListener() = default;
+  // A complete response, on the thread that received its last byte.
+  virtual void responseReceived(const Response& response) = 0;
+};
+
+// Cuts a byte stream into responses. CR and LF each end a line, as for the line reader; an
+// empty line (a line end straight after a line end) closes the response. So a CR LF pair
+// closes a response after every line, as it does for the protocol, which reads it the same
+// way. Line ends before a response's first line belong to no response and are dropped.
+class ResponseSplitter {
+ public:
+  // No response of the protocol comes near this size; a line that talks on past it is
+  // noise, dropped up to its next empty line rather than kept in memory.
+  static constexpr std::size_t kLongestResponse = 64 * 1024;
+
+  explicit ResponseSplitter(ResponseListener& listener);
+  ~ResponseSplitter();
+  ResponseSplitter(const ResponseSplitter&) = delete;
+  ResponseSplitter& operator=(const ResponseSplitter&) = delete;
+
+  void take(const char* bytes, int count);
+  // Forgets the response begun so far: the protocol gave up on it.
+  void abandon();
+  // The same when the line fell silent in the middle of a response: what comes of it after
+  // the silence, up to its empty line, is no response either and is dropped as well.
+  void abandonToItsEnd();
+  // Whether a response has begun and not yet ended.
+  bool inResponse() const;
+
+ private:
+  struct pImpl;
+  std::unique_ptr<pImpl> pimpl_;
+};
+
+// The line, and a copy of every response received through it for the listener. A byte is
+// copied once, when it first comes: the bytes the protocol puts back (a peek, a line cut
+// at the buffer's end) are not copied again when they are read the second time. A response
+// the protocol gives up on is not passed on: one whose rest is dropped (clear, as before a
+// request), and one cut off by silence (a receive that waited and got nothing), together
+// with what arrives of it after the silence.
+class ResponseTap : public lumo::Connection {
+ public:
+  ResponseTap(lumo::Connection& line, ResponseListener& listener);
+  ~ResponseTap() override;
+  ResponseTap(const ResponseTap&) = delete;
+  ResponseTap& operator=(const ResponseTap&) = delete;
+
+  const char* what() const override;
+  bool connect(const char* device, long baudrate) override;
+  void disconnect() override;
+  bool setBaudrate(long baudrate) override;
+  long baudrate() const override;
+  bool isConnected() const override;
+  int send(const char* data, int count) override;
+  int receive(char* buffer, int count, int timeout) override;
+  int size() override;
+  void flush() override;
+  void clear() override;
+  void ungetc(char ch) override;
+
+ private:
+  struct pImpl;
+  std::unique_ptr<pImpl> pimpl_;
+};
+
+}  // namespace recording

@@ -1,0 +1,372 @@
+#include "tool/output_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <condition_variable>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <streambuf>
+#include <thread>
+
+namespace tool {
+
+namespace {
+
+constexpr std::size_t kBufferSize = 1 << 20;
+
+// The file beside the destination that is being written, for the signal handler: an
+// interrupted run (Ctrl-C, a closed terminal, kill) removes it before it ends. One at a
+// time: every program writes its outputs one after another.
+char interrupted_path[4096];
+volatile std::sig_atomic_t interrupted_path_set = 0;
+
+extern "C" void removeOnSignal(int signal_number) {
+  if (interrupted_path_set) ::unlink(interrupted_path);
+  std::signal(signal_number, SIG_DFL);
+  std::raise(signal_number);
+}
+
+void guardAgainstSignals(const std::string& path) {
+  static const bool installed = [] {
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+      struct sigaction action {};
+      action.sa_handler = removeOnSignal;
+      sigemptyset(&action.sa_mask);
+      ::sigaction(signal_number, &action, nullptr);
+    }
+    return true;
+  }();
+  (void)installed;
+  interrupted_path_set = 0;
+  if (path.size() >= sizeof interrupted_path) return;
+  std::memcpy(interrupted_path, path.c_str(), path.size() + 1);
+  interrupted_path_set = 1;
+}
+
+void releaseSignalGuard() { interrupted_path_set = 0; }
+
+// The permissions a plain create gives a new file: the process's umask, read once.
+mode_t newFileMode() {
+  static const mode_t mode = [] {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return static_cast<mode_t>(0666 & ~mask);
+  }();
+  return mode;
+}
+
+std::string reason(int error) { return std::strerror(error); }
+
+// Every byte to fd; 0, or the errno of the failure.
+int writeAll(int fd, const char* data, std::size_t size) {
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t written = ::write(fd, data + done, size - done);
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0) return errno;
+    done += static_cast<std::size_t>(written);
+  }
+  return 0;
+}
+
+// Writes full buffers on a thread of its own, one at a time, while the next one fills: the
+// kernel's copy of a large export then costs no time of the thread that makes the text.
+class BackgroundWriter {
+ public:
+  ~BackgroundWriter() {
+    {
+      std::lock_guard<std::mutex> guard(lock_);
+      stopping_ = true;
+    }
+    changed_.notify_all();
+    if (thread_.joinable()) thread_.join();
+  }
+
+  // Takes bytes over (bytes gets an empty buffer back) once the previous ones are written.
+  // 0, or the errno of an earlier write that failed; nothing is taken then.
+  int hand(int fd, std::string& bytes) {
+    std::unique_lock<std::mutex> guard(lock_);
+    changed_.wait(guard, [this] { return !busy_; });
+    if (error_ != 0) return error_;
+    if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
+    fd_ = fd;
+    pending_.swap(bytes);
+    bytes.clear();
+    busy_ = true;
+    changed_.notify_all();
+    return 0;
+  }
+
+  // Waits until everything taken over is written: 0, or the errno of a failed write.
+  int wait() {
+    std::unique_lock<std::mutex> guard(lock_);
+    changed_.wait(guard, [this] { return !busy_; });
+    const int error = error_;
+    error_ = 0;
+    return error;
+  }
+
+ private:
+  void run() {
+    std::unique_lock<std::mutex> guard(lock_);
+    for (;;) {
+      changed_.wait(guard, [this] { return busy_ || stopping_; });
+      if (!busy_) return;
+      guard.unlock();
+      const int error = writeAll(fd_, pending_.data(), pending_.size());
+      guard.lock();
+      if (error != 0) error_ = error;
+      busy_ = false;
+      changed_.notify_all();
+    }
+  }
+
+  std::mutex lock_;  // guards everything below
+  std::condition_variable changed_;
+  std::string pending_;  // written by the thread while busy_, then left to the caller
+  int fd_ = -1;
+  bool busy_ = false;
+  bool stopping_ = false;
+  int error_ = 0;
+  std::thread thread_;
+};
+
+}  // namespace
+
+// Passes a stream's bytes on to the output file.
+class OutputBuffer : public std::streambuf {
+ public:
+  explicit OutputBuffer(OutputFile& file) : file_(file) {}
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    const char byte = traits_type::to_char_type(c);
+    return file_.write(&byte, 1) ? c : traits_type::eof();
+  }
+  std::streamsize xsputn(const char* data, std::streamsize size) override {
+    return file_.write(data, static_cast<std::size_t>(size)) ? size : 0;
+  }
+
+ private:
+  OutputFile& file_;
+};
+
+struct OutputFile::pImpl {
+  std::string name_ = "standard output";
+  std::string destination_;  // empty: standard output
+  std::string partial_;      // the file beside the destination
+  bool replace_ = false;
+  int fd_ = -1;
+  bool failed_ = false;
+  std::uint64_t size_ = 0;
+  std::string buffer_;
+  std::string what_;
+  std::unique_ptr<OutputBuffer> stream_buffer_;
+  std::unique_ptr<std::ostream> stream_;
+  BackgroundWriter background_;
+
+  bool fail(const std::string& text) {
+    what_ = name_ + ": " + text;
+    return false;
+  }
+
+  bool failWith(int error) {
+    if (error == 0) return true;
+    failed_ = true;
+    return fail("cannot be written: " + reason(error));
+  }
+
+  // The full buffer to the background writer.
+  bool handOver() { return failWith(background_.hand(fd_, buffer_)); }
+
+  // Everything written, the background's part first: the file is as the bytes say.
+  bool flush() {
+    if (!failWith(background_.wait())) return false;
+    if (!failWith(writeAll(fd_, buffer_.data(), buffer_.size()))) return false;
+    buffer_.clear();
+    return true;
+  }
+
+  // A symbolic link is followed, so that the file it names takes the output and the link
+  // stays a link.
+  std::string resolved(const std::string& path) const {
+    std::error_code error;
+    if (!std::filesystem::is_symlink(path, error)) return path;
+    const auto target = std::filesystem::canonical(path, error);
+    return error ? path : target.string();
+  }
+
+  bool checkDestination() {
+    struct stat status {};
+    if (::stat(destination_.c_str(), &status) != 0) {
+      if (errno == ENOENT) return true;
+      return fail("cannot be written: " + reason(errno));
+    }
+    if (S_ISDIR(status.st_mode)) return fail("is a folder");
+    if (!S_ISREG(status.st_mode)) return fail("is not a regular file; not replaced");
+    if (!replace_) return fail("already exists (--force replaces it)");
+    return true;
+  }
+
+  bool createPartial() {
+    partial_ = destination_ + ".partial-XXXXXX";
+    fd_ = ::mkstemp(&partial_[0]);
+    if (fd_ < 0 && errno == ENAMETOOLONG) {
+      // No room for the suffix in the name: a shorter one in the same folder.
+      const auto folder = std::filesystem::path(destination_).parent_path();
+      partial_ = (folder / ".partial-XXXXXX").string();
+      fd_ = ::mkstemp(&partial_[0]);
+    }
+    if (fd_ < 0) {
+      partial_.clear();
+      return fail("cannot be written: " + reason(errno));
+    }
+    guardAgainstSignals(partial_);
+    ::fchmod(fd_, newFileMode());
+    return true;
+  }
+
+  // Into place without replacing: a hard link fails when the destination has appeared
+  // meanwhile, where a rename would silently replace it. File systems without hard links
+  // get the check and the rename.
+  bool placeWithoutReplacing() {
+    if (::link(partial_.c_str(), destination_.c_str()) == 0) {
+      ::unlink(partial_.c_str());
+      return true;
+    }
+    if (errno == EEXIST) return fail("already exists (--force replaces it)");
+    struct stat status {};
+    if (::lstat(destination_.c_str(), &status) == 0) {
+      return fail("already exists (--force replaces it)");
+    }
+    return ::rename(partial_.c_str(), destination_.c_str()) == 0 ||
+           fail("cannot be written: " + reason(errno));
+  }
+
+  void closeFile() {
+    background_.wait();
+    if (fd_ >= 0 && !destination_.empty()) ::close(fd_);  // standard output stays open
+    fd_ = -1;
+  }
+
+  void removePartial() {
+    closeFile();
+    if (!partial_.empty()) ::unlink(partial_.c_str());
+    partial_.clear();
+    releaseSignalGuard();
+  }
+
+  // Closed, then renamed: a failed or interrupted run never reaches this point, so nothing
+  // half written ever takes the destination's name. The data is not synced to the disk
+  // first: that guards against a power cut only, costs the seconds a disk takes for a large
+  // export, and a file system such as ext4 writes the data of a file renamed over another
+  // before the rename anyway.
+  bool place() {
+    const bool closed = ::close(fd_) == 0;
+    fd_ = -1;
+    if (!closed) return fail("cannot be written: " + reason(errno));
+    if (!replace_) return placeWithoutReplacing();
+    return ::rename(partial_.c_str(), destination_.c_str()) == 0 ||
+           fail("cannot be written: " + reason(errno));
+  }
+};
+
+OutputFile::OutputFile() : pimpl_(std::make_unique<pImpl>()) {}
+
+OutputFile::~OutputFile() { discard(); }
+
+bool OutputFile::open(const std::string& path, bool replace) {
+  discard();
+  pImpl& p = *pimpl_;
+  p.failed_ = false;
+  p.size_ = 0;
+  p.buffer_.clear();
+  p.buffer_.reserve(kBufferSize);
+  p.replace_ = replace;
+  if (p.stream_) p.stream_->clear();
+  if (path.empty()) {
+    p.name_ = "standard output";
+    p.destination_.clear();
+    p.fd_ = STDOUT_FILENO;
+    return true;
+  }
+  p.name_ = path;
+  p.destination_ = p.resolved(path);
+  if (!p.checkDestination() || !p.createPartial()) {
+    p.failed_ = true;
+    return false;
+  }
+  return true;
+}
+
+bool OutputFile::write(const char* data, std::size_t size) {
+  pImpl& p = *pimpl_;
+  if (p.failed_ || p.fd_ < 0) return false;
+  p.size_ += size;
+  p.buffer_.append(data, size);
+  return p.buffer_.size() < kBufferSize || p.handOver();
+}
+
+bool OutputFile::write(const std::string& text) { return write(text.data(), text.size()); }
+
+std::ostream& OutputFile::stream() {
+  pImpl& p = *pimpl_;
+  if (!p.stream_) {
+    p.stream_buffer_ = std::make_unique<OutputBuffer>(*this);
+    p.stream_ = std::make_unique<std::ostream>(p.stream_buffer_.get());
+  }
+  return *p.stream_;
+}
+
+bool OutputFile::canRewrite() const { return !pimpl_->partial_.empty(); }
+
+bool OutputFile::rewrite(std::uint64_t offset, const std::string& text) {
+  pImpl& p = *pimpl_;
+  if (p.failed_ || !canRewrite() || offset + text.size() > p.size_) return false;
+  if (!p.flush()) return false;
+  const ssize_t written = ::pwrite(p.fd_, text.data(), text.size(), static_cast<off_t>(offset));
+  if (written == static_cast<ssize_t>(text.size())) return true;
+  p.failed_ = true;
+  return p.fail("cannot be written: " + reason(written < 0 ? errno : EIO));
+}
+
+std::uint64_t OutputFile::size() const { return pimpl_->size_; }
+
+bool OutputFile::commit() {
+  pImpl& p = *pimpl_;
+  if (p.failed_ || p.fd_ < 0) return false;
+  if (!p.flush()) {
+    discard();
+    return false;
+  }
+  if (p.destination_.empty()) {
+    p.fd_ = -1;
+    return true;
+  }
+  if (!p.place()) {
+    p.failed_ = true;
+    p.removePartial();
+    return false;
+  }
+  p.partial_.clear();
+  releaseSignalGuard();
+  return true;
+}
+
+void OutputFile::discard() {
+  pimpl_->buffer_.clear();
+  pimpl_->removePartial();
+}
+
+const std::string& OutputFile::name() const { return pimpl_->name_; }
+
+const std::string& OutputFile::what() const { return pimpl_->what_; }
+
+}  // namespace tool

@@ -1,0 +1,52 @@
+#pragma once
+
+// An output written beside its destination and renamed into place once complete, so that a
+// run that fails or is interrupted leaves neither a half file nor a damaged earlier one. An
+// empty path writes to standard output instead.
+
+#include <cstdint>
+#include <memory>
+#include <ostream>
+#include <string>
+
+namespace tool {
+
+class OutputFile {
+ public:
+  OutputFile();
+  // An output never committed is removed; the destination stays as it was.
+  ~OutputFile();
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+
+  // Checks the destination and creates the file beside it that takes the output. An
+  // existing destination is refused unless replace; one that is no regular file always is.
+  bool open(const std::string& path, bool replace);
+  // Appends bytes; false once a write failed.
+  bool write(const char* data, std::size_t size);
+  bool write(const std::string& text);
+  // The same file as a stream, for writers that take one; a failed write sets its badbit.
+  std::ostream& stream();
+  // True when bytes already written can be overwritten (a file, not standard output).
+  bool canRewrite() const;
+  // Overwrites bytes written before, at offset: a header field known only at the end.
+  bool rewrite(std::uint64_t offset, const std::string& text);
+  // Bytes written so far.
+  std::uint64_t size() const;
+  // Writes out what is buffered and renames the file into place; false when that failed,
+  // and the destination is then as it was.
+  bool commit();
+  // Removes the file beside the destination; the destination stays as it was.
+  void discard();
+
+  // The destination as messages name it ("standard output" when there is no path).
+  const std::string& name() const;
+  // Why the last operation failed, e.g. "out.csv: already exists (--force replaces it)".
+  const std::string& what() const;
+
+ private:
+  struct pImpl;
+  std::unique_ptr<pImpl> pimpl_;
+};
+
+}  // namespace tool

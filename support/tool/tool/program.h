@@ -1,0 +1,41 @@
+#pragma once
+
+// What every program of tools/ shares: its name in messages, --version, the exit statuses
+// and the parsing of its command line with CLI11.
+
+#include <string>
+
+namespace CLI {
+class App;
+}
+
+namespace tool {
+
+// The exit status of every program.
+enum ExitStatus : int {
+  kSuccess = 0,  // the work is done and found nothing wrong
+  kProblem = 1,  // the work found a problem: damaged data, a failed sensor, a failed write
+  kUsage = 2,    // a wrong command line, or an input that cannot be read
+};
+
+// The project's version as the build knows it, e.g. "0.1".
+const char* version();
+
+// Names the program in every message; called once, first thing in main().
+void setProgramName(const std::string& name);
+const std::string& programName();
+
+// One line on standard error, led by the program's name: "rimo-log: text".
+void report(const std::string& text);
+
+// "a.log: text", or "a.log:120: text" when line is above 0.
+std::string located(const std::string& file, long line, const std::string& text);
+
+// --version on app, printing "rimo-log 0.1".
+void addVersionFlag(CLI::App& app);
+
+// Parses the command line into app. -1 when the program goes on; otherwise the status to
+// exit with: kSuccess after --help or --version, kUsage after a message on standard error.
+int parseCommandLine(CLI::App& app, int argc, char** argv);
+
+}  // namespace tool

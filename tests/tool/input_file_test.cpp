@@ -1,0 +1,40 @@
+// What names no file to read from, and why; a pipe is refused without waiting for a writer.
+#include "tool/input_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "scratch_folder.h"
+
+namespace {
+
+TEST(InputFile, NamesWhatCannotBeRead) {
+  ScratchFolder folder("input-file");
+  std::filesystem::create_directory(folder.path() / "folder");
+  ASSERT_EQ(::mkfifo(folder.file("pipe").c_str(), 0600), 0);
+  const struct {
+    std::string path;
+    std::string why;
+  } rows[] = {
+      {folder.write("a.log", "QT\n00P\n"), ""},
+      {folder.write("empty.log", ""), ""},
+      {folder.file("missing.log"), "no such file"},
+      {folder.file("a.log/inner.log"), "no such file"},
+      {folder.file("folder"), "is a folder, not a file"},
+      {folder.file("pipe"), "is not a regular file (a pipe or a device)"},
+      {"/dev/zero", "is not a regular file (a pipe or a device)"},
+  };
+  for (const auto& row : rows) EXPECT_EQ(tool::unreadableBecause(row.path), row.why) << row.path;
+}
+
+TEST(InputFile, AFileWithoutReadPermissionIsNamed) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
+  ScratchFolder folder("input-file-mode");
+  const std::string path = folder.write("secret.log", "QT\n");
+  ::chmod(path.c_str(), 0);
+  EXPECT_EQ(tool::unreadableBecause(path), "cannot be read: Permission denied");
+}
+
+}  // namespace

@@ -1,0 +1,162 @@
+// Output files: written beside the destination, renamed into place only when complete, an
+// existing destination replaced only when asked.
+#include "tool/output_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "scratch_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read(const std::string& path) {
+  std::ostringstream text;
+  text << std::ifstream(path, std::ios::binary).rdbuf();
+  return text.str();
+}
+
+class OutputFileTest : public testing::Test {
+ protected:
+  int entries() const {
+    return static_cast<int>(
+        std::distance(fs::directory_iterator(folder_.path()), fs::directory_iterator()));
+  }
+
+  ScratchFolder folder_{"output-file"};
+};
+
+TEST_F(OutputFileTest, TheDestinationAppearsOnlyWhenCommitted) {
+  const std::string path = folder_.file("out.csv");
+  tool::OutputFile file;
+  ASSERT_TRUE(file.open(path, false)) << file.what();
+  ASSERT_TRUE(file.write("a,b\n"));
+  file.stream() << "1," << 2 << "\n";
+  EXPECT_FALSE(fs::exists(path)) << "nothing at the destination while it is written";
+  EXPECT_EQ(entries(), 1) << "the output is written beside it";
+  ASSERT_TRUE(file.commit()) << file.what();
+  EXPECT_EQ(read(path), "a,b\n1,2\n");
+  EXPECT_EQ(entries(), 1) << "nothing else stays behind";
+}
+
+TEST_F(OutputFileTest, AnOutputNotCommittedLeavesNothing) {
+  const std::string kept = folder_.write("kept.csv", "earlier\n");
+  {
+    tool::OutputFile file;
+    ASSERT_TRUE(file.open(kept, true));
+    file.write("half a fi");
+  }
+  EXPECT_EQ(read(kept), "earlier\n");
+  EXPECT_EQ(entries(), 1);
+}
+
+TEST_F(OutputFileTest, AnExistingFileIsReplacedOnlyWhenAsked) {
+  const std::string path = folder_.write("out.csv", "earlier\n");
+  tool::OutputFile refused;
+  EXPECT_FALSE(refused.open(path, false));
+  EXPECT_EQ(refused.what(), path + ": already exists (--force replaces it)");
+  EXPECT_FALSE(refused.write("x"));
+  EXPECT_FALSE(refused.commit());
+  EXPECT_EQ(read(path), "earlier\n");
+
+  tool::OutputFile replacing;
+  ASSERT_TRUE(replacing.open(path, true)) << replacing.what();
+  replacing.write("new\n");
+  ASSERT_TRUE(replacing.commit()) << replacing.what();
+  EXPECT_EQ(read(path), "new\n");
+  EXPECT_EQ(entries(), 1);
+}
+
+TEST_F(OutputFileTest, AFileThatAppearsWhileWritingIsNotReplaced) {
+  const std::string path = folder_.file("out.csv");
+  tool::OutputFile file;
+  ASSERT_TRUE(file.open(path, false));
+  file.write("mine\n");
+  folder_.write("out.csv", "someone else's\n");
+  EXPECT_FALSE(file.commit());
+  EXPECT_EQ(file.what(), path + ": already exists (--force replaces it)");
+  EXPECT_EQ(read(path), "someone else's\n");
+  EXPECT_EQ(entries(), 1);
+}
+
+TEST_F(OutputFileTest, DestinationsThatAreNoFileAreRefused) {
+  fs::create_directory(folder_.path() / "folder");
+  const struct {
+    std::string path;
+    std::string what;
+  } rows[] = {
+      {folder_.file("folder"), "is a folder"},
+      {"/dev/null", "is not a regular file; not replaced"},
+      {folder_.file("missing/out.csv"), "cannot be written: No such file or directory"},
+  };
+  for (const auto& row : rows) {
+    tool::OutputFile file;
+    EXPECT_FALSE(file.open(row.path, true)) << row.path;
+    EXPECT_EQ(file.what(), row.path + ": " + row.what);
+  }
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+  EXPECT_EQ(entries(), 1);
+}
+
+TEST_F(OutputFileTest, ALinkStaysALinkAndItsFileTakesTheOutput) {
+  const std::string target = folder_.write("target.csv", "earlier\n");
+  const std::string link = folder_.file("link.csv");
+  fs::create_symlink(target, link);
+  tool::OutputFile file;
+  ASSERT_TRUE(file.open(link, true)) << file.what();
+  file.write("new\n");
+  ASSERT_TRUE(file.commit()) << file.what();
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(read(target), "new\n");
+}
+
+TEST_F(OutputFileTest, HeaderFieldsAreFilledInAtTheEnd) {
+  const std::string path = folder_.file("cloud.pcd");
+  tool::OutputFile file;
+  ASSERT_TRUE(file.open(path, false));
+  EXPECT_TRUE(file.canRewrite());
+  file.write("POINTS ....\n");
+  // More than the write buffer holds, so the field is on disk when it is filled in.
+  const std::string body(3 << 20, 'x');
+  file.write(body);
+  EXPECT_TRUE(file.rewrite(7, "1234"));
+  EXPECT_FALSE(file.rewrite(file.size() - 2, "1234")) << "beyond what was written";
+  ASSERT_TRUE(file.commit());
+  EXPECT_EQ(read(path), "POINTS 1234\n" + body);
+
+  tool::OutputFile standard_output;
+  ASSERT_TRUE(standard_output.open("", false));
+  EXPECT_FALSE(standard_output.canRewrite());
+  EXPECT_EQ(standard_output.name(), "standard output");
+}
+
+TEST_F(OutputFileTest, AnInterruptedRunRemovesWhatItWasWriting) {
+  const std::string path = folder_.write("out.csv", "earlier\n");
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      tool::OutputFile file;
+      if (!file.open(path, true)) _exit(3);
+      file.write(std::string(2 << 20, 'x'));
+      std::raise(signal_number);
+      _exit(4);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number)
+        << "ends by the signal, as it would have without the clean-up";
+    EXPECT_EQ(read(path), "earlier\n");
+    EXPECT_EQ(entries(), 1) << "signal " << signal_number;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,166 @@
+// rimo-log on bad input and bad command lines: a clear message naming the file, the exit
+// status scripts rely on, never a hang; a failed export leaves no file behind and an
+// existing output is replaced only with --force.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "scratch_folder.h"
+#include "test_logs.h"
+#include "tool_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class BadInput : public testing::Test {
+ protected:
+  BadInput() {
+    fs::create_directory(folder_.path() / "folder");
+    ::mkfifo(folder_.file("pipe").c_str(), 0600);
+    TestLog no_scans;
+    no_scans.block(encoder::simpleResponse("QT"));
+    no_scans.block(encoder::simpleResponse("VV"));
+    folder_.write("no-scans.log", no_scans.text());
+    folder_.write("empty.log", "");
+    // Bytes that are no log at all: no block of theirs is a scan.
+    std::string noise;
+    for (int i = 0; i < 5000; ++i) noise += static_cast<char>((i * 7919) % 251);
+    folder_.write("noise.log", noise);
+    TestLog log;
+    log.block(encoder::simpleResponse("BM"));
+    for (int i = 0; i < 3; ++i) log.scan(encoder::rangeEcho("GD"), 100 * i, roomValues(682, i));
+    folder_.write("a.log", log.text());
+  }
+
+  ToolRun run(const std::vector<std::string>& args) {
+    return runTool(args, folder_.path().string(), true, 30);
+  }
+
+  // The folder's entries but the fixture's own.
+  std::vector<std::string> newEntries() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder_.path())) {
+      const std::string name = entry.path().filename().string();
+      if (name != "folder" && name != "pipe" && name.find(".log") == std::string::npos) {
+        names.push_back(name);
+      }
+    }
+    return names;
+  }
+
+  ScratchFolder folder_{"rimo-log-bad-input"};
+};
+
+TEST_F(BadInput, FilesThatAreNoLogNameTheFileAndEndWithStatusTwo) {
+  const struct {
+    const char* file;
+    const char* why;
+  } files[] = {
+      {"missing.log", "no such file"},
+      {"folder", "is a folder, not a file"},
+      {"pipe", "is not a regular file (a pipe or a device)"},
+  };
+  std::vector<std::vector<std::string>> commands = {
+      {"info"}, {"info", "--json"}, {"check"}, {"export"}, {"export", "-o", "out.csv"}};
+  if (RIMO_LOG_HAS_RENDER) commands.push_back({"render", "-o", "out.png"});
+  for (const auto& file : files) {
+    for (std::vector<std::string> command : commands) {
+      command.insert(command.begin() + 1, file.file);
+      const ToolRun result = run(command);
+      SCOPED_TRACE(command[0] + " " + file.file);
+      EXPECT_EQ(result.status, 2) << "never a hang, never a crash";
+      EXPECT_EQ(result.err, std::string("rimo-log: ") + file.file + ": " + file.why + "\n");
+      EXPECT_EQ(result.out, "");
+    }
+  }
+  EXPECT_TRUE(newEntries().empty());
+}
+
+TEST_F(BadInput, ALogWithoutScansIsAProblemAndExportsNothing) {
+  for (const char* file : {"no-scans.log", "empty.log", "noise.log"}) {
+    SCOPED_TRACE(file);
+    const std::string message = std::string("rimo-log: ") + file + ": holds no scans\n";
+    EXPECT_EQ(run({"check", file}).status, 1);
+    const ToolRun info = run({"info", file});
+    EXPECT_EQ(info.status, 1);
+    EXPECT_EQ(info.err, message);
+    const ToolRun exported = run({"export", file, "-o", "out.csv"});
+    EXPECT_EQ(exported.status, 1);
+    EXPECT_EQ(exported.err, message);
+    const ToolRun piped = run({"export", file, "--format", "ply"});
+    EXPECT_EQ(piped.status, 1);
+    EXPECT_EQ(piped.out, "") << "no half cloud on standard output either";
+    if (RIMO_LOG_HAS_RENDER) {
+      EXPECT_EQ(run({"render", file, "-o", "out.png"}).status, 1);
+    }
+    EXPECT_TRUE(newEntries().empty()) << newEntries().front();
+  }
+}
+
+TEST_F(BadInput, ScansBeyondTheEndAreNamed) {
+  const ToolRun result = run({"export", "a.log", "--scans", "5:9", "-o", "out.csv"});
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.err, "rimo-log: a.log: no scans in 5:9: the last is scan 2\n");
+  EXPECT_TRUE(newEntries().empty());
+  EXPECT_EQ(run({"export", "a.log", "--scans", "2:9"}).status, 0) << "a range may run past the end";
+}
+
+TEST_F(BadInput, AnExistingOutputIsReplacedOnlyWithForce) {
+  folder_.write("out.csv", "an earlier export\n");
+  const ToolRun refused = run({"export", "a.log", "-o", "out.csv"});
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_EQ(refused.err, "rimo-log: out.csv: already exists (--force replaces it)\n");
+  EXPECT_EQ(readWhole(folder_.file("out.csv")), "an earlier export\n");
+
+  const ToolRun failed = run({"export", "no-scans.log", "-o", "out.csv", "--force"});
+  EXPECT_EQ(failed.status, 1);
+  EXPECT_EQ(readWhole(folder_.file("out.csv")), "an earlier export\n") << "a failed run keeps it";
+
+  EXPECT_EQ(run({"export", "a.log", "-o", "out.csv", "--force"}).status, 0);
+  EXPECT_EQ(readWhole(folder_.file("out.csv")).rfind("scan,timestamp_ms,", 0), 0u);
+  EXPECT_EQ(newEntries(), std::vector<std::string>{"out.csv"}) << "no file beside it stays";
+}
+
+TEST_F(BadInput, CommandLinesThatAreWrongEndWithStatusTwo) {
+  const struct {
+    std::vector<std::string> args;
+    std::string first_line;
+  } rows[] = {
+      {{}, "rimo-log: A subcommand is required"},
+      {{"frobnicate"}, "rimo-log: A subcommand is required"},
+      {{"export"}, "rimo-log: LOG is required"},
+      {{"export", "a.log", "--bogus"},
+       "rimo-log: The following argument was not expected: --bogus"},
+      {{"export", "a.log", "--format", "xyz"},
+       "rimo-log: --format: xyz not in {csv,ndjson,pcd,ply}"},
+      {{"export", "a.log", "--scans", "3:1"}, "rimo-log: --scans: 3:1 ends before it begins"},
+      {{"render", "a.log", "-o", "a.png", "--size", "800"},
+       "rimo-log: --size: 800 is no picture size (WxH, e.g. 800x600, each from 16 to 16384)"},
+      {{"render", "a.log"}, "rimo-log: --output is required"},
+      {{"check"}, "rimo-log: LOG is required"},
+  };
+  for (const auto& row : rows) {
+    const ToolRun result = run(row.args);
+    const std::string shown = row.args.empty() ? "(nothing)" : row.args[0];
+    EXPECT_EQ(result.status, 2) << shown;
+    EXPECT_EQ(result.err.substr(0, result.err.find('\n')), row.first_line) << shown;
+    EXPECT_NE(result.err.find("--help' for the options."), std::string::npos) << result.err;
+  }
+  EXPECT_TRUE(newEntries().empty());
+}
+
+TEST_F(BadInput, EverySubcommandHasHelpAndTheProgramAVersion) {
+  for (const char* command : {"info", "check", "export", "render"}) {
+    const ToolRun help = run({command, "--help"});
+    EXPECT_EQ(help.status, 0) << command;
+    EXPECT_NE(help.out.find(std::string("Usage: rimo-log ") + command), std::string::npos)
+        << help.out;
+  }
+  const ToolRun version = run({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out.rfind("rimo-log ", 0), 0u) << version.out;
+}
+
+}  // namespace

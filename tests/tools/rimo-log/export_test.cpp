@@ -1,0 +1,337 @@
+// rimo-log export end to end: what comes out equals what the encoder put in, reading for
+// reading, in every format; the sample logs export what they decode to.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <sstream>
+
+#include "scratch_folder.h"
+#include "sensor/dax_ctrl.h"
+#include "test_logs.h"
+#include "tool_run.h"
+
+namespace {
+
+constexpr long kWrap = 1L << 24;
+
+struct Row {
+  long scan = 0;
+  long timestamp = 0;
+  long step = 0;
+  double angle = 0;
+  long distance = 0;
+};
+
+std::vector<Row> parseCsv(const std::string& text, std::string& header) {
+  std::vector<Row> rows;
+  std::istringstream in(text);
+  std::getline(in, header);
+  for (std::string line; std::getline(in, line);) {
+    Row row;
+    char comma = 0;
+    std::istringstream fields(line);
+    fields >> row.scan >> comma >> row.timestamp >> comma >> row.step >> comma >> row.angle >>
+        comma >> row.distance;
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+// The rows the export must hold: every reading strictly within the limits in force. A
+// damaged scan holds what the controller decoded before the damage, as the player shows
+// it: a leading part of its rows, perhaps none.
+std::vector<Row> expectedRows(const ExpectedScan& scan, const lumo::SensorParameter& parameter) {
+  std::vector<Row> rows;
+  lumo::DaxCtrl sensor;
+  sensor.setParameter(parameter);
+  for (std::size_t step = 0; step < scan.by_step.size(); ++step) {
+    const long distance = scan.by_step[step];
+    if (distance <= scan.min || distance >= scan.max) continue;
+    rows.push_back({scan.index, scan.timestamp, static_cast<long>(step),
+                    sensor.index2rad(static_cast<int>(step)), distance});
+  }
+  return rows;
+}
+
+testing::AssertionResult sameRow(const Row& actual, const Row& expected) {
+  if (actual.scan == expected.scan && actual.timestamp == expected.timestamp &&
+      actual.step == expected.step && actual.angle == expected.angle &&
+      actual.distance == expected.distance) {
+    return testing::AssertionSuccess();
+  }
+  return testing::AssertionFailure()
+         << "scan " << actual.scan << " at " << actual.timestamp << " ms, step " << actual.step
+         << " (" << actual.angle << " rad): " << actual.distance << " mm; the encoder put in scan "
+         << expected.scan << " at " << expected.timestamp << " ms, step " << expected.step << " ("
+         << expected.angle << " rad): " << expected.distance << " mm";
+}
+
+// The exported rows against the encoder's scans, scan by scan.
+void expectExported(const std::vector<Row>& rows, const std::vector<ExpectedScan>& scans,
+                    const std::map<long, lumo::SensorParameter>& parameters) {
+  std::size_t at = 0;
+  for (const ExpectedScan& scan : scans) {
+    SCOPED_TRACE("scan " + std::to_string(scan.index));
+    const std::vector<Row> expected =
+        expectedRows(scan, std::prev(parameters.upper_bound(scan.index))->second);
+    std::size_t taken = 0;
+    for (; at < rows.size() && rows[at].scan == scan.index; ++at, ++taken) {
+      ASSERT_LT(taken, expected.size());
+      ASSERT_TRUE(sameRow(rows[at], expected[taken]));
+    }
+    if (scan.damaged) {
+      EXPECT_LT(taken, expected.size()) << "a damaged scan shows only what came before the damage";
+    } else {
+      EXPECT_EQ(taken, expected.size());
+    }
+  }
+  EXPECT_EQ(at, rows.size()) << "rows of no scan the encoder made";
+}
+
+// One log of the table: how it is made, which parameters hold from which scan on, and the
+// exit status its export ends with.
+struct LogCase {
+  std::string name;
+  void (*make)(TestLog&);
+  int status = 0;
+};
+
+void PrintTo(const LogCase& c, std::ostream* out) { *out << c.name; }
+
+lumo::SensorParameter narrowLimits() {
+  lumo::SensorParameter p = encoder::defaultParameter();
+  p.distanceMin = 100;
+  p.distanceMax = 4000;
+  return p;
+}
+
+void singleShot(TestLog& log) {
+  log.block(encoder::simpleResponse("QT"));
+  log.parameters(encoder::defaultParameter());
+  log.block(encoder::simpleResponse("BM"));
+  for (int i = 0; i < 4; ++i)
+    log.scan(encoder::rangeEcho("GD"), 1000 + 100 * i, roomValues(682, i));
+}
+
+void twoCharacterValues(TestLog& log) {
+  log.block(encoder::simpleResponse("BM"));
+  for (int i = 0; i < 3; ++i) {
+    log.scan(encoder::rangeEcho("GS"), 500 + 100 * i, roomValues(682, i, 4095));
+  }
+}
+
+void continuous(TestLog& log) {
+  log.block(encoder::acknowledge(encoder::rangeEcho("MD", 44, 725, 1, 3)));
+  for (int i = 0; i < 3; ++i) {
+    log.scan(encoder::rangeEcho("MD", 44, 725, 1, 2 - i), 7000 + 100 * i, roomValues(682, i));
+  }
+}
+
+void grouped(TestLog& log) {
+  log.block(encoder::simpleResponse("BM"));
+  // 301 steps in groups of 3: the last group runs past the last step, as the sensor sends it.
+  for (int i = 0; i < 3; ++i) {
+    log.scan(encoder::rangeEcho("GD", 100, 400, 3), 100 * i, roomValues(101, i));
+  }
+}
+
+void parameterChange(TestLog& log) {
+  log.block(encoder::simpleResponse("BM"));
+  for (int i = 0; i < 2; ++i) log.scan(encoder::rangeEcho("GD"), 100 * i, roomValues(682, i));
+  log.parameters(narrowLimits());
+  for (int i = 2; i < 4; ++i) log.scan(encoder::rangeEcho("GD"), 100 * i, roomValues(682, i));
+}
+
+void wrappedTimestamp(TestLog& log) {
+  log.block(encoder::simpleResponse("BM"));
+  for (int i = 0; i < 4; ++i) {
+    log.scan(encoder::rangeEcho("GD"), (kWrap - 150 + 100 * i) % kWrap, roomValues(682, i));
+  }
+}
+
+void damagedBlocks(TestLog& log) {
+  log.block(encoder::simpleResponse("BM"));
+  log.scan(encoder::rangeEcho("GD"), 0, roomValues(682, 0));
+  log.brokenScan(encoder::rangeEcho("GD"), 100, roomValues(682, 1), 5);  // a data line
+  log.scan(encoder::rangeEcho("GD"), 200, roomValues(682, 2));
+  log.brokenScan(encoder::rangeEcho("GD"), 300, roomValues(682, 3), 2);  // the time stamp
+  log.scan(encoder::rangeEcho("GD"), 400, roomValues(682, 4));
+}
+
+std::map<long, lumo::SensorParameter> parametersOf(const std::string& name) {
+  if (name == "ParameterChange") return {{0, encoder::defaultParameter()}, {2, narrowLimits()}};
+  return {{0, encoder::defaultParameter()}};
+}
+
+class ExportOfEncodedLogs : public testing::TestWithParam<LogCase> {
+ protected:
+  ScratchFolder folder_{"rimo-log-export"};
+};
+
+TEST_P(ExportOfEncodedLogs, HoldsWhatTheEncoderPutIn) {
+  const LogCase& c = GetParam();
+  TestLog log;
+  c.make(log);
+  folder_.write("a.log", log.text());
+  const ToolRun run = runTool({"export", "a.log", "-o", "a.csv"}, folder_.path().string());
+  ASSERT_EQ(run.status, c.status) << run.err;
+  std::string header;
+  const std::vector<Row> rows = parseCsv(readWhole(folder_.file("a.csv")), header);
+  EXPECT_EQ(header, "scan,timestamp_ms,step,angle_rad,distance_mm");
+  expectExported(rows, log.scans(), parametersOf(c.name));
+  for (const long line : log.damagedLines()) {
+    EXPECT_NE(run.err.find("rimo-log: a.log:" + std::to_string(line) + ": "), std::string::npos)
+        << "the damage is named at its line: " << run.err;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Logs, ExportOfEncodedLogs,
+                         testing::Values(LogCase{"SingleShot", singleShot},
+                                         LogCase{"TwoCharacterValues", twoCharacterValues},
+                                         LogCase{"Continuous", continuous},
+                                         LogCase{"Grouped", grouped},
+                                         LogCase{"ParameterChange", parameterChange},
+                                         LogCase{"WrappedTimestamp", wrappedTimestamp},
+                                         LogCase{"DamagedBlocks", damagedBlocks, 1}),
+                         [](const testing::TestParamInfo<LogCase>& row) { return row.param.name; });
+
+class ExportFormats : public testing::Test {
+ protected:
+  ExportFormats() {
+    parameterChange(log_);
+    folder_.write("a.log", log_.text());
+  }
+
+  std::string exported(const std::vector<std::string>& options) {
+    std::vector<std::string> args = {"export", "a.log"};
+    args.insert(args.end(), options.begin(), options.end());
+    const ToolRun run = runTool(args, folder_.path().string());
+    EXPECT_EQ(run.status, 0) << run.err;
+    return run.out;
+  }
+
+  TestLog log_;
+  ScratchFolder folder_{"rimo-log-formats"};
+};
+
+TEST_F(ExportFormats, EveryFormatHoldsTheSameReadings) {
+  std::string header;
+  const std::vector<Row> csv = parseCsv(exported({"--cartesian"}), header);
+  EXPECT_EQ(header, "scan,timestamp_ms,step,angle_rad,distance_mm,x_mm,y_mm");
+
+  // One JSON object per scan, its readings in arrays of the same order.
+  std::istringstream ndjson(exported({"--format", "ndjson"}));
+  std::size_t row = 0;
+  long objects = 0;
+  for (std::string line; std::getline(ndjson, line); ++objects) {
+    EXPECT_EQ(line.rfind("{\"scan\":" + std::to_string(objects) + ",", 0), 0u) << line;
+    const auto distances = line.find("\"distance_mm\":[");
+    ASSERT_NE(distances, std::string::npos);
+    std::istringstream values(line.substr(distances + 15));
+    long value = 0;
+    char separator = ',';
+    while (separator == ',' && values >> value >> separator) {
+      ASSERT_LT(row, csv.size());
+      EXPECT_EQ(value, csv[row++].distance);
+    }
+  }
+  EXPECT_EQ(objects, 4);
+  EXPECT_EQ(row, csv.size());
+
+  // The clouds: one vertex per CSV row, the count in the header, on a file and a pipe alike.
+  for (const std::string format : {"pcd", "ply"}) {
+    const std::string piped = exported({"--format", format});
+    exported({"--format", format, "-o", "cloud." + format});
+    EXPECT_EQ(readWhole(folder_.file("cloud." + format)), piped) << format;
+    const std::string count =
+        std::string(15 - std::to_string(csv.size()).size(), '0') + std::to_string(csv.size());
+    const std::string count_line =
+        format == "pcd" ? "\nPOINTS " + count + "\n" : "\nelement vertex " + count + "\n";
+    EXPECT_NE(piped.find(count_line), std::string::npos) << format;
+    const std::string end_of_header = format == "pcd" ? "DATA ascii\n" : "end_header\n";
+    std::istringstream points(piped.substr(piped.find(end_of_header) + end_of_header.size()));
+    std::size_t n = 0;
+    for (std::string line; std::getline(points, line); ++n) {
+      ASSERT_LT(n, csv.size());
+      std::istringstream fields(line);
+      long x = 0, y = 0, z = 1, scan = -1;
+      fields >> x >> y >> z >> scan;
+      const Row& r = csv[n];
+      // Where the view puts the reading: the sensor faces +y, each product truncated.
+      const double theta = r.angle + M_PI / 2;
+      EXPECT_EQ(
+          x, static_cast<long>(static_cast<int>(std::cos(theta) * static_cast<double>(r.distance))))
+          << line;
+      EXPECT_EQ(
+          y, static_cast<long>(static_cast<int>(std::sin(theta) * static_cast<double>(r.distance))))
+          << line;
+      EXPECT_EQ(z, 0);
+      EXPECT_EQ(scan, r.scan);
+    }
+    EXPECT_EQ(n, csv.size()) << format;
+  }
+}
+
+TEST_F(ExportFormats, ScanRangeAndSuffixChooseWhatAndHow) {
+  std::string header;
+  const std::vector<Row> all = parseCsv(exported({}), header);
+  const std::vector<Row> middle = parseCsv(exported({"--scans", "1:2"}), header);
+  ASSERT_FALSE(middle.empty());
+  EXPECT_EQ(middle.front().scan, 1);
+  EXPECT_EQ(middle.back().scan, 2);
+  long in_range = 0;
+  for (const Row& r : all) in_range += r.scan == 1 || r.scan == 2 ? 1 : 0;
+  EXPECT_EQ(static_cast<long>(middle.size()), in_range);
+  EXPECT_EQ(parseCsv(exported({"--scans", "3:"}), header).front().scan, 3);
+
+  EXPECT_EQ(exported({"-o", "-"}), exported({})) << "- names standard output";
+  exported({"-o", "by-name.ply"});
+  EXPECT_EQ(readWhole(folder_.file("by-name.ply")).rfind("ply\n", 0), 0u) << "the suffix chose PLY";
+}
+
+// The sample logs export what they decode to through the player's path, as recorded beside
+// them (samples/NAME.decoded: index, time stamp, readings by step), within their limits.
+TEST(ExportOfSampleLogs, HoldsWhatTheyDecodeTo) {
+  const struct {
+    std::string name;
+    std::map<long, std::pair<long, long>> limits;  // from scan: min, max
+  } samples[] = {
+      {"single-shot", {{0, {20, 5600}}}},
+      {"continuous", {{0, {20, 5600}}}},
+      {"limits-change", {{0, {20, 5600}}, {100, {100, 4000}}}},
+      {"intel-lab", {{0, {20, 80000}}}},
+  };
+  ScratchFolder folder("rimo-log-samples");
+  for (const auto& sample : samples) {
+    SCOPED_TRACE(sample.name);
+    const std::string log = RIMO_SOURCE_DIR "/samples/" + sample.name + ".log";
+    const ToolRun run = runTool({"export", log}, folder.path().string());
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::string header;
+    const std::vector<Row> rows = parseCsv(run.out, header);
+    std::istringstream decoded(readWhole(RIMO_SOURCE_DIR "/samples/" + sample.name + ".decoded"));
+    std::size_t row = 0;
+    long scans = 0;
+    for (std::string line; std::getline(decoded, line); ++scans) {
+      std::istringstream fields(line);
+      long index = 0, timestamp = 0;
+      fields >> index >> timestamp;
+      const auto [min, max] = std::prev(sample.limits.upper_bound(index))->second;
+      long step = 0;
+      for (long value; fields >> value; ++step) {
+        if (value <= min || value >= max) continue;
+        ASSERT_LT(row, rows.size());
+        const Row& r = rows[row++];
+        ASSERT_EQ(r.scan, index);
+        EXPECT_EQ(r.timestamp, timestamp);
+        ASSERT_EQ(r.step, step);
+        EXPECT_EQ(r.distance, value);
+      }
+    }
+    EXPECT_GT(scans, 100);
+    EXPECT_EQ(row, rows.size());
+  }
+}
+
+}  // namespace

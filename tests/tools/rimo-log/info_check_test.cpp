@@ -1,0 +1,165 @@
+// rimo-log info and check end to end: damaged blocks named at their real lines, the exit
+// statuses a dataset check relies on, what info tells of scans, time and parameters.
+#include <gtest/gtest.h>
+
+#include "scratch_folder.h"
+#include "test_logs.h"
+#include "tool_run.h"
+
+namespace {
+
+struct Damage {
+  long line;
+  std::string what;
+};
+
+// A log with one damage of each kind the tools meet most, and where each one is.
+struct DamagedLog {
+  TestLog log;
+  std::vector<Damage> damage;
+
+  DamagedLog() {
+    const encoder::RangeEcho gd = encoder::rangeEcho("GD");
+    log.block(encoder::simpleResponse("QT"));
+    log.parameters(encoder::defaultParameter());
+    log.block(encoder::simpleResponse("BM"));
+    log.scan(gd, 1000, roomValues(682, 0));
+    damage.push_back({log.brokenScan(gd, 1100, roomValues(682, 1), 6), "checksum mismatch"});
+    std::vector<std::string> cut = encoder::scanResponse(gd, 1200, roomValues(682, 2));
+    cut.resize(cut.size() - 3);
+    damage.push_back({log.block(cut), "truncated response: 618 of 682 values"});
+    damage.push_back({log.block(encoder::scanResponse(gd, 1300, roomValues(682, 3), 0x10)) + 1,
+                      "error status 10"});
+    // A parameter block without its DMAX line: the controller keeps the parameters it had.
+    std::vector<std::string> parameters = encoder::parameterResponse(encoder::defaultParameter());
+    parameters.erase(parameters.begin() + 4);
+    damage.push_back({log.block(parameters), "parameter response rejected: Invalid PP response."});
+    log.scan(gd, 1400, roomValues(682, 4));
+  }
+};
+
+class InfoAndCheck : public testing::Test {
+ protected:
+  ToolRun run(const std::vector<std::string>& args) {
+    return runTool(args, folder_.path().string());
+  }
+
+  ScratchFolder folder_{"rimo-log-info-check"};
+};
+
+TEST_F(InfoAndCheck, CheckNamesEveryDamagedBlockAtItsLine) {
+  const DamagedLog damaged;
+  folder_.write("damaged.log", damaged.log.text());
+  const ToolRun result = run({"check", "damaged.log"});
+  EXPECT_EQ(result.status, 1);
+  std::istringstream lines(result.out);
+  for (const Damage& d : damaged.damage) {
+    std::string line;
+    ASSERT_TRUE(std::getline(lines, line)) << result.out;
+    const std::string expected = "damaged.log:" + std::to_string(d.line) + ": " + d.what;
+    EXPECT_EQ(line.substr(0, expected.size()), expected);
+  }
+  std::string more;
+  EXPECT_FALSE(std::getline(lines, more)) << more;
+  EXPECT_EQ(result.err, "") << "one log needs no summary";
+}
+
+TEST_F(InfoAndCheck, CheckStatusForADataset) {
+  TestLog intact;
+  intact.block(encoder::simpleResponse("BM"));
+  intact.scan(encoder::rangeEcho("GD"), 0, roomValues(682, 0));
+  folder_.write("intact.log", intact.text());
+  folder_.write("damaged.log", DamagedLog().log.text());
+  TestLog no_scans;
+  no_scans.block(encoder::simpleResponse("QT"));
+  folder_.write("empty.log", no_scans.text());
+
+  const ToolRun clean = run({"check", "intact.log", "intact.log"});
+  EXPECT_EQ(clean.status, 0);
+  EXPECT_EQ(clean.out, "");
+  EXPECT_EQ(clean.err, "");
+
+  const ToolRun without_scans = run({"check", "intact.log", "empty.log"});
+  EXPECT_EQ(without_scans.status, 1);
+  EXPECT_EQ(without_scans.out, "empty.log: holds no scans\n");
+
+  const ToolRun mixed = run({"check", "damaged.log", "missing.log", "intact.log"});
+  EXPECT_EQ(mixed.status, 2) << "a file that cannot be read outranks damage";
+  EXPECT_NE(mixed.out.find("damaged.log:"), std::string::npos) << "every log is checked";
+  EXPECT_EQ(mixed.err,
+            "rimo-log: missing.log: no such file\n"
+            "rimo-log: 2 of 3 logs not intact (4 damaged blocks)\n");
+}
+
+TEST_F(InfoAndCheck, InfoNamesTheDamagedBlocksAtTheirLines) {
+  const DamagedLog damaged;
+  folder_.write("damaged.log", damaged.log.text());
+  const ToolRun screen = run({"info", "damaged.log"});
+  EXPECT_EQ(screen.status, 1);
+  EXPECT_NE(screen.out.find("  damaged     4\n"), std::string::npos) << screen.out;
+  for (const Damage& d : damaged.damage) {
+    EXPECT_NE(screen.out.find("line " + std::to_string(d.line) + ": " + d.what), std::string::npos)
+        << d.what << "\n"
+        << screen.out;
+  }
+  const ToolRun json = run({"info", "--json", "damaged.log"});
+  EXPECT_EQ(json.status, 1);
+  EXPECT_EQ(json.out.find('\n'), json.out.size() - 1) << "one object on one line";
+  EXPECT_NE(json.out.find("\"damaged_total\":4,"), std::string::npos) << json.out;
+  for (const Damage& d : damaged.damage) {
+    EXPECT_NE(json.out.find("\"line\":" + std::to_string(d.line) + ",\"what\":\"" + d.what),
+              std::string::npos)
+        << d.what;
+  }
+}
+
+TEST_F(InfoAndCheck, InfoTellsScansTimeAndParameters) {
+  TestLog log;
+  log.block(encoder::acknowledge(encoder::rangeEcho("MD", 100, 600, 2)));
+  constexpr long kWrap = 1L << 24;
+  long change_line = 0;
+  long gap_line = 0;
+  for (int i = 0; i < 6; ++i) {
+    if (i == 3) {
+      lumo::SensorParameter narrow = encoder::defaultParameter();
+      narrow.distanceMin = 100;
+      narrow.distanceMax = 4000;
+      change_line = log.parameters(narrow);
+    }
+    // 100 ms apart across the counter's wrap (16776966, ..., 16777166, 50, 150), and three
+    // seconds more before scan 5: 3250.
+    const long stamp = (kWrap - 250 + 100 * i + (i == 5 ? 3000 : 0)) % kWrap;
+    const long line = log.scan(encoder::rangeEcho("MD", 100, 600, 2), stamp, roomValues(251, i));
+    if (i == 5) gap_line = line;
+  }
+  folder_.write("a.log", log.text());
+  const ToolRun screen = run({"info", "a.log"});
+  ASSERT_EQ(screen.status, 0) << screen.err;
+  for (const std::string& expected : {
+           std::string("  blocks      8: 6 scan, 1 parameter (PP), 0 laser-on (BM), 1 "
+                       "acknowledgement, 0 other, 0 empty\n"),
+           std::string("  scans       6, 6 shown: 6 continuous (MD, MS); grouping 2, steps 100 "
+                       "to 600\n"),
+           std::string("  time        16776966 to 3250 ms, 3.5 s, 1.43 scans/s; the 24-bit "
+                       "time stamp wrapped once\n"),
+           std::string("(the player's own)\n"),
+           "              from scan 3 (line " + std::to_string(change_line) +
+               "): DAX-17KQ(Velmar Systems Co.,Ltd.): 100 to 4000 mm",
+           std::string("  gaps        1 (steps back, or over 500 ms"),
+           "              scan 5 (line " + std::to_string(gap_line) + "): 3100 ms after the last\n",
+       }) {
+    EXPECT_NE(screen.out.find(expected), std::string::npos) << expected << "\n" << screen.out;
+  }
+  const ToolRun json = run({"info", "--json", "a.log"});
+  EXPECT_NE(json.out.find("\"wraps\":1,"), std::string::npos) << json.out;
+  EXPECT_NE(json.out.find("\"span_ms\":3500,"), std::string::npos) << json.out;
+  EXPECT_NE(json.out.find("\"changes\":[{\"scan\":3,\"line\":" + std::to_string(change_line) + ","),
+            std::string::npos)
+      << json.out;
+  EXPECT_NE(json.out.find("\"gaps\":[{\"scan\":5,\"line\":" + std::to_string(gap_line) +
+                          ",\"step_ms\":3100}]"),
+            std::string::npos)
+      << json.out;
+}
+
+}  // namespace

@@ -1,0 +1,79 @@
+// The scan ranges and the picture-name patterns of the command line.
+#include "scan_range.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(ScanRange, ReadsEveryFormAndRefusesTheRest) {
+  const struct {
+    const char* text;
+    long first, last;  // -1: to the end
+    const char* why;
+  } rows[] = {
+      {"3:7", 3, 7, ""},
+      {"5", 5, 5, ""},
+      {"5:", 5, -1, ""},
+      {":9", 0, 9, ""},
+      {"0:0", 0, 0, ""},
+      {"7:3", 0, 0, "ends before it begins"},
+      {":", 0, 0, "is no scan range (FIRST:LAST, FIRST:, :LAST or N, counted from 0)"},
+      {"", 0, 0, "is no scan range (FIRST:LAST, FIRST:, :LAST or N, counted from 0)"},
+      {"-1:3", 0, 0, "is no scan range (FIRST:LAST, FIRST:, :LAST or N, counted from 0)"},
+      {"1:2:3", 0, 0, "is no scan range (FIRST:LAST, FIRST:, :LAST or N, counted from 0)"},
+      {"a:b", 0, 0, "is no scan range (FIRST:LAST, FIRST:, :LAST or N, counted from 0)"},
+      {"99999999999999999999", 0, 0,
+       "is no scan range (FIRST:LAST, FIRST:, :LAST or N, counted from 0)"},
+  };
+  for (const auto& row : rows) {
+    rimo_log::ScanRange range;
+    EXPECT_EQ(rimo_log::parseScanRange(row.text, range), row.why) << row.text;
+    if (*row.why != '\0') continue;
+    EXPECT_EQ(range.first, row.first) << row.text;
+    EXPECT_EQ(range.last, row.last) << row.text;
+  }
+  rimo_log::ScanRange range;
+  rimo_log::parseScanRange("2:4", range);
+  EXPECT_FALSE(range.contains(1));
+  EXPECT_TRUE(range.contains(4));
+  EXPECT_TRUE(range.endsBefore(5));
+  rimo_log::parseScanRange("2:", range);
+  EXPECT_FALSE(range.endsBefore(1000000));
+}
+
+TEST(FramePattern, OneIntegerConversionAndNothingElse) {
+  const struct {
+    const char* pattern;
+    const char* why;
+    const char* name_of_7;
+  } rows[] = {
+      {"frame-%04d.png", "", "frame-0007.png"},
+      {"%d.png", "", "7.png"},
+      {"f%3d.png", "", "f  7.png"},
+      {"100%%-%02d.png", "", "100%-07.png"},
+      {"frame.png", "holds no number (%d, %Nd or %0Nd)", ""},
+      {"%d-%d.png", "holds more than one number", ""},
+      {"%s.png", "holds a conversion other than %d, %Nd or %0Nd", ""},
+      {"%n.png", "holds a conversion other than %d, %Nd or %0Nd", ""},
+      {"%ld.png", "holds a conversion other than %d, %Nd or %0Nd", ""},
+      {"%-4d.png", "holds a conversion other than %d, %Nd or %0Nd", ""},
+      {"%.4d.png", "holds a conversion other than %d, %Nd or %0Nd", ""},
+      {"%*d.png", "holds a conversion other than %d, %Nd or %0Nd", ""},
+      {"%4$d.png", "holds a conversion other than %d, %Nd or %0Nd", ""},
+      {"%99d.png", "asks for a number wider than 20 digits", ""},
+      {"%123d.png", "holds a conversion other than %d, %Nd or %0Nd", ""},
+      {"frame%", "holds a conversion other than %d, %Nd or %0Nd", ""},
+  };
+  for (const auto& row : rows) {
+    rimo_log::FramePattern pattern;
+    EXPECT_EQ(pattern.parse(row.pattern), row.why) << row.pattern;
+    if (*row.why == '\0') {
+      EXPECT_EQ(pattern.name(7), row.name_of_7) << row.pattern;
+    }
+  }
+  rimo_log::FramePattern pattern;
+  ASSERT_EQ(pattern.parse("f%02d"), "");
+  EXPECT_EQ(pattern.name(12345), "f12345") << "a wider number is not cut";
+}
+
+}  // namespace

@@ -1,0 +1,36 @@
+#pragma once
+
+// The window of rimo-live: the scan view fed by a live sensor in continuous capture, a
+// status bar with the device, the line rate, the scans per second and the pointer's position,
+// and actions to record the stream into a log, pause the picture and connect again.
+//
+// The window never waits for the serial line: connecting and stopping run on a thread of
+// their own, the scans come from the controller's capture thread and are taken by a timer
+// with a capture call that never waits. A sensor that stops answering is shown as a message
+// in place of the picture, and the window stays usable.
+
+#include <QMainWindow>
+#include <QString>
+#include <memory>
+
+class LiveWindow : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  struct Options {
+    QString device;
+    long baudrate = 115200;
+    QString record_folder;  // where recordings go; the working directory when empty
+  };
+
+  // Starts connecting at once.
+  explicit LiveWindow(const Options& options, QWidget* parent = nullptr);
+  // Finishes a recording in progress and stops the sensor (bounded, a few seconds at most).
+  ~LiveWindow() override;
+
+  struct pImpl;
+  friend pImpl& liveState(LiveWindow& window);
+
+ private:
+  std::unique_ptr<pImpl> pimpl_;
+};

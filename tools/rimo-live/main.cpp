@@ -1,0 +1,79 @@
+// rimo-live: watch a live RIMO 2.0 sensor, and record it into a log the player plays.
+
+#include <CLI/CLI.hpp>
+#include <QApplication>
+#include <QLocale>
+#include <QTranslator>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "live_catalogue.h"
+#include "live_window.h"
+#include "tool/program.h"
+
+namespace {
+
+const char kDescription[] =
+    "Shows what a RIMO 2.0 sensor on a serial port sees, as it sees it: the scan view of the\n"
+    "player fed by the sensor's stream of scans, with the device, the line rate, the scans\n"
+    "per second and the pointer's position in millimetres in the status bar. The mouse wheel\n"
+    "zooms, dragging pans.\n"
+    "\n"
+    "Ctrl+R starts and stops recording into a log as rimo-record writes it\n"
+    "(rimo-live-DATE-TIME.log in FOLDER); Space holds the picture while the sensor and a\n"
+    "recording go on; F5 connects again after the sensor stopped answering; Ctrl+0 resets\n"
+    "the view. DEVICE is a path, or a name under /dev/ (ttyUSB0).";
+
+const std::vector<long> kRates = {19200, 38400, 57600, 115200};
+
+// The toolkit would stop the program with a cryptic message of its own.
+bool haveDisplay() {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && *value != '\0') return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  tool::setProgramName("rimo-live");
+  CLI::App app(kDescription);
+  tool::addVersionFlag(app);
+  std::string device;
+  long baudrate = 115200;
+  std::string record_folder;
+  app.add_option("DEVICE", device, "The sensor's serial port")->required();
+  app.add_option("--baudrate", baudrate,
+                 "The line rate to run at: 19200, 38400, 57600 or 115200 (115200); the rate "
+                 "the sensor answers at is found first")
+      ->type_name("B")
+      ->check(CLI::IsMember(kRates));
+  app.add_option("--record-to", record_folder,
+                 "The folder recordings go to (the working directory)")
+      ->type_name("FOLDER")
+      ->check(CLI::ExistingDirectory);
+  const int parsed = tool::parseCommandLine(app, argc, argv);
+  if (parsed >= 0) return parsed;
+  if (!haveDisplay()) {
+    tool::report("no display to show the window on (DISPLAY is not set)");
+    return tool::kUsage;
+  }
+
+  // The toolkit gets the program's name only: the command line was CLI11's.
+  int toolkit_argc = 1;
+  char* toolkit_argv[] = {argv[0], nullptr};
+  QApplication application(toolkit_argc, toolkit_argv);
+  QTranslator translator;
+  installLiveCatalogue(application, translator, QLocale::system().name(),
+                       catalogueFolders(QCoreApplication::applicationDirPath()));
+  LiveWindow::Options options;
+  options.device = QString::fromLocal8Bit(device.c_str());
+  options.baudrate = baudrate;
+  options.record_folder = QString::fromLocal8Bit(record_folder.c_str());
+  LiveWindow window(options);
+  window.show();
+  return application.exec();
+}

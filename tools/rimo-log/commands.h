@@ -1,0 +1,51 @@
+#pragma once
+
+// The subcommands of rimo-log, each with the options its command line gives it. Each
+// returns the program's exit status (tool::ExitStatus).
+
+#include <string>
+#include <vector>
+
+#include "export_writers.h"
+#include "scan_range.h"
+
+namespace rimo_log {
+
+struct InfoOptions {
+  std::string log;
+  bool json = false;
+};
+
+struct CheckOptions {
+  std::vector<std::string> logs;
+};
+
+struct ExportOptions {
+  std::string log;
+  std::string output;  // empty: standard output
+  Format format = Format::kCsv;
+  ScanRange scans;
+  bool cartesian = false;
+  bool force = false;
+};
+
+struct RenderOptions {
+  std::string log;
+  std::string output;
+  long scan = 0;       // --scan N
+  bool many = false;   // --scans given: one picture per scan
+  ScanRange scans;     // --scans FIRST:LAST
+  int history_ms = 0;  // --history MS
+  double zoom = 20.0;  // --zoom MM_PER_PIXEL
+  int width = 800;     // --size WxH
+  int height = 600;
+  bool rays = true;  // as the player draws
+  bool force = false;
+};
+
+int runInfo(const InfoOptions& options);
+int runCheck(const CheckOptions& options);
+int runExport(const ExportOptions& options);
+int runRender(const RenderOptions& options);
+
+}  // namespace rimo_log

@@ -1,0 +1,146 @@
+// rimo-log export: every reading the scan view keeps, streamed into CSV, JSON or a cloud.
+
+#include "commands.h"
+#include "export_pipeline.h"
+#include "log_walk.h"
+#include "tool/output_file.h"
+#include "tool/program.h"
+
+namespace rimo_log {
+
+namespace {
+
+// Damage within the exported scans, named on standard error as it is found.
+class RangeDamage {
+ public:
+  RangeDamage(const std::string& file, const ScanRange& range) : file_(file), range_(range) {}
+
+  // The scan whose block was read last.
+  void at(long scan_index) { current_ = scan_index; }
+
+  void report(const LogFeeder::Damage& damage) {
+    if (current_ < 0 || !range_.contains(current_)) return;
+    tool::report(tool::located(file_, damage.line, damage.what));
+    ++count_;
+  }
+
+  long count() const { return count_; }
+
+ private:
+  const std::string& file_;
+  const ScanRange& range_;
+  long current_ = -1;
+  long count_ = 0;
+};
+
+// Counts the readings that go out: the clouds' header needs the number before the points
+// when it cannot be filled in afterwards (standard output).
+class ReadingCounter : public LogListener {
+ public:
+  explicit ReadingCounter(const ScanRange& range) : range_(range) {}
+
+  bool scan(const LogFeeder::Scan& scan, const DecodedScan& decoded) override {
+    if (range_.endsBefore(scan.index)) return false;
+    if (range_.contains(scan.index) && scan.count > 0) readings_ += keptReadingCount(decoded);
+    return true;
+  }
+
+  long readings() const { return readings_; }
+
+ private:
+  const ScanRange& range_;
+  long readings_ = 0;
+};
+
+class Exporter : public LogListener {
+ public:
+  Exporter(ExportPipeline& writer, const ScanRange& range, RangeDamage& damage)
+      : writer_(writer), range_(range), damage_(damage) {}
+
+  // A scan block's damage is found at its capture, before scan() hears of it.
+  void block(const LogFeeder::Block& block) override {
+    if (block.kind == LogFeeder::BlockKind::Scan) damage_.at(scan_blocks_++);
+  }
+
+  void damage(const LogFeeder::Damage& damage) override { damage_.report(damage); }
+
+  bool scan(const LogFeeder::Scan& scan, const DecodedScan& decoded) override {
+    last_index_ = scan.index;
+    if (range_.endsBefore(scan.index)) return false;
+    if (!range_.contains(scan.index)) return true;
+    ++exported_;
+    if (scan.count > 0 && !writer_.push(decoded)) {
+      write_failed_ = true;
+      return false;
+    }
+    return true;
+  }
+
+  long exported() const { return exported_; }
+  long lastIndex() const { return last_index_; }
+  bool writeFailed() const { return write_failed_; }
+
+ private:
+  ExportPipeline& writer_;
+  const ScanRange& range_;
+  RangeDamage& damage_;
+  long scan_blocks_ = 0;
+  long exported_ = 0;
+  long last_index_ = -1;
+  bool write_failed_ = false;
+};
+
+std::string rangeText(const ScanRange& range) {
+  return std::to_string(range.first) + ":" + (range.last >= 0 ? std::to_string(range.last) : "");
+}
+
+}  // namespace
+
+int runExport(const ExportOptions& options) {
+  const std::string problem = logProblem(options.log);
+  if (!problem.empty()) {
+    tool::report(problem);
+    return tool::kUsage;
+  }
+  tool::OutputFile out;
+  if (!out.open(options.output, options.force)) {
+    tool::report(out.what());
+    return tool::kUsage;
+  }
+  auto writer = makeScanWriter(options.format, options.cartesian, options.log, out);
+  long points = -1;
+  if (writer->needsPointCount() && !out.canRewrite()) {
+    ReadingCounter counter(options.scans);
+    walkLog(options.log, counter, "count " + options.log);
+    points = counter.readings();
+  }
+
+  RangeDamage damage(options.log, options.scans);
+  const bool begun = writer->begin(points);
+  ExportPipeline pipeline(*writer, out);
+  Exporter exporter(pipeline, options.scans, damage);
+  const WalkResult walk = walkLog(options.log, exporter, "export " + options.log);
+  const bool written = pipeline.finish();
+  if (walk.read_error) {
+    tool::report(tool::located(options.log, walk.last_line, "cannot be read further"));
+    return tool::kUsage;
+  }
+  if (walk.scans == 0) {
+    tool::report(tool::located(options.log, 0, "holds no scans"));
+    return tool::kProblem;
+  }
+  if (exporter.exported() == 0) {
+    tool::report(tool::located(options.log, 0,
+                               "no scans in " + rangeText(options.scans) + ": the last is scan " +
+                                   std::to_string(exporter.lastIndex())));
+    return tool::kUsage;
+  }
+  if (!begun || !written || exporter.writeFailed() || !writer->end(pipeline.readings()) ||
+      !out.commit()) {
+    tool::report(out.what().empty() ? out.name() + ": cannot be written" : out.what());
+    return tool::kProblem;
+  }
+  return damage.count() > 0 ? tool::kProblem : tool::kSuccess;
+}
+
+}  // namespace rimo_log

@@ -1,0 +1,298 @@
+#include "export_writers.h"
+
+#include <charconv>
+#include <cstring>
+#include <vector>
+
+#include "sensor/range_sensor.h"
+#include "tool/output_file.h"
+
+namespace rimo_log {
+
+namespace {
+
+// Digits of a cloud's point count when the header is written before the count is known: it
+// is filled in at the end, zero-padded to this width, which holds any count a log can give.
+constexpr int kCountWidth = 15;
+// The text of each step and its direction, made once for the parameters in force: every
+// scan of a log has the same directions, and a double's text costs more than all the rest
+// of a row.
+class StepTexts {
+ public:
+  // Before the scan's steps: its sensor and parameters.
+  void use(const DecodedScan& scan) {
+    sensor_ = scan.sensor;
+    if (sameParameters(*scan.parameter, parameter_)) return;
+    parameter_ = *scan.parameter;
+    angles_.clear();
+    steps_and_angles_.clear();
+  }
+
+  // "-2.0862138715244723"
+  const Slot& angle(int step) {
+    fill(step);
+    return angles_[static_cast<std::size_t>(step)];
+  }
+  // "44,-2.0862138715244723,"
+  const Slot& stepAndAngle(int step) {
+    fill(step);
+    return steps_and_angles_[static_cast<std::size_t>(step)];
+  }
+
+ private:
+  void fill(int step) {
+    while (static_cast<int>(angles_.size()) <= step) {
+      const int next = static_cast<int>(angles_.size());
+      Slot angle;
+      const double radians = sensor_->index2rad(next);
+      angle.length = static_cast<std::size_t>(
+          std::to_chars(angle.text, angle.text + Slot::kRoom, radians).ptr - angle.text);
+      Slot both;
+      char* at = std::to_chars(both.text, both.text + Slot::kRoom, next).ptr;
+      *at++ = ',';
+      std::memcpy(at, angle.text, angle.length);
+      at += angle.length;
+      *at++ = ',';
+      both.length = static_cast<std::size_t>(at - both.text);
+      angles_.push_back(angle);
+      steps_and_angles_.push_back(both);
+    }
+  }
+
+  const lumo::RangeSensor* sensor_ = nullptr;
+  lumo::SensorParameter parameter_;
+  std::vector<Slot> angles_;
+  std::vector<Slot> steps_and_angles_;
+};
+
+std::string paddedCount(long count) {
+  std::string digits = std::to_string(count);
+  if (digits.size() < static_cast<std::size_t>(kCountWidth)) {
+    digits.insert(0, static_cast<std::size_t>(kCountWidth) - digits.size(), '0');
+  }
+  return digits;
+}
+
+// A file name fit for a header comment: one line, printable.
+std::string printable(const std::string& text) {
+  std::string clean = text;
+  for (char& c : clean) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+  }
+  return clean;
+}
+
+// CSV: one row per reading, "scan,timestamp,step,angle,distance[,x,y]".
+class CsvFormatter : public ScanFormatter {
+ public:
+  explicit CsvFormatter(bool cartesian) : cartesian_(cartesian) {}
+
+  long format(const DecodedScan& scan, Text& text) override {
+    keptReadings(scan, cartesian_ ? kPoints : kStepsOnly, readings_);
+    steps_.use(scan);
+    // "scan,timestamp," is the same on every row of the scan.
+    Slot prefix;
+    char* at = std::to_chars(prefix.text, prefix.text + Slot::kRoom, scan.index).ptr;
+    *at++ = ',';
+    at = std::to_chars(at, prefix.text + Slot::kRoom, scan.timestamp).ptr;
+    *at++ = ',';
+    prefix.length = static_cast<std::size_t>(at - prefix.text);
+    text.reserve(readings_.size() * (2 * Slot::kRoom + 3 * kNumberWidth) + Slot::kRoom);
+    for (const Reading& reading : readings_) {
+      text.put(prefix);
+      text.put(steps_.stepAndAngle(reading.step));
+      text.put(reading.distance);
+      if (cartesian_) {
+        text.put(',');
+        text.put(static_cast<long>(reading.point.x));
+        text.put(',');
+        text.put(static_cast<long>(reading.point.y));
+      }
+      text.put('\n');
+    }
+    return static_cast<long>(readings_.size());
+  }
+
+ private:
+  bool cartesian_;
+  std::vector<Reading> readings_;
+  StepTexts steps_;
+};
+
+// Newline-delimited JSON: one object per scan, its readings in arrays of one order.
+class NdjsonFormatter : public ScanFormatter {
+ public:
+  explicit NdjsonFormatter(bool cartesian) : cartesian_(cartesian) {}
+
+  long format(const DecodedScan& scan, Text& text) override {
+    keptReadings(scan, cartesian_ ? kPoints : kStepsOnly, readings_);
+    steps_.use(scan);
+    text.reserve(128 + readings_.size() * (5 * (kNumberWidth + 1) + Slot::kRoom));
+    put(text, "{\"scan\":");
+    text.put(scan.index);
+    put(text, ",\"line\":");
+    text.put(scan.line);
+    put(text, ",\"timestamp_ms\":");
+    text.put(scan.timestamp);
+    array(text, "step", [&text](const Reading& r) { text.put(static_cast<long>(r.step)); });
+    array(text, "angle_rad", [this, &text](const Reading& r) { text.put(steps_.angle(r.step)); });
+    array(text, "distance_mm", [&text](const Reading& r) { text.put(r.distance); });
+    if (cartesian_) {
+      array(text, "x_mm", [&text](const Reading& r) { text.put(static_cast<long>(r.point.x)); });
+      array(text, "y_mm", [&text](const Reading& r) { text.put(static_cast<long>(r.point.y)); });
+    }
+    put(text, "}\n");
+    return static_cast<long>(readings_.size());
+  }
+
+ private:
+  static void put(Text& text, const char* literal) { text.put(literal, std::strlen(literal)); }
+
+  template <typename Field>
+  void array(Text& text, const char* name, Field field) {
+    put(text, ",\"");
+    put(text, name);
+    put(text, "\":[");
+    for (std::size_t i = 0; i < readings_.size(); ++i) {
+      if (i > 0) text.put(',');
+      field(readings_[i]);
+    }
+    text.put(']');
+  }
+
+  bool cartesian_;
+  std::vector<Reading> readings_;
+  StepTexts steps_;
+};
+
+// The clouds: one vertex per kept reading, "x y 0 scan".
+class CloudFormatter : public ScanFormatter {
+ public:
+  long format(const DecodedScan& scan, Text& text) override {
+    keptReadings(scan, kPoints, readings_);
+    // " 0 scan\n" is the same on every row of the scan.
+    Slot suffix;
+    std::memcpy(suffix.text, " 0 ", 3);
+    char* at = std::to_chars(suffix.text + 3, suffix.text + Slot::kRoom, scan.index).ptr;
+    *at++ = '\n';
+    suffix.length = static_cast<std::size_t>(at - suffix.text);
+    text.reserve(readings_.size() * (Slot::kRoom + 2 * kNumberWidth + 1) + Slot::kRoom);
+    for (const Reading& reading : readings_) {
+      text.put(static_cast<long>(reading.point.x));
+      text.put(' ');
+      text.put(static_cast<long>(reading.point.y));
+      text.put(suffix);
+    }
+    return static_cast<long>(readings_.size());
+  }
+
+ private:
+  std::vector<Reading> readings_;
+};
+
+class CsvWriter : public ScanWriter {
+ public:
+  CsvWriter(bool cartesian, tool::OutputFile& out) : cartesian_(cartesian), out_(out) {}
+
+  bool begin(long) override {
+    return out_.write(cartesian_ ? "scan,timestamp_ms,step,angle_rad,distance_mm,x_mm,y_mm\n"
+                                 : "scan,timestamp_ms,step,angle_rad,distance_mm\n");
+  }
+  std::unique_ptr<ScanFormatter> formatter() const override {
+    return std::make_unique<CsvFormatter>(cartesian_);
+  }
+  bool end(long) override { return true; }
+
+ private:
+  bool cartesian_;
+  tool::OutputFile& out_;
+};
+
+class NdjsonWriter : public ScanWriter {
+ public:
+  explicit NdjsonWriter(bool cartesian) : cartesian_(cartesian) {}
+
+  bool begin(long) override { return true; }
+  std::unique_ptr<ScanFormatter> formatter() const override {
+    return std::make_unique<NdjsonFormatter>(cartesian_);
+  }
+  bool end(long) override { return true; }
+
+ private:
+  bool cartesian_;
+};
+
+class CloudWriter : public ScanWriter {
+ public:
+  CloudWriter(Format format, const std::string& source, tool::OutputFile& out)
+      : format_(format), source_(printable(source)), out_(out) {}
+
+  bool needsPointCount() const override { return true; }
+
+  bool begin(long points) override {
+    expected_ = points;
+    const std::string count = paddedCount(points < 0 ? 0 : points);
+    std::string header;
+    if (format_ == Format::kPcd) {
+      header = "# .PCD v0.7 - Point Cloud Data file format\n# " + comment() +
+               "\nVERSION 0.7\nFIELDS x y z scan\nSIZE 4 4 4 4\nTYPE F F F U\nCOUNT 1 1 1 1\n"
+               "WIDTH ";
+      count_fields_.push_back(header.size());
+      header += count + "\nHEIGHT 1\nVIEWPOINT 0 0 0 1 0 0 0\nPOINTS ";
+      count_fields_.push_back(header.size());
+      header += count + "\nDATA ascii\n";
+    } else {
+      header = "ply\nformat ascii 1.0\ncomment " + comment() + "\nelement vertex ";
+      count_fields_.push_back(header.size());
+      header += count +
+                "\nproperty float x\nproperty float y\nproperty float z\nproperty uint scan\n"
+                "end_header\n";
+    }
+    return out_.write(header);
+  }
+
+  std::unique_ptr<ScanFormatter> formatter() const override {
+    return std::make_unique<CloudFormatter>();
+  }
+
+  bool end(long points) override {
+    if (expected_ >= 0) return points == expected_;
+    const std::string count = paddedCount(points);
+    if (count.size() != static_cast<std::size_t>(kCountWidth)) return false;
+    for (std::size_t offset : count_fields_) {
+      if (!out_.rewrite(offset, count)) return false;
+    }
+    return true;
+  }
+
+ private:
+  std::string comment() const {
+    return "rimo-log export of " + source_ +
+           ": x and y in millimetres in the scan view's frame (sensor at the origin, front "
+           "toward +y), z = 0, scan = the scan's index";
+  }
+
+  Format format_;
+  std::string source_;
+  tool::OutputFile& out_;
+  std::vector<std::size_t> count_fields_;
+  long expected_ = -1;
+};
+
+}  // namespace
+
+std::unique_ptr<ScanWriter> makeScanWriter(Format format, bool cartesian, const std::string& source,
+                                           tool::OutputFile& out) {
+  switch (format) {
+    case Format::kCsv:
+      return std::make_unique<CsvWriter>(cartesian, out);
+    case Format::kNdjson:
+      return std::make_unique<NdjsonWriter>(cartesian);
+    case Format::kPcd:
+    case Format::kPly:
+      return std::make_unique<CloudWriter>(format, source, out);
+  }
+  return nullptr;
+}
+
+}  // namespace rimo_log

@@ -1,0 +1,254 @@
+// rimo-log info: what a log holds, on one screen or as one JSON object.
+
+#include <cstdio>
+#include <iostream>
+#include <sstream>
+
+#include "commands.h"
+#include "json_text.h"
+#include "log_summary.h"
+#include "tool/program.h"
+
+namespace rimo_log {
+
+namespace {
+
+// One screen: the first few of each list; JSON keeps more, and both give the full counts.
+constexpr std::size_t kListedOnScreen = 8;
+constexpr std::size_t kListedInJson = 1000;
+
+std::string megabytes(std::uint64_t bytes) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / 1e6);
+  return text;
+}
+
+std::string seconds(long long ms) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f s", static_cast<double>(ms) / 1000.0);
+  return text;
+}
+
+std::string parameterText(const lumo::SensorParameter& p) {
+  std::ostringstream text;
+  text << p.model << ": " << p.distanceMin << " to " << p.distanceMax << " mm, steps " << p.areaMin
+       << " to " << p.areaMax << " of " << p.areaResolution << ", front " << p.areaFront << ", "
+       << p.scanRpm << " rpm";
+  return text.str();
+}
+
+std::string captureKinds(const LogSummary& s) {
+  std::vector<std::string> kinds;
+  if (s.single_shot > 0) kinds.push_back(std::to_string(s.single_shot) + " single-shot (GD, GS)");
+  if (s.continuous > 0) kinds.push_back(std::to_string(s.continuous) + " continuous (MD, MS)");
+  if (s.intensity > 0) {
+    kinds.push_back(std::to_string(s.intensity) + " continuous with intensity (ME)");
+  }
+  std::string text;
+  for (const std::string& kind : kinds) text += (text.empty() ? "" : ", ") + kind;
+  return text.empty() ? "none decoded" : text;
+}
+
+std::string range(int low, int high) {
+  return low == high ? std::to_string(low) : std::to_string(low) + " to " + std::to_string(high);
+}
+
+template <typename T, typename Line>
+void printList(std::ostream& out, const CappedList<T>& list, Line line) {
+  for (const T& entry : list.first) out << "              " << line(entry) << "\n";
+  if (list.total > static_cast<long>(list.first.size())) {
+    out << "              ... and " << list.total - static_cast<long>(list.first.size())
+        << " more\n";
+  }
+}
+
+std::string gapText(const TimeGap& gap) {
+  const std::string how = gap.step_ms < 0 ? std::to_string(-gap.step_ms) + " ms back"
+                                          : std::to_string(gap.step_ms) + " ms after the last";
+  return "scan " + std::to_string(gap.scan) + " (line " + std::to_string(gap.line) + "): " + how;
+}
+
+void printScreen(const LogSummary& s, std::ostream& out) {
+  out << s.file << "\n";
+  out << "  size        " << megabytes(s.bytes) << " (" << s.bytes << " bytes)\n";
+  out << "  blocks      " << s.blocks << ": " << s.scan_blocks << " scan, " << s.parameter_blocks
+      << " parameter (PP), " << s.laser_on_blocks << " laser-on (BM), " << s.acknowledgement_blocks
+      << " acknowledgement, " << s.other_blocks << " other, " << s.empty_blocks << " empty\n";
+  out << "  scans       " << s.scan_blocks << ", " << s.shown_scans
+      << " shown: " << captureKinds(s);
+  if (s.min_group >= 0) {
+    out << "; grouping " << range(s.min_group, s.max_group) << ", steps " << s.first_step << " to "
+        << s.last_step;
+  }
+  out << "\n";
+  if (s.timed_scans > 0) {
+    out << "  time        " << s.first_time << " to " << s.last_time << " ms, "
+        << seconds(s.span_ms);
+    if (s.span_ms > 0) {
+      std::ostringstream rate;
+      rate.precision(3);
+      rate << static_cast<double>(s.timed_scans - 1) * 1000.0 / static_cast<double>(s.span_ms);
+      out << ", " << rate.str() << " scans/s";
+    }
+    if (s.wraps > 0) {
+      out << "; the 24-bit time stamp wrapped "
+          << (s.wraps == 1 ? "once" : std::to_string(s.wraps) + " times");
+    }
+    if (s.timed_scans < s.scan_blocks)
+      out << "; " << s.scan_blocks - s.timed_scans << " without time";
+    out << "\n";
+  } else {
+    out << "  time        no time stamps\n";
+  }
+  if (s.scan_blocks > 0) {
+    out << "  parameters  " << parameterText(s.start)
+        << (s.start_line > 0 ? " (line " + std::to_string(s.start_line) + ")"
+                             : " (the player's own)")
+        << "\n";
+    printList(out, s.changes, [](const ParameterChange& change) {
+      return "from scan " + std::to_string(change.scan) + " (line " + std::to_string(change.line) +
+             "): " + parameterText(change.parameter);
+    });
+  }
+  out << "  damaged     " << (s.damaged.total == 0 ? "none" : std::to_string(s.damaged.total))
+      << "\n";
+  printList(out, s.damaged, [](const DamagedBlock& block) {
+    return "line " + std::to_string(block.line) + ": " + block.what;
+  });
+  if (s.timed_scans > 1) {
+    out << "  gaps        " << (s.gaps.total == 0 ? "none" : std::to_string(s.gaps.total))
+        << " (steps back, or over " << s.gap_threshold_ms << " ms: five times the usual spacing)\n";
+    printList(out, s.gaps, gapText);
+  }
+}
+
+void jsonParameter(JsonText& json, const lumo::SensorParameter& p) {
+  json.beginObject();
+  json.field("model", p.model);
+  json.field("distance_min_mm", p.distanceMin);
+  json.field("distance_max_mm", p.distanceMax);
+  json.field("area_resolution", p.areaResolution);
+  json.field("area_min", p.areaMin);
+  json.field("area_max", p.areaMax);
+  json.field("area_front", p.areaFront);
+  json.field("scan_rpm", p.scanRpm);
+  json.endObject();
+}
+
+void printJson(const LogSummary& s, std::ostream& out) {
+  JsonText json;
+  json.beginObject();
+  json.field("file", s.file);
+  json.field("bytes", static_cast<long long>(s.bytes));
+  json.key("blocks");
+  json.beginObject();
+  json.field("total", s.blocks);
+  json.field("scan", s.scan_blocks);
+  json.field("parameter", s.parameter_blocks);
+  json.field("laser_on", s.laser_on_blocks);
+  json.field("acknowledgement", s.acknowledgement_blocks);
+  json.field("other", s.other_blocks);
+  json.field("empty", s.empty_blocks);
+  json.endObject();
+  json.key("scans");
+  json.beginObject();
+  json.field("total", s.scan_blocks);
+  json.field("shown", s.shown_scans);
+  json.field("single_shot", s.single_shot);
+  json.field("continuous", s.continuous);
+  json.field("continuous_with_intensity", s.intensity);
+  if (s.min_group >= 0) {
+    json.field("grouping_min", s.min_group);
+    json.field("grouping_max", s.max_group);
+    json.field("first_step", s.first_step);
+    json.field("last_step", s.last_step);
+  }
+  json.endObject();
+  json.key("time");
+  json.beginObject();
+  json.field("timed_scans", s.timed_scans);
+  if (s.timed_scans > 0) {
+    json.field("first_ms", s.first_time);
+    json.field("last_ms", s.last_time);
+    json.field("span_ms", s.span_ms);
+    json.field("wraps", s.wraps);
+    if (s.span_ms > 0) {
+      json.field("scans_per_second",
+                 static_cast<double>(s.timed_scans - 1) * 1000.0 / static_cast<double>(s.span_ms));
+    }
+  }
+  json.endObject();
+  if (s.scan_blocks > 0) {
+    json.key("parameters");
+    json.beginObject();
+    json.key("start");
+    jsonParameter(json, s.start);
+    json.field("start_line", s.start_line);
+    json.field("changes_total", s.changes.total);
+    json.key("changes");
+    json.beginArray();
+    for (const ParameterChange& change : s.changes.first) {
+      json.beginObject();
+      json.field("scan", change.scan);
+      json.field("line", change.line);
+      json.key("parameters");
+      jsonParameter(json, change.parameter);
+      json.endObject();
+    }
+    json.endArray();
+    json.endObject();
+  }
+  json.field("damaged_total", s.damaged.total);
+  json.key("damaged");
+  json.beginArray();
+  for (const DamagedBlock& block : s.damaged.first) {
+    json.beginObject();
+    json.field("block", block.block);
+    json.field("line", block.line);
+    json.field("what", block.what);
+    json.endObject();
+  }
+  json.endArray();
+  json.field("gap_threshold_ms", s.gap_threshold_ms);
+  json.field("gaps_total", s.gaps.total);
+  json.key("gaps");
+  json.beginArray();
+  for (const TimeGap& gap : s.gaps.first) {
+    json.beginObject();
+    json.field("scan", gap.scan);
+    json.field("line", gap.line);
+    json.field("step_ms", gap.step_ms);
+    json.endObject();
+  }
+  json.endArray();
+  json.endObject();
+  out << json.text() << "\n";
+}
+
+}  // namespace
+
+int runInfo(const InfoOptions& options) {
+  const std::string problem = logProblem(options.log);
+  if (!problem.empty()) {
+    tool::report(problem);
+    return tool::kUsage;
+  }
+  const LogSummary summary = summarize(options.log, options.json ? kListedInJson : kListedOnScreen);
+  if (options.json) {
+    printJson(summary, std::cout);
+  } else {
+    printScreen(summary, std::cout);
+  }
+  std::cout.flush();
+  if (summary.read_error) {
+    tool::report(tool::located(options.log, summary.read_error_line, "cannot be read further"));
+    return tool::kUsage;
+  }
+  if (summary.scan_blocks == 0) {
+    tool::report(tool::located(options.log, 0, "holds no scans"));
+    return tool::kProblem;
+  }
+  return summary.damaged.total > 0 ? tool::kProblem : tool::kSuccess;
+}
+
+}  // namespace rimo_log

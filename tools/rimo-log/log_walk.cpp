@@ -1,0 +1,79 @@
+#include "log_walk.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <vector>
+
+#include "tool/input_file.h"
+#include "tool/program.h"
+#include "tool/progress.h"
+
+namespace rimo_log {
+
+namespace {
+
+// The lines of the file, for the progress bar: the feeder reports where it is by line.
+// Only counted when a bar is drawn; a pass of memchr costs little beside the decoding.
+std::uint64_t lineCount(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  std::vector<char> buffer(1 << 20);
+  std::uint64_t lines = 0;
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+    if (got <= 0) break;
+    const char* p = buffer.data();
+    const char* end = p + got;
+    while ((p = static_cast<const char*>(
+                std::memchr(p, '\n', static_cast<std::size_t>(end - p)))) != nullptr) {
+      ++lines;
+      ++p;
+    }
+  }
+  ::close(fd);
+  return lines;
+}
+
+// Passes the feeder's reports on to the listener.
+class Relay : public LogFeeder::Observer {
+ public:
+  explicit Relay(LogListener& listener) : listener_(listener) {}
+  void blockRead(const LogFeeder::Block& block) override { listener_.block(block); }
+  void damageFound(const LogFeeder::Damage& damage) override { listener_.damage(damage); }
+
+ private:
+  LogListener& listener_;
+};
+
+}  // namespace
+
+std::string logProblem(const std::string& path) {
+  const std::string why = tool::unreadableBecause(path);
+  return why.empty() ? why : tool::located(path, 0, why);
+}
+
+WalkResult walkLog(const std::string& path, LogListener& listener, const std::string& progress) {
+  tool::Progress bar(progress, tool::Progress::wanted() ? lineCount(path) : 0);
+  LogDecoder log(path);
+  Relay relay(listener);
+  log.setObserver(&relay);
+  WalkResult result;
+  std::vector<long> data;
+  long timestamp = 0;
+  while (log.next(data, &timestamp)) {
+    const LogFeeder::Scan& scan = log.scan();
+    ++result.scans;
+    const DecodedScan decoded{scan.index, scan.line,     timestamp,
+                              &data,      &log.sensor(), &scan.parameter};
+    bar.update(static_cast<std::uint64_t>(scan.line));
+    if (!listener.scan(scan, decoded)) break;
+  }
+  result.last_line = log.reader().blockLine();
+  result.read_error = !log.reader().eof() && log.reader().failed();
+  return result;
+}
+
+}  // namespace rimo_log

@@ -1,0 +1,38 @@
+#pragma once
+
+// One run of a log through the shared feeder (LogDecoder, the player's own dispatch and
+// decoding): every block, every damaged block and every scan, told to a listener, with a
+// progress bar on a terminal. Streams: one block at a time.
+
+#include <string>
+
+#include "app/log_feeder.h"
+#include "scan_readings.h"
+
+namespace rimo_log {
+
+class LogListener {
+ public:
+  virtual ~LogListener() = default;
+  virtual void block(const LogFeeder::Block& /*block*/) {}
+  virtual void damage(const LogFeeder::Damage& /*damage*/) {}
+  // Every scan block after its capture; decoded.data holds the readings when scan.count is
+  // above 0 (the scan the view shows). False stops the run.
+  virtual bool scan(const LogFeeder::Scan& /*scan*/, const DecodedScan& /*decoded*/) {
+    return true;
+  }
+};
+
+// Why the log at path cannot be read, as a message naming it; empty when it can be.
+std::string logProblem(const std::string& path);
+
+struct WalkResult {
+  long scans = 0;           // scan blocks read
+  bool read_error = false;  // the file could not be read to its end
+  long last_line = 0;       // where reading stopped
+};
+
+// Reads the log to its end, or until the listener stops it. progress labels the bar.
+WalkResult walkLog(const std::string& path, LogListener& listener, const std::string& progress);
+
+}  // namespace rimo_log

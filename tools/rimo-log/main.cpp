@@ -1,0 +1,234 @@
+// rimo-log: what a log of recorded RIMO 2.0 responses holds, whether it is intact, its
+// readings as CSV, JSON or point clouds, and pictures of its scans; every log decoded by
+// the player's own path, so what it reports is what the player shows.
+
+#include <CLI/CLI.hpp>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <map>
+
+#include "commands.h"
+#include "tool/program.h"
+
+namespace {
+
+using rimo_log::Format;
+
+constexpr int kLargestSide = 16384;
+
+// A validator from a parse function that returns why a text is no good ("" when it is).
+CLI::Validator checkedBy(std::function<std::string(const std::string&)> why, const char* name) {
+  return CLI::Validator(
+      [why](std::string& text) {
+        const std::string reason = why(text);
+        return reason.empty() ? reason : text + " " + reason;
+      },
+      "", name);
+}
+
+std::string scanRangeProblem(const std::string& text) {
+  rimo_log::ScanRange range;
+  return rimo_log::parseScanRange(text, range);
+}
+
+// "800x600" into width and height; "" when it is good.
+std::string parseSize(const std::string& text, int& width, int& height) {
+  const auto x = text.find('x');
+  const std::string why = "is no picture size (WxH, e.g. 800x600, each from 16 to 16384)";
+  if (x == std::string::npos) return why;
+  const std::string w = text.substr(0, x);
+  const std::string h = text.substr(x + 1);
+  auto side = [](const std::string& digits, int& value) {
+    if (digits.empty() || digits.size() > 5) return false;
+    if (digits.find_first_not_of("0123456789") != std::string::npos) return false;
+    value = std::stoi(digits);
+    return value >= 16 && value <= kLargestSide;
+  };
+  return side(w, width) && side(h, height) ? "" : why;
+}
+
+Format formatNamed(const std::string& name) {
+  if (name == "ndjson") return Format::kNdjson;
+  if (name == "pcd") return Format::kPcd;
+  if (name == "ply") return Format::kPly;
+  return Format::kCsv;
+}
+
+// The format an output's name suggests, for an export without --format.
+Format formatOfName(const std::string& name, Format fallback) {
+  const std::map<std::string, Format> suffixes = {
+      {".csv", Format::kCsv}, {".ndjson", Format::kNdjson}, {".jsonl", Format::kNdjson},
+      {".pcd", Format::kPcd}, {".ply", Format::kPly},
+  };
+  for (const auto& [suffix, format] : suffixes) {
+    if (name.size() > suffix.size() &&
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0) {
+      return format;
+    }
+  }
+  return fallback;
+}
+
+void describeInfo(CLI::App& app, rimo_log::InfoOptions& options) {
+  auto* info = app.add_subcommand(
+      "info",
+      "What a log holds, on one screen: blocks by kind, scans, time span and scan rate, the "
+      "parameters in force and where they change, damaged blocks, gaps in the time stamps");
+  info->add_option("LOG", options.log, "The log")->required();
+  info->add_flag("--json", options.json, "The same as one JSON object");
+}
+
+void describeCheck(CLI::App& app, rimo_log::CheckOptions& options) {
+  auto* check = app.add_subcommand(
+      "check",
+      "Whether logs are intact: one line FILE:LINE: what per damaged block on standard "
+      "output; exit status 0 when every log is intact, 1 when a block is damaged, 2 when a "
+      "file cannot be read");
+  check->add_option("LOG", options.logs, "The logs")->required();
+}
+
+void describeExport(CLI::App& app, rimo_log::ExportOptions& options, CLI::Option*& format) {
+  auto* command = app.add_subcommand(
+      "export",
+      "Every reading the scan view keeps (strictly between the distance limits), streamed: "
+      "CSV, newline-delimited JSON, or one PCD or PLY point cloud");
+  command->add_option("LOG", options.log, "The log")->required();
+  command
+      ->add_option("-o,--output", options.output,
+                   "The file to write (standard output without it, or with -); written beside "
+                   "it and renamed into place when complete")
+      ->type_name("OUT");
+  format = command
+               ->add_option_function<std::string>(
+                   "--format",
+                   [&options](const std::string& name) { options.format = formatNamed(name); },
+                   "csv, ndjson, pcd or ply (default: by the output's suffix, else csv)")
+               ->type_name("FORMAT")
+               ->check(CLI::IsMember({"csv", "ndjson", "pcd", "ply"}));
+  command
+      ->add_option_function<std::string>(
+          "--scans",
+          [&options](const std::string& text) { rimo_log::parseScanRange(text, options.scans); },
+          "Only these scans, counted from 0: FIRST:LAST, FIRST:, :LAST or N")
+      ->type_name("FIRST:LAST")
+      ->check(checkedBy(scanRangeProblem, "scan range"));
+  command->add_flag("--cartesian", options.cartesian,
+                    "x and y [mm] as well, in the scan view's frame (the sensor at the origin, "
+                    "its front toward +y)");
+  command->add_flag("--force", options.force, "Replace an existing output");
+}
+
+void describeRender(CLI::App& app, rimo_log::RenderOptions& options) {
+  auto* render = app.add_subcommand(
+      "render",
+      "A PNG of a scan as the player draws it, by the scan view's own drawing code, without "
+      "any display");
+  render->add_option("LOG", options.log, "The log")->required();
+  render
+      ->add_option("-o,--output", options.output,
+                   "The picture to write; with --scans a name with one number, e.g. "
+                   "frame-%04d.png")
+      ->type_name("PNG")
+      ->required();
+  auto* scan = render->add_option("--scan", options.scan, "The scan to draw, from 0 (0)")
+                   ->type_name("N")
+                   ->check(checkedBy(
+                       [](const std::string& text) {
+                         rimo_log::ScanRange range;
+                         const bool one = rimo_log::parseScanRange(text, range).empty() &&
+                                          text.find(':') == std::string::npos;
+                         return one ? "" : "is no scan index (a whole number from 0)";
+                       },
+                       "scan index"));
+  render
+      ->add_option_function<std::string>(
+          "--scans",
+          [&options](const std::string& text) {
+            rimo_log::parseScanRange(text, options.scans);
+            options.many = true;
+          },
+          "One picture per scan of FIRST:LAST, named by the pattern of -o")
+      ->type_name("FIRST:LAST")
+      ->check(checkedBy(scanRangeProblem, "scan range"))
+      ->excludes(scan);
+  render
+      ->add_option("--history", options.history_ms,
+                   "Scans of the last MS milliseconds as well, as the view keeps them (0)")
+      ->type_name("MS")
+      ->check(CLI::Range(0, std::numeric_limits<int>::max()));
+  render->add_option("--zoom", options.zoom, "Millimetres per pixel (20, the view's own start)")
+      ->type_name("MM_PER_PIXEL")
+      ->check(checkedBy(
+          [](const std::string& text) {
+            char* end = nullptr;
+            const double zoom = std::strtod(text.c_str(), &end);
+            const bool good = !text.empty() && *end == '\0' && zoom >= 1e-3 && zoom <= 1e6;
+            return good ? "" : "is no zoom (millimetres per pixel, from 0.001 to 1000000)";
+          },
+          "zoom"));
+  render
+      ->add_option_function<std::string>(
+          "--size",
+          [&options](const std::string& text) { parseSize(text, options.width, options.height); },
+          "The picture's size in pixels (800x600)")
+      ->type_name("WxH")
+      ->check(checkedBy(
+          [](const std::string& text) {
+            int w = 0;
+            int h = 0;
+            return parseSize(text, w, h);
+          },
+          "size"));
+  render->add_flag("--rays,!--no-rays", options.rays,
+                   "Rays from the sensor to every point, as the player draws them (the "
+                   "default), or the points alone");
+  render->add_flag("--force", options.force, "Replace existing pictures");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  tool::setProgramName("rimo-log");
+  CLI::App app(
+      "What a log of recorded RIMO 2.0 responses holds, whether it is intact, its readings as "
+      "CSV, JSON or point clouds, and pictures of its scans, all decoded as the player decodes "
+      "them.");
+  tool::addVersionFlag(app);
+  app.require_subcommand(1);
+  rimo_log::InfoOptions info;
+  rimo_log::CheckOptions check;
+  rimo_log::ExportOptions export_options;
+  rimo_log::RenderOptions render;
+  CLI::Option* format = nullptr;
+  describeInfo(app, info);
+  describeCheck(app, check);
+  describeExport(app, export_options, format);
+  describeRender(app, render);
+  // After the subcommands, which would inherit it.
+  app.footer(
+      "Subcommands and their options (rimo-log SUBCOMMAND --help tells more):\n"
+      "  info LOG [--json]\n"
+      "  check LOG...\n"
+      "  export LOG [-o OUT] [--format csv|ndjson|pcd|ply] [--scans FIRST:LAST] [--cartesian]\n"
+      "         [--force]\n"
+      "  render LOG -o PNG [--scan N | --scans FIRST:LAST] [--history MS] [--zoom MM_PER_PIXEL]\n"
+      "         [--size WxH] [--no-rays] [--force]\n"
+      "\n"
+      "Exit status: 0 when the work found nothing wrong, 1 when it found a problem (damaged\n"
+      "blocks, a log without scans, an output that could not be written), 2 for a wrong\n"
+      "command line or an input that cannot be read.");
+  const int parsed = tool::parseCommandLine(app, argc, argv);
+  if (parsed >= 0) return parsed;
+
+  if (app.got_subcommand("info")) return rimo_log::runInfo(info);
+  if (app.got_subcommand("check")) return rimo_log::runCheck(check);
+  if (app.got_subcommand("export")) {
+    if (export_options.output == "-") export_options.output.clear();
+    if (format->count() == 0) {
+      export_options.format = formatOfName(export_options.output, Format::kCsv);
+    }
+    return rimo_log::runExport(export_options);
+  }
+  return rimo_log::runRender(render);
+}

@@ -1,0 +1,171 @@
+// rimo-log render: pictures of scans drawn by the scan view's own drawing code, offscreen,
+// with the frames the view would hold at that scan.
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QImage>
+
+#include "commands.h"
+#include "log_walk.h"
+#include "tool/input_file.h"
+#include "tool/output_file.h"
+#include "tool/program.h"
+#include "view/offscreen_render.h"
+#include "view/scan_history.h"
+#include "view/view_state.h"
+
+namespace rimo_log {
+
+namespace {
+
+// The picture as PNG into a file written beside its destination.
+bool savePicture(const QImage& image, const std::string& path, bool force) {
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  if (!image.save(&buffer, "PNG")) {
+    tool::report(tool::located(path, 0, "the picture could not be made into a PNG"));
+    return false;
+  }
+  tool::OutputFile out;
+  if (!out.open(path, force) || !out.write(png.constData(), static_cast<std::size_t>(png.size())) ||
+      !out.commit()) {
+    tool::report(out.what());
+    return false;
+  }
+  return true;
+}
+
+// Feeds every scan to the history as the player's view takes it, and draws those in range.
+class Painter : public LogListener {
+ public:
+  Painter(const RenderOptions& options, const ScanRange& range, const FramePattern* pattern)
+      : options_(options), range_(range), pattern_(pattern) {
+    history_.setHistoryMsec(options.history_ms);
+    state_.width = options.width;
+    state_.height = options.height;
+    state_.zoom_ratio = options.zoom;
+    state_.draw_mode = options.rays ? 1 : 0;
+  }
+
+  void block(const LogFeeder::Block& block) override {
+    if (block.kind == LogFeeder::BlockKind::Scan) current_ = scan_blocks_++;
+  }
+
+  void damage(const LogFeeder::Damage& damage) override {
+    if (!range_.contains(current_)) return;
+    tool::report(tool::located(options_.log, damage.line, damage.what));
+    ++damaged_;
+  }
+
+  bool scan(const LogFeeder::Scan& scan, const DecodedScan& decoded) override {
+    last_index_ = scan.index;
+    if (range_.endsBefore(scan.index)) return false;
+    // A scan the view cannot show leaves its picture as it was, as in the player.
+    if (scan.count > 0) {
+      history_.addScan(*decoded.data, decoded.sensor, static_cast<int>(decoded.timestamp));
+    }
+    if (!range_.contains(scan.index)) return true;
+    ++drawn_;
+    const QImage image = renderer_.render(state_, history_.frames());
+    if (image.isNull()) {
+      tool::report(std::string("cannot draw offscreen: ") + renderer_.what());
+      failed_ = true;
+      return false;
+    }
+    const std::string name = pattern_ != nullptr ? pattern_->name(scan.index) : options_.output;
+    if (!savePicture(image, name, options_.force)) {
+      failed_ = true;
+      return false;
+    }
+    return true;
+  }
+
+  long drawn() const { return drawn_; }
+  long lastIndex() const { return last_index_; }
+  long damaged() const { return damaged_; }
+  bool failed() const { return failed_; }
+
+ private:
+  const RenderOptions& options_;
+  const ScanRange& range_;
+  const FramePattern* pattern_;
+  ScanHistory history_;
+  ViewState state_;
+  OffscreenRenderer renderer_;
+  long scan_blocks_ = 0;
+  long current_ = -1;
+  long last_index_ = -1;
+  long drawn_ = 0;
+  long damaged_ = 0;
+  bool failed_ = false;
+};
+
+std::string wanted(const RenderOptions& options, const ScanRange& range) {
+  if (!options.many) return "no scan " + std::to_string(options.scan);
+  return "no scans in " + std::to_string(range.first) + ":" +
+         (range.last >= 0 ? std::to_string(range.last) : "");
+}
+
+// The first picture of the run that exists already: refused before anything is drawn, so
+// that a run without --force leaves no mix of new and old frames. A run to the end of the
+// log meets its names as it goes.
+std::string firstExisting(const RenderOptions& options, const FramePattern& pattern,
+                          const ScanRange& range) {
+  if (!options.many)
+    return tool::unreadableBecause(options.output) == "no such file" ? "" : options.output;
+  for (long index = range.first; range.last >= 0 && index <= range.last; ++index) {
+    const std::string name = pattern.name(index);
+    if (tool::unreadableBecause(name) != "no such file") return name;
+  }
+  return "";
+}
+
+}  // namespace
+
+int runRender(const RenderOptions& options) {
+  const std::string problem = logProblem(options.log);
+  if (!problem.empty()) {
+    tool::report(problem);
+    return tool::kUsage;
+  }
+  FramePattern pattern;
+  if (options.many) {
+    const std::string why = pattern.parse(options.output);
+    if (!why.empty()) {
+      tool::report("-o " + options.output + ": " + why +
+                   "; one picture per scan needs a name like frame-%04d.png");
+      return tool::kUsage;
+    }
+  }
+  ScanRange range = options.scans;
+  if (!options.many) range = ScanRange{options.scan, options.scan};
+  if (!options.force) {
+    const std::string existing = firstExisting(options, pattern, range);
+    if (!existing.empty()) {
+      tool::report(tool::located(existing, 0, "already exists (--force replaces it)"));
+      return tool::kUsage;
+    }
+  }
+
+  Painter painter(options, range, options.many ? &pattern : nullptr);
+  const WalkResult walk = walkLog(options.log, painter, "render " + options.log);
+  if (painter.failed()) return tool::kProblem;
+  if (walk.read_error) {
+    tool::report(tool::located(options.log, walk.last_line, "cannot be read further"));
+    return tool::kUsage;
+  }
+  if (walk.scans == 0) {
+    tool::report(tool::located(options.log, 0, "holds no scans"));
+    return tool::kProblem;
+  }
+  if (painter.drawn() == 0) {
+    tool::report(tool::located(
+        options.log, 0,
+        wanted(options, range) + ": the last is scan " + std::to_string(painter.lastIndex())));
+    return tool::kUsage;
+  }
+  return painter.damaged() > 0 ? tool::kProblem : tool::kSuccess;
+}
+
+}  // namespace rimo_log

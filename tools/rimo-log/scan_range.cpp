@@ -1,0 +1,84 @@
+#include "scan_range.h"
+
+#include <cerrno>
+#include <cstdlib>
+
+namespace rimo_log {
+
+namespace {
+
+constexpr int kWidestNumber = 20;
+
+// A whole non-negative decimal number; false for anything else.
+bool index(const std::string& text, long& value) {
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return false;
+  errno = 0;
+  value = std::strtol(text.c_str(), nullptr, 10);
+  return errno == 0;
+}
+
+}  // namespace
+
+std::string parseScanRange(const std::string& text, ScanRange& range) {
+  const std::string why = "is no scan range (FIRST:LAST, FIRST:, :LAST or N, counted from 0)";
+  const auto colon = text.find(':');
+  if (colon == std::string::npos) {
+    if (!index(text, range.first)) return why;
+    range.last = range.first;
+    return "";
+  }
+  const std::string first = text.substr(0, colon);
+  const std::string last = text.substr(colon + 1);
+  range = ScanRange();
+  if (first.empty() && last.empty()) return why;
+  if (!first.empty() && !index(first, range.first)) return why;
+  if (!last.empty() && !index(last, range.last)) return why;
+  if (range.last >= 0 && range.last < range.first) return "ends before it begins";
+  return "";
+}
+
+bool FramePattern::looksLikePattern(const std::string& text) {
+  return text.find('%') != std::string::npos;
+}
+
+std::string FramePattern::parse(const std::string& pattern) {
+  before_.clear();
+  after_.clear();
+  int conversions = 0;
+  for (std::size_t i = 0; i < pattern.size(); ++i) {
+    std::string& part = conversions == 0 ? before_ : after_;
+    if (pattern[i] != '%') {
+      part += pattern[i];
+      continue;
+    }
+    if (i + 1 < pattern.size() && pattern[i + 1] == '%') {
+      part += '%';
+      ++i;
+      continue;
+    }
+    std::size_t j = i + 1;
+    zeros_ = j < pattern.size() && pattern[j] == '0';
+    if (zeros_) ++j;
+    const std::size_t digits = j;
+    while (j < pattern.size() && pattern[j] >= '0' && pattern[j] <= '9') ++j;
+    if (j >= pattern.size() || pattern[j] != 'd' || j - digits > 2) {
+      return "holds a conversion other than %d, %Nd or %0Nd";
+    }
+    width_ = j > digits ? std::atoi(pattern.substr(digits, j - digits).c_str()) : 0;
+    if (width_ > kWidestNumber) return "asks for a number wider than 20 digits";
+    if (++conversions > 1) return "holds more than one number";
+    i = j;
+  }
+  if (conversions == 0) return "holds no number (%d, %Nd or %0Nd)";
+  return "";
+}
+
+std::string FramePattern::name(long n) const {
+  std::string digits = std::to_string(n);
+  if (digits.size() < static_cast<std::size_t>(width_)) {
+    digits.insert(0, static_cast<std::size_t>(width_) - digits.size(), zeros_ ? '0' : ' ');
+  }
+  return before_ + digits + after_;
+}
+
+}  // namespace rimo_log

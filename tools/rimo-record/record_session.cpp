@@ -1,0 +1,178 @@
+#include "record_session.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+#include <vector>
+
+#include "recording/live_sensor.h"
+#include "stop_signal.h"
+#include "tool/program.h"
+#include "tool/progress.h"
+
+namespace rimo_record {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How often the loop looks at the stream, the limits and the signal.
+constexpr auto kPoll = std::chrono::milliseconds(20);
+// A sensor that sends no complete response for this long (and for three of its scan
+// periods or intervals, if they are longer) has gone.
+constexpr long kSilentMsec = 2000;
+constexpr auto kStatusEvery = std::chrono::milliseconds(250);
+
+enum class Ending { AsAsked, Vanished, WriteFailed };
+
+double secondsSince(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+std::string kib(std::uint64_t bytes) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f KiB", static_cast<double>(bytes) / 1024.0);
+  return text;
+}
+
+// The progress line on a terminal: scans, their rate and the bytes so far.
+class StatusLine {
+ public:
+  StatusLine(const std::string& log, const recording::LogRecorder& recorder)
+      : log_(log), recorder_(recorder), shown_(tool::Progress::wanted()) {}
+  ~StatusLine() { clear(); }
+
+  void update(Clock::time_point start) {
+    if (!shown_ || Clock::now() - last_ < kStatusEvery) return;
+    last_ = Clock::now();
+    const double seconds = secondsSince(start);
+    const long scans = recorder_.scansWritten();
+    std::fprintf(stderr, "\r%s: %s: %ld scans, %.1f scans/s, %s   ", tool::programName().c_str(),
+                 log_.c_str(), scans, seconds > 0 ? static_cast<double>(scans) / seconds : 0.0,
+                 kib(recorder_.bytesWritten()).c_str());
+    std::fflush(stderr);
+    drawn_ = true;
+  }
+
+  void clear() {
+    if (!drawn_) return;
+    std::fprintf(stderr, "\r%*s\r", 100, "");
+    std::fflush(stderr);
+    drawn_ = false;
+  }
+
+ private:
+  const std::string& log_;
+  const recording::LogRecorder& recorder_;
+  const bool shown_;
+  bool drawn_ = false;
+  Clock::time_point last_{};
+};
+
+class Session {
+ public:
+  explicit Session(const RecordOptions& options) : options_(options) {}
+
+  int run();
+
+ private:
+  Ending takeScans();
+  bool timeIsUp() const { return options_.seconds > 0 && secondsSince(start_) >= options_.seconds; }
+  int finish(Ending ending);
+
+  const RecordOptions& options_;
+  recording::LiveSensor live_;
+  Clock::time_point start_;
+};
+
+int Session::run() {
+  recording::LogRecorder& recorder = live_.recorder();
+  // Refused before any sensor is touched: an output that may not be replaced.
+  if (!recorder.open(options_.output, options_.force)) {
+    tool::report(recorder.what());
+    return tool::kUsage;
+  }
+  catchStopSignals();
+  if (!live_.connect(options_.device, options_.baudrate)) {
+    tool::report(tool::located(options_.device, 0, std::string("no sensor: ") + live_.what()));
+    return tool::kProblem;  // the recorder removes the file it opened
+  }
+  if (stopSignalled()) {
+    tool::report("interrupted before the recording began");
+    return tool::kProblem;
+  }
+  recorder.setScanLimit(options_.scans);
+  if (!recorder.start()) {
+    tool::report(recorder.what());
+    return tool::kProblem;
+  }
+  live_.sensor().setCaptureMode(options_.continuous ? 1 : 0);
+  start_ = Clock::now();
+  return finish(takeScans());
+}
+
+Ending Session::takeScans() {
+  recording::LogRecorder& recorder = live_.recorder();
+  lumo::DaxCtrl& sensor = live_.sensor();
+  const int period = options_.continuous || options_.interval_msec < 0 ? sensor.scanMsec()
+                                                                       : options_.interval_msec;
+  const long silent = std::max(kSilentMsec, 3L * period);
+  StatusLine status(options_.output, recorder);
+  std::vector<long> data;
+  Clock::time_point next_shot = Clock::now();
+  for (;;) {
+    if (stopSignalled() || recorder.full() || timeIsUp()) return Ending::AsAsked;
+    if (recorder.failed()) return Ending::WriteFailed;
+    if (live_.silentFor(silent)) return Ending::Vanished;
+    status.update(start_);
+    if (options_.continuous) {
+      // Never waits: takes what the capture thread buffered (its responses are recorded as
+      // they arrive) and starts the stream again when it ended.
+      sensor.capture(data, nullptr);
+      std::this_thread::sleep_for(kPoll);
+      continue;
+    }
+    const Clock::time_point now = Clock::now();
+    if (now < next_shot) {
+      std::this_thread::sleep_for(std::min<Clock::duration>(next_shot - now, kPoll));
+      continue;
+    }
+    // A shot takes at most about a second, also from a sensor that has gone.
+    sensor.capture(data, nullptr);
+    next_shot = std::max(next_shot + std::chrono::milliseconds(period), Clock::now());
+  }
+}
+
+int Session::finish(Ending ending) {
+  recording::LogRecorder& recorder = live_.recorder();
+  // Nothing that comes while the stream is stopped is written: the log ends on the last
+  // response that was complete at this moment.
+  recorder.stop();
+  const std::string problem = live_.lineProblem();
+  live_.end();
+  const bool written = recorder.finish();
+  const double seconds = secondsSince(start_);
+  const std::string kept = std::to_string(recorder.scansWritten()) + " scans";
+  if (!written) {
+    tool::report(recorder.what());
+    return tool::kProblem;
+  }
+  if (ending == Ending::Vanished) {
+    tool::report(tool::located(options_.device, 0,
+                               "the sensor stopped answering" +
+                                   (problem.empty() ? std::string() : " (" + problem + ")") + "; " +
+                                   options_.output + " keeps the " + kept + " received before"));
+    return tool::kProblem;
+  }
+  char summary[64];
+  std::snprintf(summary, sizeof summary, " in %.1f s, ", seconds);
+  tool::report(options_.output + ": " + kept + summary + kib(recorder.bytesWritten()));
+  return tool::kSuccess;
+}
+
+}  // namespace
+
+int record(const RecordOptions& options) { return Session(options).run(); }
+
+}  // namespace rimo_record
