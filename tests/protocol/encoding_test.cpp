@@ -47,7 +47,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CheckSumTest, AgreesWithTheEncoderOnEveryByteValue) {
   for (int byte = 0; byte < 256; ++byte) {
     const std::string text{'A', static_cast<char>(byte), 'z'};
-    EXPECT_TRUE(lumo::checkSum(text.data(), 3, encoder::checksum(text))) << "byte " << byte;
+    EXPECT_TRUE(lumo::checkSum(text.data(), 3, rimo_encoder::checksum(text))) << "byte " << byte;
   }
 }
 
@@ -119,10 +119,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(DecodeTest, ReversesTheEncoderForEveryTwoAndThreeCharacterValue) {
   for (long value = 0; value < (1L << 18); ++value) {
-    const std::string three = encoder::encode(value, 3);
+    const std::string three = rimo_encoder::encode(value, 3);
     ASSERT_EQ(lumo::decode(three.data(), 3), value) << three;
     if (value < (1L << 12)) {
-      const std::string two = encoder::encode(value, 2);
+      const std::string two = rimo_encoder::encode(value, 2);
       ASSERT_EQ(lumo::decode(two.data(), 2), value) << two;
     }
   }
@@ -130,7 +130,7 @@ TEST(DecodeTest, ReversesTheEncoderForEveryTwoAndThreeCharacterValue) {
 
 TEST(DecodeTest, FourCharacterTimeStampsAcrossTheirRange) {
   for (long value : {0L, 1L, 63L, 64L, 4095L, 262143L, 262144L, 1000000L, 16777214L}) {
-    const std::string text = encoder::encode(value, 4);
+    const std::string text = rimo_encoder::encode(value, 4);
     EXPECT_EQ(lumo::decode(text.data(), 4), value) << text;
   }
 }

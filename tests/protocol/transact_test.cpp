@@ -53,12 +53,12 @@ TEST_P(TransactTest, ExchangesOneCommand) {
   EXPECT_EQ(lines, c.lines);
 }
 
-std::string wire(const std::vector<std::string>& lines) { return encoder::wire(lines, '\r'); }
+std::string wire(const std::vector<std::string>& lines) { return rimo_encoder::wire(lines, '\r'); }
 
 const std::string kPlayerParameterWire =
-    wire(encoder::parameterResponse(encoder::defaultParameter()));
+    wire(rimo_encoder::parameterResponse(rimo_encoder::defaultParameter()));
 const std::vector<std::string> kPlayerParameterLines = [] {
-  auto lines = encoder::parameterResponse(encoder::defaultParameter());
+  auto lines = rimo_encoder::parameterResponse(rimo_encoder::defaultParameter());
   return std::vector<std::string>(lines.begin() + 2, lines.end());
 }();
 const std::string kLongCommand = std::string(90, 'A') + "\r";

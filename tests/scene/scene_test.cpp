@@ -17,7 +17,7 @@ constexpr int kRight = kFront - 256;
 
 class SceneTest : public testing::Test {
  protected:
-  scene::Scene scene_{encoder::defaultParameter()};
+  rimo_scene::Scene scene_{rimo_encoder::defaultParameter()};
 };
 
 TEST_F(SceneTest, WallsLieWhereTheRoomPutsThem) {
@@ -55,12 +55,12 @@ TEST_F(SceneTest, ScanIsIndexedByStep) {
 }
 
 TEST(Scene, UnknownParametersGiveNoReadings) {
-  scene::Scene empty{lumo::SensorParameter()};
+  rimo_scene::Scene empty{lumo::SensorParameter()};
   EXPECT_EQ(empty.distance(10, 0), 0);
   EXPECT_EQ(empty.scan(0), std::vector<long>{0});
   lumo::SensorParameter negative;
   negative.areaMax = -1;
-  EXPECT_TRUE(scene::Scene(negative).scan(0).empty());
+  EXPECT_TRUE(rimo_scene::Scene(negative).scan(0).empty());
 }
 
 }  // namespace

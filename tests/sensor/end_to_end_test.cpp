@@ -153,7 +153,7 @@ TEST_F(EndToEnd, SensorAtARateNotTriedIsNotFound) {
 
 TEST_F(EndToEnd, ReadsTheSensorsParameters) {
   SensorConfig config;
-  config.parameter = encoder::defaultParameter();
+  config.parameter = rimo_encoder::defaultParameter();
   config.parameter.model = "DAX-SIM(test)";
   config.parameter.distanceMin = 30;
   config.parameter.distanceMax = 4500;

@@ -225,7 +225,7 @@ void LiveWindow::pImpl::setRecording(bool on) {
     return;
   }
   const QString path = nextLogPath();
-  recording::LogRecorder& recorder = live_.recorder();
+  rimo_recording::LogRecorder& recorder = live_.recorder();
   if (!recorder.begin(path.toLocal8Bit().toStdString(), false)) {
     refuse(
         LiveWindow::tr("Cannot record: %1").arg(QString::fromLocal8Bit(recorder.what().c_str())));
@@ -237,7 +237,7 @@ void LiveWindow::pImpl::setRecording(bool on) {
 
 QString LiveWindow::pImpl::finishRecording() {
   if (log_path_.isEmpty()) return QString();
-  recording::LogRecorder& recorder = live_.recorder();
+  rimo_recording::LogRecorder& recorder = live_.recorder();
   const bool written = recorder.finish();
   const QString text =
       written
@@ -271,7 +271,7 @@ void LiveWindow::pImpl::showMessage(const QString& text, bool can_connect) {
 }
 
 void LiveWindow::pImpl::updateStatus() {
-  recording::LogRecorder& recorder = live_.recorder();
+  rimo_recording::LogRecorder& recorder = live_.recorder();
   const auto now = std::chrono::steady_clock::now();
   const double seconds = std::chrono::duration<double>(now - last_status_).count();
   const long received = recorder.scansReceived();
