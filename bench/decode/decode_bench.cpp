@@ -290,7 +290,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   const long bytes = rimo_bench::fileBytes(options.log);
-  const double megabytes = bytes / 1e6;
+  const double megabytes = static_cast<double>(bytes) / 1e6;
   std::printf("log %s: %d GD scans of %zu entries (%s ranges), %.1f MB\n", options.log.c_str(),
               options.scans, kScanEntries, ranges.empty() ? "synthetic" : "CARMEN", megabytes);
 

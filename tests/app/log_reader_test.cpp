@@ -100,8 +100,8 @@ const ReaderRow kReaderRows[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, ReadBlock, testing::ValuesIn(kReaderRows),
-                         [](const testing::TestParamInfo<ReaderRow>& info) {
-                           return std::string(info.param.name);
+                         [](const testing::TestParamInfo<ReaderRow>& instance) {
+                           return std::string(instance.param.name);
                          });
 
 TEST(LogReader, BinaryDataIsSplitOnlyAtLf) {

@@ -89,7 +89,7 @@ const IntervalCase kIntervals[] = {
     {"HighSpeedNeverBelowOne", 9, 1000, 1005, 1},
 };
 INSTANTIATE_TEST_SUITE_P(Cases, TimerInterval, ::testing::ValuesIn(kIntervals),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST_F(PlaybackTest, NextDataStopsPlayAndLowersTheSpeedByOne) {
   // Ten seconds apart: no timer runs out while the test looks.
@@ -189,7 +189,7 @@ std::vector<LogShape> logShapes() {
   };
 }
 INSTANTIATE_TEST_SUITE_P(Logs, LoadOf, ::testing::ValuesIn(logShapes()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST_F(PlaybackTest, AnEmptyBlockEndsPlaybackUntilTheNextLoad) {
   const std::string text = logText(singleShotLog({1000, 1100})) + "\n" +

@@ -226,7 +226,7 @@ TEST_P(ClosingBy, StoresGeometryAndTheTypedPathForTheNextStart) {
   EXPECT_EQ(window_->pos(), QPoint(30, 40));
 }
 INSTANTIATE_TEST_SUITE_P(Ways, ClosingBy, ::testing::ValuesIn(kCloseWays),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST_F(WindowTest, ReloadAndF5LoadTheTypedPath) {
   openWindow("");
@@ -299,7 +299,7 @@ TEST_P(FileDialogFrom, CancellingKeepsThePathAndThePlayback) {
   EXPECT_EQ(shownTimestamp(), 1200) << "playback goes on where it was";
 }
 INSTANTIATE_TEST_SUITE_P(Ways, FileDialogFrom, ::testing::ValuesIn(kDialogWays),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST_F(WindowTest, AboutBoxNamesTheProgramAndWhereToReportBugs) {
   openWindow("");

@@ -147,8 +147,8 @@ TEST_P(BadInputTest, CommandExchangeFailsCleanly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Damage, BadInputTest, testing::ValuesIn(badInputCases()),
-                         [](const testing::TestParamInfo<BadInputCase>& info) {
-                           return info.param.name;
+                         [](const testing::TestParamInfo<BadInputCase>& instance) {
+                           return instance.param.name;
                          });
 
 }  // namespace

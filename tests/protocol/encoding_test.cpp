@@ -42,7 +42,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ChecksumCase{"HighByte", "\xff", 1, 'o', true},
                     ChecksumCase{"HighBytesWrapTheSum", "\x80\x80", 2, '0', true},
                     ChecksumCase{"NulIsCounted", std::string("0\0", 2), 2, '`', true}),
-    [](const testing::TestParamInfo<ChecksumCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<ChecksumCase>& instance) { return instance.param.name; });
 
 TEST(CheckSumTest, AgreesWithTheEncoderOnEveryByteValue) {
   for (int byte = 0; byte < 256; ++byte) {
@@ -94,8 +94,8 @@ INSTANTIATE_TEST_SUITE_P(ValidCharacters, DecodeTest,
                                          DecodeCase{"OneDigit", "1", 1, 1},
                                          DecodeCase{"SecondDigitWeighs64", "10", 2, 64},
                                          DecodeCase{"CountLimitsTheCharacters", "0m2oo", 3, 3906}),
-                         [](const testing::TestParamInfo<DecodeCase>& info) {
-                           return info.param.name;
+                         [](const testing::TestParamInfo<DecodeCase>& instance) {
+                           return instance.param.name;
                          });
 
 // Characters outside 0x30..0x6F are not rejected: the digit is (character - 0x30) of a
@@ -115,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
                                "\xff"
                                "00",
                                3, -49 * 4096}),
-    [](const testing::TestParamInfo<DecodeCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<DecodeCase>& instance) { return instance.param.name; });
 
 TEST(DecodeTest, ReversesTheEncoderForEveryTwoAndThreeCharacterValue) {
   for (long value = 0; value < (1L << 18); ++value) {

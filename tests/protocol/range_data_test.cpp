@@ -211,8 +211,8 @@ TEST_P(ReceiveCaptureDataTest, DecodesTheSameWithoutDestinations) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Responses, ReceiveCaptureDataTest, testing::ValuesIn(receiveCases()),
-                         [](const testing::TestParamInfo<ReceiveCase>& info) {
-                           return info.param.name;
+                         [](const testing::TestParamInfo<ReceiveCase>& instance) {
+                           return instance.param.name;
                          });
 
 // What the handler reports about the response it read, for callers that must say what is
@@ -364,8 +364,8 @@ TEST_P(NextResponseTest, StaysIntact) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ClosedResponses, NextResponseTest, testing::ValuesIn(closedCases()),
-                         [](const testing::TestParamInfo<ReceiveCase>& info) {
-                           return info.param.name;
+                         [](const testing::TestParamInfo<ReceiveCase>& instance) {
+                           return instance.param.name;
                          });
 
 // A response given up on is left where it stopped: an unknown echo is not read past, and
@@ -436,7 +436,7 @@ INSTANTIATE_TEST_SUITE_P(
                   wire(rimo_encoder::scanResponse(echo("GD"), 0, {})), 1, true},
         StateCase{"InvalidMdEchoChangesNothing", "", "MD004407250100\r00P\r\r", 0, false},
         StateCase{"UnknownEchoChangesNothing", kMdEndless, "BM\r00P\r\r", 1, true}),
-    [](const testing::TestParamInfo<StateCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<StateCase>& instance) { return instance.param.name; });
 
 TEST(ReceiveFramingTest, EchoMayTakeASecondPerByteLaterLines100Ms) {
   RecordingConnection connection;

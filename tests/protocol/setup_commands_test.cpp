@@ -327,7 +327,7 @@ INSTANTIATE_TEST_SUITE_P(
                       kLaserUnknown,
                       false,
                       115200}),
-    [](const testing::TestParamInfo<HandshakeCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<HandshakeCase>& instance) { return instance.param.name; });
 
 TEST(Handshake, PlayerConnectsToCannedAnswersAlone) {
   lumo::CustomConnection connection;
@@ -524,7 +524,7 @@ INSTANTIATE_TEST_SUITE_P(
         ParameterCase{"Refused", {"PP", "01Q"}, "PP fail."},
         ParameterCase{"OtherEcho", {"VV", "00P"}, "PP fail."},
         ParameterCase{"Silence", {}, "PP fail."}),
-    [](const testing::TestParamInfo<ParameterCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<ParameterCase>& instance) { return instance.param.name; });
 
 TEST(LoadParameter, TakesLinesByPositionAndValuesAsFarAsTheirDigits) {
   struct Row {
@@ -710,7 +710,7 @@ INSTANTIATE_TEST_SUITE_P(
         TimestampCase{"NoLine", {"TM1", "00P"}, false, -7, "response mismatch."},
         TimestampCase{"Refused", {"TM1", "01Q", "00000"}, false, -7, "TM1 fail."},
         TimestampCase{"Silence", {}, false, -7, "TM1 fail."}),
-    [](const testing::TestParamInfo<TimestampCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<TimestampCase>& instance) { return instance.param.name; });
 
 TEST(TimestampMode, EntersWithTM0AndLeavesWithTM2) {
   FakeSensor sensor;

@@ -150,7 +150,7 @@ INSTANTIATE_TEST_SUITE_P(
                      0,
                      "no error.",
                      {"DMIN:20;X"}}),
-    [](const testing::TestParamInfo<ExchangeCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<ExchangeCase>& instance) { return instance.param.name; });
 
 // The status line is two hexadecimal characters and a checksum that is not checked; an
 // older-protocol sensor answers with one character, read as a negative status.
@@ -186,7 +186,7 @@ INSTANTIATE_TEST_SUITE_P(
                     StatusCase{"BlankFirst", " 0P", -1}, StatusCase{"OneCharacterNotHex", "Z", -1},
                     StatusCase{"TwoCharacters", "00", -1},
                     StatusCase{"FourCharacters", "000P", -1}),
-    [](const testing::TestParamInfo<StatusCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<StatusCase>& instance) { return instance.param.name; });
 
 TEST(TransactFramingTest, SendsTheWholeCommandOnceThenReadsWithTheFramingTimeouts) {
   RecordingConnection connection;

@@ -139,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(BufferCase{"Default", 1, {4, 5}}, BufferCase{"Zero", 0, {5}},
                     BufferCase{"Negative", -3, {5}}, BufferCase{"Three", 3, {2, 3, 4, 5}},
                     BufferCase{"Larger", 10, {1, 2, 3, 4, 5}}),
-    [](const testing::TestParamInfo<BufferCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<BufferCase>& instance) { return instance.param.name; });
 
 TEST_F(Continuous, BufferSizeBelongsToTheModeItWasSetIn) {
   sensor_.setCaptureMode(0);
@@ -368,7 +368,7 @@ INSTANTIATE_TEST_SUITE_P(
         StopCase{"Connect",
                  [](DaxCtrl& s) { EXPECT_TRUE(s.connect("dummy", 115200)); },
                  {kStreamRequest, "QT\r", "QT\r", "PP\r"}}),
-    [](const testing::TestParamInfo<StopCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<StopCase>& instance) { return instance.param.name; });
 
 // A live line that goes on talking once its stream broke: noise without a line end, so
 // that no answer to "QT" ever shows. Bytes that wait before a request are dropped on such

@@ -131,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
                                       std::vector<std::string> lines;
                                       return !s.versionLines(lines) && lines.empty();
                                     }}),
-    [](const testing::TestParamInfo<UnconnectedCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<UnconnectedCase>& instance) { return instance.param.name; });
 
 TEST(DaxCtrlDefaults, StoppingBeforeAnyConnectIsHarmless) {
   DaxCtrl sensor;
@@ -467,7 +467,7 @@ INSTANTIATE_TEST_SUITE_P(
                     RequestCase{"StreamSkipTooWide", 1, 44, 725, 1, 10, 0, "MD00440725011000"},
                     RequestCase{"IntensityHasFixedValues", 2, 44, 725, 3, 1, 9,
                                 "ME0000000102001\r"}),
-    [](const testing::TestParamInfo<RequestCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<RequestCase>& instance) { return instance.param.name; });
 
 // Modes
 

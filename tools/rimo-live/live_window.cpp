@@ -72,7 +72,7 @@ void LiveWindow::pImpl::buildActions() {
     return made;
   };
   record_action_ =
-      action(LiveWindow::tr("Record"), "record_action_", QKeySequence(Qt::CTRL | Qt::Key_R));
+      action(LiveWindow::tr("Record"), "record_action_", QKeySequence(QStringLiteral("Ctrl+R")));
   record_action_->setCheckable(true);
   record_action_->setToolTip(
       LiveWindow::tr("Record the sensor's responses into a log the player plays"));
@@ -82,7 +82,7 @@ void LiveWindow::pImpl::buildActions() {
   connect_action_ =
       action(LiveWindow::tr("Connect Again"), "connect_action_", QKeySequence(Qt::Key_F5));
   reset_view_action_ = action(LiveWindow::tr("Reset View"), "reset_view_action_",
-                              QKeySequence(Qt::CTRL | Qt::Key_0));
+                              QKeySequence(QStringLiteral("Ctrl+0")));
   quit_action_ = action(LiveWindow::tr("Quit"), "quit_action_", QKeySequence::Quit);
   connect_button_->setText(connect_action_->text());
 

@@ -103,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
         AnswerCase{"SwitchToRimo2", {}, "RIMO2.0", {"RIMO2.0", "00P"}, olderSensor(false)},
         AnswerCase{"AfterSwitch", {"RIMO2.0"}, "QT", {"QT", "00P"}, olderSensor(false)},
         AnswerCase{"RefusedSwitch", {}, "RIMO2.0", {"RIMO2.0", "E"}, olderSensor(true)}),
-    [](const testing::TestParamInfo<AnswerCase>& info) { return info.param.label; });
+    [](const testing::TestParamInfo<AnswerCase>& instance) { return instance.param.label; });
 
 TEST(SensorModel, ReportsItsParametersAndVersion) {
   SensorConfig config;
