@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-namespace corpus {
+namespace rimo_corpus {
 namespace {
 
 // The line of text that starts at `from`, without its end; CR, LF or both end it.
@@ -80,4 +80,4 @@ std::string memoryFile(const unsigned char* data, std::size_t size, int& fd) {
   return "/proc/self/fd/" + std::to_string(fd);
 }
 
-}  // namespace corpus
+}  // namespace rimo_corpus

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace corpus {
+namespace rimo_corpus {
 
 // The whole file; empty when it cannot be read.
 std::string readFile(const std::string& path);
@@ -34,4 +34,4 @@ bool write(const std::string& dir, const std::string& name, const std::string& b
 // when done). Empty when no such file can be made.
 std::string memoryFile(const unsigned char* data, std::size_t size, int& fd);
 
-}  // namespace corpus
+}  // namespace rimo_corpus

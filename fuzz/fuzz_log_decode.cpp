@@ -94,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t chunk = size > 0 ? 1 + data[0] % 97 : 1;
 
   int fd = -1;
-  const std::string path = corpus::memoryFile(data, size, fd);
+  const std::string path = rimo_corpus::memoryFile(data, size, fd);
   if (path.empty()) return 0;
   {
     RimoLogReader reader(path);

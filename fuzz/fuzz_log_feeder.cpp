@@ -112,7 +112,7 @@ void decodeAsTheTools(const std::string& path, long lines) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size > kMaxInput) return 0;
   int fd = -1;
-  const std::string path = corpus::memoryFile(data, size, fd);
+  const std::string path = rimo_corpus::memoryFile(data, size, fd);
   if (path.empty()) return 0;
   const long lines = lineCount(data, size);
   playAsThePlayer(path, lines);

@@ -206,9 +206,9 @@ class Session {
 
 // The script's blocks as the line's answers; a block without lines is silence.
 std::vector<std::string> answers(const std::string& script) {
-  std::vector<std::string> result = corpus::blocks(script);
+  std::vector<std::string> result = rimo_corpus::blocks(script);
   for (std::string& answer : result) {
-    if (corpus::echo(answer).empty()) answer.clear();
+    if (rimo_corpus::echo(answer).empty()) answer.clear();
   }
   return result;
 }

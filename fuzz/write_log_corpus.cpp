@@ -21,15 +21,15 @@ std::vector<long> ranges(int count, long offset) {
   return values;
 }
 
-encoder::RangeEcho echo(const std::string& command, int first, int last, int group,
-                        int remaining = 0) {
-  return encoder::rangeEcho(command, first, last, group, remaining);
+rimo_encoder::RangeEcho echo(const std::string& command, int first, int last, int group,
+                             int remaining = 0) {
+  return rimo_encoder::rangeEcho(command, first, last, group, remaining);
 }
 
-Block scan(const encoder::RangeEcho& e, long time, int status = 0) {
+Block scan(const rimo_encoder::RangeEcho& e, long time, int status = 0) {
   const int groups = (e.last - e.first + e.group) / (e.group > 0 ? e.group : 1);
   const int values = e.command == "ME" ? 2 * groups : groups;
-  return encoder::scanResponse(e, time, ranges(values, time), status);
+  return rimo_encoder::scanResponse(e, time, ranges(values, time), status);
 }
 
 Block damaged(Block block, std::size_t line, std::size_t at, char ch) {
@@ -60,20 +60,22 @@ void writeLargeBlocks(const std::string& dir) {
 // where a block ends. False when the sample cannot be read or a piece not written.
 bool writeSample(const std::string& dir, const std::string& path) {
   constexpr std::size_t kPiece = 64 * 1024;
-  const std::string name = corpus::stem(path);
-  const std::string log = corpus::readFile(path);
-  bool written = !log.empty() && corpus::write(dir, name + ".log", log);
+  const std::string name = rimo_corpus::stem(path);
+  const std::string log = rimo_corpus::readFile(path);
+  bool written = !log.empty() && rimo_corpus::write(dir, name + ".log", log);
   std::string piece;
   int count = 0;
-  for (const std::string& block : corpus::blocks(log)) {
+  for (const std::string& block : rimo_corpus::blocks(log)) {
     if (!piece.empty() && piece.size() + block.size() > kPiece) {
-      written = corpus::write(dir, name + "-" + std::to_string(++count) + ".log", piece) && written;
+      written =
+          rimo_corpus::write(dir, name + "-" + std::to_string(++count) + ".log", piece) && written;
       piece.clear();
     }
     piece += block;
   }
   if (!piece.empty()) {
-    written = corpus::write(dir, name + "-" + std::to_string(++count) + ".log", piece) && written;
+    written =
+        rimo_corpus::write(dir, name + "-" + std::to_string(++count) + ".log", piece) && written;
   }
   return written;
 }
@@ -91,9 +93,9 @@ int main(int argc, char** argv) {
     }
   }
   writeLargeBlocks(dir);
-  const Block laser_on = encoder::simpleResponse("BM");
-  const Block parameters = encoder::parameterResponse(encoder::defaultParameter());
-  const Block laser_off = encoder::simpleResponse("QT");
+  const Block laser_on = rimo_encoder::simpleResponse("BM");
+  const Block parameters = rimo_encoder::parameterResponse(rimo_encoder::defaultParameter());
+  const Block laser_off = rimo_encoder::simpleResponse("QT");
 
   write(dir, "gd_session.log",
         {laser_on, parameters, scan(echo("GD", 44, 725, 1), 1000),
@@ -101,18 +103,18 @@ int main(int argc, char** argv) {
   write(dir, "gs_grouped.log",
         {laser_on, scan(echo("GS", 0, 100, 3), 50), scan(echo("GS", 10, 20, 0), 60)});
   write(dir, "md_stream.log",
-        {laser_on, encoder::acknowledge(echo("MD", 44, 725, 1, 3)),
-         scan(echo("MD", 44, 725, 1, 2), 200, encoder::kScanStatus),
-         scan(echo("MD", 44, 725, 1, 1), 300, encoder::kScanStatus), laser_off});
+        {laser_on, rimo_encoder::acknowledge(echo("MD", 44, 725, 1, 3)),
+         scan(echo("MD", 44, 725, 1, 2), 200, rimo_encoder::kScanStatus),
+         scan(echo("MD", 44, 725, 1, 1), 300, rimo_encoder::kScanStatus), laser_off});
   write(dir, "ms_me.log",
-        {scan(echo("MS", 100, 200, 2, 0), 7, encoder::kScanStatus),
-         scan(echo("ME", 0, 50, 1, 1), 8, encoder::kScanStatus),
+        {scan(echo("MS", 100, 200, 2, 0), 7, rimo_encoder::kScanStatus),
+         scan(echo("ME", 0, 50, 1, 1), 8, rimo_encoder::kScanStatus),
          scan(echo("ME", 0, 10, 1, 1), 9, 0)});
   write(dir, "crlf.log", {laser_on, scan(echo("GD", 300, 400, 1), 5)}, true);
   write(dir, "damaged.log",
         {damaged(scan(echo("GD", 44, 725, 1), 10), 4, 64, '#'),
          damaged(scan(echo("GD", 44, 725, 1), 20), 1, 2, 'Q'),
-         damaged(scan(echo("MD", 44, 725, 1, 0), 30, encoder::kScanStatus), 0, 14, 'x'),
+         damaged(scan(echo("MD", 44, 725, 1, 0), 30, rimo_encoder::kScanStatus), 0, 14, 'x'),
          {"GD004407250", "00P"},
          {"MD0044072501001"},
          {"ME00440725"},

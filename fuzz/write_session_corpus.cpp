@@ -15,14 +15,16 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-std::string answer(const Lines& lines) { return encoder::wire(lines, '\n'); }
+std::string answer(const Lines& lines) { return rimo_encoder::wire(lines, '\n'); }
 
-std::string ok(const std::string& echo) { return answer(encoder::simpleResponse(echo)); }
+std::string ok(const std::string& echo) { return answer(rimo_encoder::simpleResponse(echo)); }
 
 // Nothing comes back.
 const std::string kSilence = "\n";
 
-std::string parameters() { return answer(encoder::parameterResponse(encoder::defaultParameter())); }
+std::string parameters() {
+  return answer(rimo_encoder::parameterResponse(rimo_encoder::defaultParameter()));
+}
 
 std::vector<long> ranges(int count, long offset) {
   std::vector<long> values;
@@ -32,65 +34,69 @@ std::vector<long> ranges(int count, long offset) {
 
 // A scan of steps 44..725, as a single shot or as the n-th of a stream with `left` to come.
 std::string singleScan(long time) {
-  return answer(encoder::scanResponse(encoder::rangeEcho("GD"), time, ranges(682, time), 0));
+  return answer(
+      rimo_encoder::scanResponse(rimo_encoder::rangeEcho("GD"), time, ranges(682, time), 0));
 }
 
 std::string streamScan(const std::string& command, int left, long time) {
-  const encoder::RangeEcho echo = encoder::rangeEcho(command, 44, 725, 1, left);
-  return answer(encoder::scanResponse(echo, time, ranges(682, time)));
+  const rimo_encoder::RangeEcho echo = rimo_encoder::rangeEcho(command, 44, 725, 1, left);
+  return answer(rimo_encoder::scanResponse(echo, time, ranges(682, time)));
 }
 
 std::string streamAcknowledge(const std::string& command, int times) {
-  return answer(encoder::acknowledge(encoder::rangeEcho(command, 44, 725, 1, times)));
+  return answer(rimo_encoder::acknowledge(rimo_encoder::rangeEcho(command, 44, 725, 1, times)));
 }
 
 // What connecting at 115200 to a sensor found at that rate reads: the probe, then "PP".
 std::string connected() { return ok("QT") + parameters(); }
 
 std::string timestamps(long time) {
-  return ok("TM0") + answer({"TM1", "00P", encoder::withChecksum(encoder::encode(time, 4))}) +
+  return ok("TM0") +
+         answer({"TM1", "00P", rimo_encoder::withChecksum(rimo_encoder::encode(time, 4))}) +
          ok("TM2");
 }
 
 void writeEncoderSessions(const std::string& dir) {
   // Laser off goes out twice: once only sent, once as an exchange.
-  corpus::write(dir, "setup.session",
-                "cvtlg3o\n" + connected() +
-                    answer({"VV", "00P", "VEND:Velmar;x", "PROD:DAX-17KQ;k", "FIRM:1.0;W"}) +
-                    timestamps(4321) + ok("BM") + singleScan(100) + singleScan(200) +
-                    singleScan(300) + ok("QT") + ok("QT"));
+  rimo_corpus::write(dir, "setup.session",
+                     "cvtlg3o\n" + connected() +
+                         answer({"VV", "00P", "VEND:Velmar;x", "PROD:DAX-17KQ;k", "FIRM:1.0;W"}) +
+                         timestamps(4321) + ok("BM") + singleScan(100) + singleScan(200) +
+                         singleScan(300) + ok("QT") + ok("QT"));
   // Found at 115200 and switched to 57600; found only at the third rate tried.
-  corpus::write(dir, "rate_change.session", "c57600\n" + ok("QT") + ok("SS057600") + parameters());
-  corpus::write(dir, "rate_search.session",
-                "c19200\n" + kSilence + kSilence + ok("QT") + ok("SS019200") + parameters());
+  rimo_corpus::write(dir, "rate_change.session",
+                     "c57600\n" + ok("QT") + ok("SS057600") + parameters());
+  rimo_corpus::write(dir, "rate_search.session",
+                     "c19200\n" + kSilence + kSilence + ok("QT") + ok("SS019200") + parameters());
   // An older sensor switched to RIMO 2.0; a sensor left in time-stamp mode.
-  corpus::write(dir, "old_protocol.session",
-                "c\n" + answer({"QT", "E"}) + ok("RIMO2.0") + parameters());
-  corpus::write(dir, "timestamp_mode.session",
-                "c\n" + answer(encoder::simpleResponse("QT", 14)) + ok("TM2") + parameters());
+  rimo_corpus::write(dir, "old_protocol.session",
+                     "c\n" + answer({"QT", "E"}) + ok("RIMO2.0") + parameters());
+  rimo_corpus::write(
+      dir, "timestamp_mode.session",
+      "c\n" + answer(rimo_encoder::simpleResponse("QT", 14)) + ok("TM2") + parameters());
   // A probe answered by the scans of a stream still running, which are read away.
-  corpus::write(dir, "stream_running.session",
-                "cg\n" + streamScan("MD", 0, 5) + parameters() + ok("BM") + singleScan(7));
+  rimo_corpus::write(dir, "stream_running.session",
+                     "cg\n" + streamScan("MD", 0, 5) + parameters() + ok("BM") + singleScan(7));
   // An endless stream stopped by the owner, and a counted one that ends by itself.
   std::string endless = "cm1x3gwg3s\n" + connected() + streamAcknowledge("MD", 0);
   for (int n = 0; n < 3; ++n) endless += streamScan("MD", 0, 1000 + 100 * n);
-  corpus::write(dir, "stream_stopped.session", endless + ok("QT"));
-  corpus::write(dir, "stream_counted.session",
-                "cm1n2x2gwg3s\n" + connected() + streamAcknowledge("MD", 2) +
-                    streamScan("MD", 1, 10) + streamScan("MD", 0, 20));
+  rimo_corpus::write(dir, "stream_stopped.session", endless + ok("QT"));
+  rimo_corpus::write(dir, "stream_counted.session",
+                     "cm1n2x2gwg3s\n" + connected() + streamAcknowledge("MD", 2) +
+                         streamScan("MD", 1, 10) + streamScan("MD", 0, 20));
   // The largest answers: a scan of every step of the widest range, a very long line.
-  const encoder::RangeEcho widest = encoder::rangeEcho("GD", 0, 9999);
-  corpus::write(dir, "large_answers.session",
-                "cr0e9999lgv\n" + connected() + ok("BM") +
-                    answer(encoder::scanResponse(widest, 1, ranges(10000, 1), 0)) +
-                    answer({"VV", "00P", std::string(100000, 'v')}));
+  const rimo_encoder::RangeEcho widest = rimo_encoder::rangeEcho("GD", 0, 9999);
+  rimo_corpus::write(dir, "large_answers.session",
+                     "cr0e9999lgv\n" + connected() + ok("BM") +
+                         answer(rimo_encoder::scanResponse(widest, 1, ranges(10000, 1), 0)) +
+                         answer({"VV", "00P", std::string(100000, 'v')}));
   // Damaged answers: a refused laser (the next capture asks again), a scan with a broken
   // checksum, a stray line before a scan.
   std::string damaged = singleScan(400);
   damaged[damaged.size() / 2] ^= 0x01;
-  corpus::write(dir, "damaged.session",
-                "clgg\n" + connected() + answer(encoder::simpleResponse("BM", 2)) + ok("BM") +
-                    damaged + "x\n" + singleScan(500));
+  rimo_corpus::write(dir, "damaged.session",
+                     "clgg\n" + connected() + answer(rimo_encoder::simpleResponse("BM", 2)) +
+                         ok("BM") + damaged + "x\n" + singleScan(500));
 }
 
 // The plan that replays a recorded session: each block answers the command that asks for
@@ -99,7 +105,7 @@ class ReplayPlan {
  public:
   explicit ReplayPlan(const std::vector<std::string>& blocks) {
     for (std::size_t i = 0; i < blocks.size(); ++i) {
-      const std::string command = corpus::echo(blocks[i]).substr(0, 2);
+      const std::string command = rimo_corpus::echo(blocks[i]).substr(0, 2);
       if (command == "GD") {
         ++captures_;
         continue;
@@ -107,9 +113,9 @@ class ReplayPlan {
       if (i == 0 && command == "QT") {
         add("c");
         ++i;  // the parameters that connecting reads next
-      } else if (command == "MD" && corpus::status(blocks[i]) == "00P") {
+      } else if (command == "MD" && rimo_corpus::status(blocks[i]) == "00P") {
         std::size_t scans = 0;
-        while (i + 1 < blocks.size() && corpus::echo(blocks[i + 1]).rfind("MD", 0) == 0) {
+        while (i + 1 < blocks.size() && rimo_corpus::echo(blocks[i + 1]).rfind("MD", 0) == 0) {
           ++scans;
           ++i;
         }
@@ -144,8 +150,8 @@ class ReplayPlan {
 // False when the sample cannot be read or a session not written.
 bool writeSampleSessions(const std::string& dir, const std::string& path) {
   constexpr std::size_t kBeginning = 12;
-  const std::string name = corpus::stem(path);
-  const std::vector<std::string> blocks = corpus::blocks(corpus::readFile(path));
+  const std::string name = rimo_corpus::stem(path);
+  const std::vector<std::string> blocks = rimo_corpus::blocks(rimo_corpus::readFile(path));
   if (blocks.empty()) return false;
   std::string script;
   bool written = true;
@@ -153,12 +159,12 @@ bool writeSampleSessions(const std::string& dir, const std::string& path) {
     script += blocks[i];
     if (i + 1 == kBeginning) {
       const std::vector<std::string> beginning(blocks.begin(), blocks.begin() + kBeginning);
-      written = corpus::write(dir, name + "-beginning.session",
-                              ReplayPlan(beginning).text() + "\n" + script) &&
+      written = rimo_corpus::write(dir, name + "-beginning.session",
+                                   ReplayPlan(beginning).text() + "\n" + script) &&
                 written;
     }
   }
-  return corpus::write(dir, name + ".session", ReplayPlan(blocks).text() + "\n" + script) &&
+  return rimo_corpus::write(dir, name + ".session", ReplayPlan(blocks).text() + "\n" + script) &&
          written;
 }
 

@@ -34,8 +34,9 @@ std::vector<long> resample(const std::vector<double>& metres) {
 
 std::vector<std::vector<long>> carmenScans(const std::string& gz_path) {
   std::vector<std::vector<long>> scans;
-  carmen::forEachLaserScan(
-      gz_path, [&](const carmen::LaserScan& scan) { scans.push_back(resample(scan.ranges_m)); },
+  rimo_carmen::forEachLaserScan(
+      gz_path,
+      [&](const rimo_carmen::LaserScan& scan) { scans.push_back(resample(scan.ranges_m)); },
       nullptr);
   return scans;
 }
@@ -54,13 +55,13 @@ bool writeBenchLog(const std::string& path, int scans,
                    const std::vector<std::vector<long>>& ranges) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   if (!out) return false;
-  encoder::LogWriter log(out);
-  log.block(encoder::simpleResponse("BM"));
-  log.block(encoder::parameterResponse(encoder::defaultParameter()));
-  encoder::RangeEcho echo;  // GD0044072501
+  rimo_encoder::LogWriter log(out);
+  log.block(rimo_encoder::simpleResponse("BM"));
+  log.block(rimo_encoder::parameterResponse(rimo_encoder::defaultParameter()));
+  rimo_encoder::RangeEcho echo;  // GD0044072501
   for (int i = 0; i < scans; ++i) {
     const auto& values = ranges.empty() ? syntheticScan(i) : ranges[i % ranges.size()];
-    log.block(encoder::scanResponse(echo, (i * 100L) & 0xffffff, values, 0));
+    log.block(rimo_encoder::scanResponse(echo, (i * 100L) & 0xffffff, values, 0));
   }
   return static_cast<bool>(out.flush());
 }

@@ -11,7 +11,7 @@
 #include "connection/custom_connection.h"
 #include "protocol/rimo_handler.h"
 
-namespace bench {
+namespace rimo_bench {
 
 namespace {
 
@@ -113,4 +113,4 @@ void report(const char* name, const Pass& pass, double megabytes) {
     std::printf("  %-12s %ld of %ld scans did not decode\n", "", pass.bad, pass.scans);
 }
 
-}  // namespace bench
+}  // namespace rimo_bench

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace bench {
+namespace rimo_bench {
 
 constexpr std::size_t kScanEntries = 726;  // 44 leading zeros and steps 44..725
 
@@ -32,4 +32,4 @@ long fileBytes(const std::string& path);
 // One row: seconds, MB/s and scans/s, and the decode errors if there were any.
 void report(const char* name, const Pass& pass, double megabytes);
 
-}  // namespace bench
+}  // namespace rimo_bench

@@ -42,10 +42,10 @@
 
 namespace {
 
-using bench::isScan;
-using bench::kScanEntries;
-using bench::Pass;
-using bench::secondsOf;
+using rimo_bench::isScan;
+using rimo_bench::kScanEntries;
+using rimo_bench::Pass;
+using rimo_bench::secondsOf;
 
 struct Options {
   int scans = 20000;
@@ -135,7 +135,7 @@ Pass timed(const std::function<DecodeCount()>& decode) {
 
 Pass wcPass(const std::string& path) {
   Pass pass;
-  pass.seconds = bench::wcSeconds(path);
+  pass.seconds = rimo_bench::wcSeconds(path);
   if (pass.seconds <= 0) pass.bad = 1;
   return pass;
 }
@@ -289,8 +289,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot write %s\n", options.log.c_str());
     return 1;
   }
-  const long bytes = bench::fileBytes(options.log);
-  const double megabytes = bytes / 1e6;
+  const long bytes = rimo_bench::fileBytes(options.log);
+  const double megabytes = static_cast<double>(bytes) / 1e6;
   std::printf("log %s: %d GD scans of %zu entries (%s ranges), %.1f MB\n", options.log.c_str(),
               options.scans, kScanEntries, ranges.empty() ? "synthetic" : "CARMEN", megabytes);
 
@@ -300,7 +300,7 @@ int main(int argc, char** argv) {
       {"wc -l", [&] { return wcPass(log); }, false},
       {"limit", [&] { return timed([&] { return decodeTightly(log); }); }},
       {"reader", [&] { return readerOnly(log); }},
-      {"player path", [&] { return bench::playerPath(log); }},
+      {"player path", [&] { return rimo_bench::playerPath(log); }},
       {"decoder", [&] { return decoderOnly(wires, options.scans); }},
       {"feeder", [&] { return feederPath(log); }},
       {"engine step", [&] { return timed([&] { return runEngineSteps(log, false); }); }},

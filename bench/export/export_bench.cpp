@@ -67,12 +67,12 @@ bool runTool(const std::vector<std::string>& args) {
 
 // One run of rimo-log; out, when named, is removed first (untimed): each export writes a new
 // file, as most do.
-bench::Pass toolPass(const std::vector<std::string>& args, long scans,
-                     const std::string& out = "") {
+rimo_bench::Pass toolPass(const std::vector<std::string>& args, long scans,
+                          const std::string& out = "") {
   if (!out.empty()) std::remove(out.c_str());
-  bench::Pass pass;
+  rimo_bench::Pass pass;
   bool ran = false;
-  pass.seconds = bench::secondsOf([&] { ran = runTool(args); });
+  pass.seconds = rimo_bench::secondsOf([&] { ran = runTool(args); });
   pass.scans = scans;
   pass.bad = ran ? 0 : scans;
   return pass;
@@ -102,22 +102,23 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot write %s\n", log.c_str());
     return 1;
   }
-  const double megabytes = static_cast<double>(bench::fileBytes(log)) / 1e6;
+  const double megabytes = static_cast<double>(rimo_bench::fileBytes(log)) / 1e6;
   std::printf("log %s: %d GD scans (%s ranges), %.1f MB\n", log.c_str(), options.scans,
               ranges.empty() ? "synthetic" : "CARMEN", megabytes);
   std::printf("best of %d passes:\n", options.passes);
 
-  const double wc = bench::wcSeconds(log);
+  const double wc = rimo_bench::wcSeconds(log);
   if (wc > 0) std::printf("  %-16s %8.3f s  %9.1f MB/s\n", "wc -l", wc, megabytes / wc);
-  const bench::Pass player = bench::best(options.passes, [&] { return bench::playerPath(log); });
-  bench::report("player path", player, megabytes);
+  const rimo_bench::Pass player =
+      rimo_bench::best(options.passes, [&] { return rimo_bench::playerPath(log); });
+  rimo_bench::report("player path", player, megabytes);
   const long scans = options.scans;
-  bench::report("check",
-                bench::best(options.passes,
-                            [&] {
-                              return toolPass({"check", log}, scans);
-                            }),
-                megabytes);
+  rimo_bench::report("check",
+                     rimo_bench::best(options.passes,
+                                      [&] {
+                                        return toolPass({"check", log}, scans);
+                                      }),
+                     megabytes);
 
   const struct {
     const char* name;
@@ -129,14 +130,14 @@ int main(int argc, char** argv) {
       {"export pcd", {"--format", "pcd"}},
       {"export ply", {"--format", "ply"}},
   };
-  bench::Pass csv;
+  rimo_bench::Pass csv;
   bool failed = player.bad > 0;
   for (const auto& e : exports) {
     std::vector<std::string> args = {"export", log, "-o", out};
     args.insert(args.end(), e.options.begin(), e.options.end());
-    const bench::Pass pass =
-        bench::best(options.passes, [&] { return toolPass(args, scans, out); });
-    bench::report(e.name, pass, megabytes);
+    const rimo_bench::Pass pass =
+        rimo_bench::best(options.passes, [&] { return toolPass(args, scans, out); });
+    rimo_bench::report(e.name, pass, megabytes);
     if (e.name == std::string("export csv")) csv = pass;
     failed = failed || pass.bad > 0;
   }

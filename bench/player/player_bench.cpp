@@ -84,7 +84,7 @@ double rate(Step step, Restart restart) {
     timed += secondsSince(start);
     if (!more) restart();
   }
-  return steps / timed;
+  return static_cast<double>(steps) / timed;
 }
 
 // Ends an event loop once the button is disabled, as the end of the log disables it.
@@ -121,7 +121,7 @@ double continuousPlay(RimoPlayerWindow& window, RimoPlayerWindow::pImpl& engine)
   if (button->isEnabled()) loop.exec();
   const double seconds = secondsSince(start);
   if (button->isEnabled()) return -1;
-  return (engine.feeder_.scan().index - first + 1) / seconds;
+  return static_cast<double>(engine.feeder_.scan().index - first + 1) / seconds;
 }
 
 struct Spread {

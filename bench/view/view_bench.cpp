@@ -43,7 +43,7 @@ constexpr int kScanMsec = 100;
 // The player's sensor (1024 steps per turn, facing step 384) with all 726 steps
 // measurable.
 lumo::SensorParameter benchParameter() {
-  lumo::SensorParameter p = encoder::defaultParameter();
+  lumo::SensorParameter p = rimo_encoder::defaultParameter();
   p.model = "bench";
   p.areaMin = 0;
   return p;
@@ -79,7 +79,7 @@ class BenchSensor : public lumo::RangeSensor {
 struct Scans {
   Scans() : sensor(benchParameter()), scene(benchParameter()) {}
   BenchSensor sensor;
-  scene::Scene scene;
+  rimo_scene::Scene scene;
 };
 
 Scans& scans() {

@@ -4,8 +4,7 @@
 #include <limits>
 
 namespace lumo {
-namespace {
-}
+namespace {}
 
 int Angle::toDeg() const {
   // Angles are never normalised, so the quotient may not fit an int: it saturates there

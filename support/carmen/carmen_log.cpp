@@ -8,7 +8,7 @@
 #include <cstring>
 #include <sstream>
 
-namespace carmen {
+namespace rimo_carmen {
 namespace {
 
 bool endsWith(const std::string& text, const std::string& tail) {
@@ -89,4 +89,4 @@ bool forEachLaserScan(const std::string& path, const std::function<void(const La
   return false;
 }
 
-}  // namespace carmen
+}  // namespace rimo_carmen

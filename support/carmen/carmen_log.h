@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace carmen {
+namespace rimo_carmen {
 
 // One FLASER line: readings one degree apart from -90 degrees on, in metres, and the
 // time the scan was taken, in seconds.
@@ -24,4 +24,4 @@ bool forEachLaserScan(const std::string& path, const std::function<void(const La
 // Parses one log line; false when it is not a well-formed FLASER line.
 bool parseLaserLine(const std::string& line, LaserScan& scan);
 
-}  // namespace carmen
+}  // namespace rimo_carmen

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-namespace encoder {
+namespace rimo_encoder {
 
 std::string encode(long value, int width) {
   std::string text(width, '0');
@@ -131,4 +131,4 @@ void LogWriter::block(const std::vector<std::string>& lines) {
   out_ << '\n';
 }
 
-}  // namespace encoder
+}  // namespace rimo_encoder

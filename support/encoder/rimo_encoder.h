@@ -10,7 +10,7 @@
 
 #include "protocol/sensor_parameter.h"
 
-namespace encoder {
+namespace rimo_encoder {
 
 // value in `width` characters of 6 bits each (character = bits + 0x30), most significant
 // first. Bits above width * 6 are dropped.
@@ -86,4 +86,4 @@ class LogWriter {
   std::ostream& out_;
 };
 
-}  // namespace encoder
+}  // namespace rimo_encoder

@@ -6,7 +6,7 @@
 
 #include "geometry/angle.h"
 
-namespace scene {
+namespace rimo_scene {
 
 namespace {
 
@@ -67,4 +67,4 @@ std::vector<long> Scene::scan(int scan) const {
   return distances;
 }
 
-}  // namespace scene
+}  // namespace rimo_scene

@@ -8,7 +8,7 @@
 
 #include "protocol/sensor_parameter.h"
 
-namespace scene {
+namespace rimo_scene {
 
 // Millimetres. The room spans [0, width] x [0, depth]; the sensor stands at (x, y) and
 // looks along +x; steps turn counter-clockwise.
@@ -45,4 +45,4 @@ class Scene {
   Room room_;
 };
 
-}  // namespace scene
+}  // namespace rimo_scene

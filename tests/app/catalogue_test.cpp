@@ -156,7 +156,7 @@ const Start kStarts[] = {
     {"AnotherLocaleBesideTheJapaneseCatalogue", "de_DE.UTF-8", true, "de_DE", false},
 };
 INSTANTIATE_TEST_SUITE_P(Starts, StartedWith, ::testing::ValuesIn(kStarts),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& instance) { return std::string(instance.param.name); });
 
 }  // namespace
 }  // namespace player_test

@@ -95,7 +95,7 @@ TEST_P(DamagedBlock, InTheMiddleCostsOnlyItself) {
   expectNoErrorShown();
 }
 INSTANTIATE_TEST_SUITE_P(Kinds, DamagedBlock, ::testing::ValuesIn(kDamages),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST_F(DamagedLogTest, AStrayLaserOnBlockCostsOnlyTheScanAfterIt) {
   // The laser is already on at the second "BM": its canned answer is read in place of the

@@ -100,8 +100,8 @@ const ReaderRow kReaderRows[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, ReadBlock, testing::ValuesIn(kReaderRows),
-                         [](const testing::TestParamInfo<ReaderRow>& info) {
-                           return std::string(info.param.name);
+                         [](const testing::TestParamInfo<ReaderRow>& instance) {
+                           return std::string(instance.param.name);
                          });
 
 TEST(LogReader, BinaryDataIsSplitOnlyAtLf) {
@@ -326,17 +326,17 @@ TEST(LogReader, EndOfFileIsSticky) {
 
 // A log as the encoder writes it, read back block for block, with LF and with CR LF.
 std::vector<Lines> recordedBlocks() {
-  encoder::RangeEcho gd;
-  encoder::RangeEcho md;
+  rimo_encoder::RangeEcho gd;
+  rimo_encoder::RangeEcho md;
   md.command = "MD";
   md.remaining = 99;
   const std::vector<long> values(682, 1234);
-  return {encoder::simpleResponse("BM"),
-          encoder::parameterResponse(encoder::defaultParameter()),
-          encoder::scanResponse(gd, 1000, values, 0),
-          encoder::acknowledge(md),
-          encoder::scanResponse(md, 1100, values),
-          encoder::simpleResponse("QT")};
+  return {rimo_encoder::simpleResponse("BM"),
+          rimo_encoder::parameterResponse(rimo_encoder::defaultParameter()),
+          rimo_encoder::scanResponse(gd, 1000, values, 0),
+          rimo_encoder::acknowledge(md),
+          rimo_encoder::scanResponse(md, 1100, values),
+          rimo_encoder::simpleResponse("QT")};
 }
 
 std::string crlf(const std::string& text) {
@@ -350,7 +350,7 @@ std::string crlf(const std::string& text) {
 
 TEST(LogReader, ReadsAnEncodedLogBlockForBlock) {
   std::ostringstream log;
-  encoder::LogWriter writer(log);
+  rimo_encoder::LogWriter writer(log);
   for (const Lines& block : recordedBlocks()) writer.block(block);
 
   for (const std::string& bytes : {log.str(), crlf(log.str())}) {
@@ -376,7 +376,7 @@ TEST_P(LogInFolder, OpensThroughThePathConversion) {
   const QString path = folder + QString::fromUtf8("/ログ scan.log");
 
   std::ostringstream log;
-  encoder::LogWriter(log).block(encoder::simpleResponse("BM"));
+  rimo_encoder::LogWriter(log).block(rimo_encoder::simpleResponse("BM"));
   QFile out(path);
   ASSERT_TRUE(out.open(QIODevice::WriteOnly));
   out.write(log.str().data(), static_cast<qint64>(log.str().size()));

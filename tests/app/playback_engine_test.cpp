@@ -89,7 +89,7 @@ const IntervalCase kIntervals[] = {
     {"HighSpeedNeverBelowOne", 9, 1000, 1005, 1},
 };
 INSTANTIATE_TEST_SUITE_P(Cases, TimerInterval, ::testing::ValuesIn(kIntervals),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST_F(PlaybackTest, NextDataStopsPlayAndLowersTheSpeedByOne) {
   // Ten seconds apart: no timer runs out while the test looks.
@@ -179,8 +179,9 @@ std::vector<LogShape> logShapes() {
       {"OneScan", one_scan, 1000, false},
       {"OneScanRunningIntoTheEndOfTheFile", unterminated, 1000, false},
       {"NoScans",
-       logText({encoder::simpleResponse("QT"), laserOnBlock(), encoder::simpleResponse("VV")}), -1,
-       false},
+       logText({rimo_encoder::simpleResponse("QT"), laserOnBlock(),
+                rimo_encoder::simpleResponse("VV")}),
+       -1, false},
       {"EmptyFile", "", -1, false},
       {"EmptyBlockAheadOfTheFirstScan", "\n\n" + logText(singleShotLog({1000, 1100})), 1000, true},
       {"EmptyBlockBetweenTheFirstTwoScans",
@@ -188,7 +189,7 @@ std::vector<LogShape> logShapes() {
   };
 }
 INSTANTIATE_TEST_SUITE_P(Logs, LoadOf, ::testing::ValuesIn(logShapes()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST_F(PlaybackTest, AnEmptyBlockEndsPlaybackUntilTheNextLoad) {
   const std::string text = logText(singleShotLog({1000, 1100})) + "\n" +
@@ -228,9 +229,9 @@ TEST_F(PlaybackTest, AShortScanBlockIsPendingAndRecordedNoTime) {
   // next scan wait its whole recorded time.
   EXPECT_EQ(RimoPlayerWindow::pImpl::timestampOf({"GD0044072501", "99b"}, 777), 777);
   EXPECT_EQ(RimoPlayerWindow::pImpl::timestampOf({"GD0044072501", "99b", "0?"}, 777), 777);
-  EXPECT_EQ(
-      RimoPlayerWindow::pImpl::timestampOf({"GD0044072501", "99b", encoder::withChecksum("0Ab0")}),
-      (0x11 << 12) | (0x32 << 6));
+  EXPECT_EQ(RimoPlayerWindow::pImpl::timestampOf(
+                {"GD0044072501", "99b", rimo_encoder::withChecksum("0Ab0")}),
+            (0x11 << 12) | (0x32 << 6));
 
   open({laserOnBlock(), scanBlock(1000, 900), {"GD0044072501", "99b"}, scanBlock(1100, 900)});
   EXPECT_EQ(RimoPlayerWindow::pImpl::timestampOf(engine().pending_block_, 777), 777);
@@ -245,8 +246,8 @@ TEST_F(PlaybackTest, EveryLaserOnBlockAnswersTheLaserOnRequestWhateverItsStatus)
 }
 
 TEST_F(PlaybackTest, OnlyTheFirstAcknowledgementAfterALoadAnswersTheLaserOnRequest) {
-  const encoder::RangeEcho echo{"MD", kFirstStep, kLastStep, 1, 0, 0};
-  const Block ack = encoder::acknowledge(echo);
+  const rimo_encoder::RangeEcho echo{"MD", kFirstStep, kLastStep, 1, 0, 0};
+  const Block ack = rimo_encoder::acknowledge(echo);
   open({ack, ack, scanBlock(echo, 1000, 900), ack, scanBlock(echo, 1100, 900),
         scanBlock(echo, 1200, 900)});
   EXPECT_EQ(shownTimestamp(), 1000);
@@ -293,7 +294,7 @@ TEST_P(StampLine, IsFourCodeCharactersAndTheirChecksum) {
 }
 
 std::vector<StampLineCase> stampLineCases() {
-  const std::string intact = encoder::withChecksum("0;o<");
+  const std::string intact = rimo_encoder::withChecksum("0;o<");
   const Block scan = scanBlock(1000, 900);
   Block line_end_flipped = scan;  // the LF after the echo turned into another byte
   line_end_flipped[0] += static_cast<char>('\n' ^ 0x20) + line_end_flipped[1];
@@ -302,13 +303,13 @@ std::vector<StampLineCase> stampLineCases() {
   junk_after_echo.insert(junk_after_echo.begin() + 1, "#");
   return {
       {"Intact", {"GD0044072501", "00P", intact}, (0x0b << 12) | (0x3f << 6) | 0x0c},
-      {"Highest", {"GD0044072501", "00P", encoder::withChecksum("oooo")}, 16777215},
+      {"Highest", {"GD0044072501", "00P", rimo_encoder::withChecksum("oooo")}, 16777215},
       {"FailsItsChecksum", {"GD0044072501", "00P", "0;o<G"}, kNoTime},
       // The 0x40 bit flipped: the checksum still passes, the character lies beyond the code.
       {"BeyondTheCode", {"GD0044072501", "00P", "p;o<" + intact.substr(4)}, kNoTime},
-      {"BelowTheCode", {"GD0044072501", "00P", encoder::withChecksum("0;\x1fo")}, kNoTime},
-      {"TooShort", {"GD0044072501", "00P", encoder::withChecksum("0;o")}, kNoTime},
-      {"TooLong", {"GD0044072501", "00P", encoder::withChecksum("0;o<0")}, kNoTime},
+      {"BelowTheCode", {"GD0044072501", "00P", rimo_encoder::withChecksum("0;\x1fo")}, kNoTime},
+      {"TooShort", {"GD0044072501", "00P", rimo_encoder::withChecksum("0;o")}, kNoTime},
+      {"TooLong", {"GD0044072501", "00P", rimo_encoder::withChecksum("0;o<0")}, kNoTime},
       {"TwoLines", {"GD0044072501", "99b"}, kNoTime},
       {"FirstDataLineAfterAFlippedLineEnd", line_end_flipped, kNoTime},
       {"StatusLineAfterAJunkLine", junk_after_echo, kNoTime},
@@ -376,7 +377,7 @@ class WithoutLaserOn : public PlaybackTest, public ::testing::WithParamInterface
 
 TEST_P(WithoutLaserOn, EveryScanStillPlays) {
   const bool continuous = std::string(GetParam()) == "MD";
-  const encoder::RangeEcho echo{GetParam(), kFirstStep, kLastStep, 1, 0, 0};
+  const rimo_encoder::RangeEcho echo{GetParam(), kFirstStep, kLastStep, 1, 0, 0};
   open({scanBlock(echo, 1000, 1500), scanBlock(echo, 1100, 1500), scanBlock(echo, 1200, 1500)});
   EXPECT_EQ(shownTimestamp(), 1000) << (continuous ? "continuous" : "single shot");
   clickNext();
@@ -425,7 +426,7 @@ TEST_F(PlaybackTest, AParameterBlockAfterTheLaserOnBlockIsReadAsParameters) {
 TEST_F(PlaybackTest, BlocksOfOtherKindsNeverReachTheConnection) {
   open({laserOnBlock(),
         scanBlock(1000, 900),
-        encoder::simpleResponse("QT"),
+        rimo_encoder::simpleResponse("QT"),
         {"VV", "00P", "VEND:Velmar;X"},
         {"TM1", "00P", "0000P"},
         {"g", "x"},

@@ -26,27 +26,27 @@ QSettings playerSettings() { return QSettings("Velmar LTD.", "Rimo Player"); }
 
 }  // namespace
 
-Block scanBlock(const encoder::RangeEcho& echo, long timestamp, long distance) {
+Block scanBlock(const rimo_encoder::RangeEcho& echo, long timestamp, long distance) {
   const std::vector<long> values((echo.last - echo.first) / std::max(echo.group, 1) + 1, distance);
-  return encoder::scanResponse(echo, timestamp, values);
+  return rimo_encoder::scanResponse(echo, timestamp, values);
 }
 
 Block scanBlock(long timestamp, long distance) {
-  return scanBlock(encoder::RangeEcho{}, timestamp, distance);
+  return scanBlock(rimo_encoder::RangeEcho{}, timestamp, distance);
 }
 
-Block laserOnBlock(int status) { return encoder::simpleResponse("BM", status); }
+Block laserOnBlock(int status) { return rimo_encoder::simpleResponse("BM", status); }
 
 Block parameterBlock(int distance_min, int distance_max) {
-  lumo::SensorParameter parameter = encoder::defaultParameter();
+  lumo::SensorParameter parameter = rimo_encoder::defaultParameter();
   parameter.distanceMin = distance_min;
   parameter.distanceMax = distance_max;
-  return encoder::parameterResponse(parameter);
+  return rimo_encoder::parameterResponse(parameter);
 }
 
 std::string logText(const std::vector<Block>& blocks) {
   std::ostringstream out;
-  encoder::LogWriter writer(out);
+  rimo_encoder::LogWriter writer(out);
   for (const Block& block : blocks) writer.block(block);
   return out.str();
 }

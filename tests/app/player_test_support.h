@@ -28,7 +28,7 @@ constexpr int kLastStep = 725;
 // A single-shot ("GD") scan in which every step reads distance [mm].
 Block scanBlock(long timestamp, long distance);
 // The same for any echo (e.g. a continuous "MD" scan).
-Block scanBlock(const encoder::RangeEcho& echo, long timestamp, long distance);
+Block scanBlock(const rimo_encoder::RangeEcho& echo, long timestamp, long distance);
 // A recorded laser-on response with the given status.
 Block laserOnBlock(int status = 0);
 // A recorded "PP" response: the player's defaults with other distance limits.

@@ -229,7 +229,7 @@ TEST_P(ClosingBy, StoresGeometryAndTheTypedPathForTheNextStart) {
   EXPECT_EQ(window_->pos(), QPoint(30, 40));
 }
 INSTANTIATE_TEST_SUITE_P(Ways, ClosingBy, ::testing::ValuesIn(kCloseWays),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& instance) { return std::string(instance.param.name); });
 
 // Settings files as the player's builds wrote them on closing (tests/app/settings_probe
 // "write X Y WIDTH HEIGHT PATH"), each with a path beyond ASCII: the Qt 5 and the Qt 6
@@ -359,7 +359,7 @@ TEST_P(FileDialogFrom, CancellingKeepsThePathAndThePlayback) {
   EXPECT_EQ(shownTimestamp(), 1200) << "playback goes on where it was";
 }
 INSTANTIATE_TEST_SUITE_P(Ways, FileDialogFrom, ::testing::ValuesIn(kDialogWays),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST_F(WindowTest, AboutBoxNamesTheProgramAndWhereToReportBugs) {
   openWindow("");

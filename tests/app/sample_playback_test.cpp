@@ -70,8 +70,8 @@ std::vector<lumo::Point> pointsOf(const LastScan& scan) {
       if (r <= scan.limits.distance_min || r >= scan.limits.distance_max) continue;
       const double angle =
           (step - scan.limits.front) * 6.283185307179586 / scan.limits.resolution + M_PI / 2;
-      points.push_back(
-          {static_cast<int>(std::cos(angle) * r), static_cast<int>(std::sin(angle) * r)});
+      points.push_back({static_cast<int>(std::cos(angle) * static_cast<double>(r)),
+                        static_cast<int>(std::sin(angle) * static_cast<double>(r))});
     }
   }
   return points;
@@ -130,8 +130,8 @@ TEST_P(SamplePlayback, EndsWithTheLogsLastScanOnTheScreen) {
 INSTANTIATE_TEST_SUITE_P(Samples, SamplePlayback,
                          ::testing::Values("single-shot.log", "continuous.log", "limits-change.log",
                                            "intel-lab.log"),
-                         [](const auto& info) {
-                           std::string name = info.param;
+                         [](const auto& instance) {
+                           std::string name = instance.param;
                            name.erase(std::remove_if(name.begin(), name.end(),
                                                      [](char c) { return !std::isalnum(c); }),
                                       name.end());

@@ -25,10 +25,10 @@ class CarmenLog : public testing::Test {
     return folder_.write(name, text);
   }
 
-  std::vector<carmen::LaserScan> readAll(const std::string& path, bool* ok = nullptr) {
-    std::vector<carmen::LaserScan> scans;
-    const bool read = carmen::forEachLaserScan(
-        path, [&](const carmen::LaserScan& s) { scans.push_back(s); }, &error_);
+  std::vector<rimo_carmen::LaserScan> readAll(const std::string& path, bool* ok = nullptr) {
+    std::vector<rimo_carmen::LaserScan> scans;
+    const bool read = rimo_carmen::forEachLaserScan(
+        path, [&](const rimo_carmen::LaserScan& s) { scans.push_back(s); }, &error_);
     if (ok != nullptr) *ok = read;
     return scans;
   }
@@ -37,7 +37,7 @@ class CarmenLog : public testing::Test {
   std::string error_;
 };
 
-void expectTheTwoScans(const std::vector<carmen::LaserScan>& scans) {
+void expectTheTwoScans(const std::vector<rimo_carmen::LaserScan>& scans) {
   ASSERT_EQ(scans.size(), 2u);
   EXPECT_EQ(scans[0].ranges_m, (std::vector<double>{1.5, 2.25, 81.83}));
   EXPECT_DOUBLE_EQ(scans[0].timestamp_s, 32.9068);
@@ -76,10 +76,10 @@ TEST_F(CarmenLog, ABrokenCompressedFileIsAnError) {
 }
 
 TEST(CarmenLine, RejectsWhatIsNotALaserScan) {
-  carmen::LaserScan scan;
+  rimo_carmen::LaserScan scan;
   for (const char* line : {"", "ODOM 0 0 0 0 0 0 1 pippo 1", "FLASER 0 1 2 3 4 5 6 7 host 8",
                            "FLASER -3 1 2 3", "FLASER x", "FLASER 2 1.0 abc 1 2 3 4 5 6 7 h 8"}) {
-    EXPECT_FALSE(carmen::parseLaserLine(line, scan)) << line;
+    EXPECT_FALSE(rimo_carmen::parseLaserLine(line, scan)) << line;
   }
 }
 

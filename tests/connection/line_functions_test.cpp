@@ -92,8 +92,8 @@ const ReadlineRow kReadlineRows[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, Readline, testing::ValuesIn(kReadlineRows),
-                         [](const testing::TestParamInfo<ReadlineRow>& info) {
-                           return std::string(info.param.name);
+                         [](const testing::TestParamInfo<ReadlineRow>& instance) {
+                           return std::string(instance.param.name);
                          });
 
 TEST(Readline, InMemoryLinesMatchByteByByteOnRandomTraffic) {

@@ -73,8 +73,8 @@ const GrowthRow kGrowthRows[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, RingGrowth, testing::ValuesIn(kGrowthRows),
-                         [](const testing::TestParamInfo<GrowthRow>& info) {
-                           return std::string(info.param.name);
+                         [](const testing::TestParamInfo<GrowthRow>& instance) {
+                           return std::string(instance.param.name);
                          });
 
 TEST(RingBuffer, AppendWrapsAroundTheEndOfTheArray) {

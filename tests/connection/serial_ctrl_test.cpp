@@ -92,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"Under_dev_23", std::string(23, 'n'), "device name too long."},
         NameCase{"Absolute_27", "/tmp/" + std::string(22, 'n'), "No such file or directory."},
         NameCase{"Absolute_28", "/tmp/" + std::string(23, 'n'), "device name too long."}),
-    [](const testing::TestParamInfo<NameCase>& info) { return info.param.label; });
+    [](const testing::TestParamInfo<NameCase>& instance) { return instance.param.label; });
 
 class SerialCtrlOnPty : public testing::Test {
  protected:

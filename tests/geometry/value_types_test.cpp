@@ -57,8 +57,8 @@ INSTANTIATE_TEST_SUITE_P(Table, AngleToDeg,
                                          DegreeCase{"AlmostTwoDegrees", 0.0349, 1},
                                          DegreeCase{"AlmostMinusTwoDegrees", -0.0349, -1},
                                          DegreeCase{"ThreeTurns", 6 * kPi, 1080}),
-                         [](const testing::TestParamInfo<DegreeCase>& info) {
-                           return info.param.name;
+                         [](const testing::TestParamInfo<DegreeCase>& instance) {
+                           return instance.param.name;
                          });
 
 TEST(Angle, WholeDegreesComeBackWithinOneTowardZero) {

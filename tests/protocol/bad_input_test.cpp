@@ -14,11 +14,11 @@
 
 namespace {
 
-using encoder::RangeEcho;
+using rimo_encoder::RangeEcho;
 
 const signed char kAcceptZero[] = {0, -1};
 
-std::string wire(const std::vector<std::string>& lines) { return encoder::wire(lines, '\r'); }
+std::string wire(const std::vector<std::string>& lines) { return rimo_encoder::wire(lines, '\r'); }
 
 std::vector<long> readings(int count) {
   std::vector<long> values;
@@ -41,7 +41,7 @@ std::string allByteValues(int times) {
   return bytes;
 }
 
-const std::vector<std::string> kScan = encoder::scanResponse(gdEcho(), 5, readings(682), 0);
+const std::vector<std::string> kScan = rimo_encoder::scanResponse(gdEcho(), 5, readings(682), 0);
 
 std::string withoutLastEnds(std::string text, std::size_t ends) {
   text.resize(text.size() - ends);
@@ -72,8 +72,8 @@ std::vector<BadInputCase> badInputCases() {
   add({"NulByteInADataLine", wire(nul_in_data), lumo::ChecksumMismatch, 0});
   // A line of NUL characters with a matching checksum is not rejected: its values are
   // meaningless (a character below 0x30 makes the value negative) but well defined.
-  auto nul_values = encoder::scanResponse(gdEcho(0, 1), 5, {}, 0);
-  nul_values.push_back(encoder::withChecksum(std::string(6, '\0')));
+  auto nul_values = rimo_encoder::scanResponse(gdEcho(0, 1), 5, {}, 0);
+  nul_values.push_back(rimo_encoder::withChecksum(std::string(6, '\0')));
   add({"NulValuesWithAMatchingChecksum", wire(nul_values), lumo::GxReply, 2});
   add({"CarriageReturnsOnly", std::string(1000, '\r'), lumo::NoReply, 0});
   add({"HundredThousandCharacterLine", std::string(100000, 'A'), lumo::ChecksumMismatch, 0});
@@ -88,7 +88,7 @@ std::vector<BadInputCase> badInputCases() {
   const std::string cut = wire(kScan).substr(0, wire(kScan).size() - 40);
   add({"TruncatedInsideALine", cut, lumo::ChecksumMismatch, 44 + 31 * 64 / 3});
   auto short_time = kScan;
-  short_time[2] = encoder::withChecksum("");
+  short_time[2] = rimo_encoder::withChecksum("");
   add({"TimeStampLineOfOnlyItsChecksum", wire(short_time), lumo::GxReply, 726});
   return cases;
 }
@@ -120,7 +120,7 @@ TEST_P(BadInputTest, LosesNothingBehindIt) {
   const auto good = readings(682);
   connection_.addReceiveData(c.bytes);
   connection_.addReceiveData("\r\r");
-  connection_.addReceiveData(wire(encoder::scanResponse(gdEcho(), 77, good, 0)));
+  connection_.addReceiveData(wire(rimo_encoder::scanResponse(gdEcho(), 77, good, 0)));
   std::vector<long> data;
   long timestamp = 0;
   int calls = 0;
@@ -147,8 +147,8 @@ TEST_P(BadInputTest, CommandExchangeFailsCleanly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Damage, BadInputTest, testing::ValuesIn(badInputCases()),
-                         [](const testing::TestParamInfo<BadInputCase>& info) {
-                           return info.param.name;
+                         [](const testing::TestParamInfo<BadInputCase>& instance) {
+                           return instance.param.name;
                          });
 
 }  // namespace

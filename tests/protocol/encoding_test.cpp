@@ -42,12 +42,12 @@ INSTANTIATE_TEST_SUITE_P(
                     ChecksumCase{"HighByte", "\xff", 1, 'o', true},
                     ChecksumCase{"HighBytesWrapTheSum", "\x80\x80", 2, '0', true},
                     ChecksumCase{"NulIsCounted", std::string("0\0", 2), 2, '`', true}),
-    [](const testing::TestParamInfo<ChecksumCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<ChecksumCase>& instance) { return instance.param.name; });
 
 TEST(CheckSumTest, AgreesWithTheEncoderOnEveryByteValue) {
   for (int byte = 0; byte < 256; ++byte) {
     const std::string text{'A', static_cast<char>(byte), 'z'};
-    EXPECT_TRUE(lumo::checkSum(text.data(), 3, encoder::checksum(text))) << "byte " << byte;
+    EXPECT_TRUE(lumo::checkSum(text.data(), 3, rimo_encoder::checksum(text))) << "byte " << byte;
   }
 }
 
@@ -94,8 +94,8 @@ INSTANTIATE_TEST_SUITE_P(ValidCharacters, DecodeTest,
                                          DecodeCase{"OneDigit", "1", 1, 1},
                                          DecodeCase{"SecondDigitWeighs64", "10", 2, 64},
                                          DecodeCase{"CountLimitsTheCharacters", "0m2oo", 3, 3906}),
-                         [](const testing::TestParamInfo<DecodeCase>& info) {
-                           return info.param.name;
+                         [](const testing::TestParamInfo<DecodeCase>& instance) {
+                           return instance.param.name;
                          });
 
 // Characters outside 0x30..0x6F are not rejected: the digit is (character - 0x30) of a
@@ -115,14 +115,14 @@ INSTANTIATE_TEST_SUITE_P(
                                "\xff"
                                "00",
                                3, -49 * 4096}),
-    [](const testing::TestParamInfo<DecodeCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<DecodeCase>& instance) { return instance.param.name; });
 
 TEST(DecodeTest, ReversesTheEncoderForEveryTwoAndThreeCharacterValue) {
   for (long value = 0; value < (1L << 18); ++value) {
-    const std::string three = encoder::encode(value, 3);
+    const std::string three = rimo_encoder::encode(value, 3);
     ASSERT_EQ(lumo::decode(three.data(), 3), value) << three;
     if (value < (1L << 12)) {
-      const std::string two = encoder::encode(value, 2);
+      const std::string two = rimo_encoder::encode(value, 2);
       ASSERT_EQ(lumo::decode(two.data(), 2), value) << two;
     }
   }
@@ -130,7 +130,7 @@ TEST(DecodeTest, ReversesTheEncoderForEveryTwoAndThreeCharacterValue) {
 
 TEST(DecodeTest, FourCharacterTimeStampsAcrossTheirRange) {
   for (long value : {0L, 1L, 63L, 64L, 4095L, 262143L, 262144L, 1000000L, 16777214L}) {
-    const std::string text = encoder::encode(value, 4);
+    const std::string text = rimo_encoder::encode(value, 4);
     EXPECT_EQ(lumo::decode(text.data(), 4), value) << text;
   }
 }

@@ -17,12 +17,12 @@
 
 namespace {
 
-using encoder::RangeEcho;
+using rimo_encoder::RangeEcho;
 
 constexpr long kUntouchedTime = -777;
 constexpr int kUntouchedCount = -99;
 
-std::string wire(const std::vector<std::string>& lines) { return encoder::wire(lines, '\r'); }
+std::string wire(const std::vector<std::string>& lines) { return rimo_encoder::wire(lines, '\r'); }
 
 // Readings that fit two characters (GS, MS) as well as three.
 std::vector<long> readings(int count, long offset = 0) {
@@ -41,7 +41,7 @@ std::vector<long> byStep(int first, const std::vector<long>& values, int group =
 
 RangeEcho echo(const std::string& command, int first = 44, int last = 725, int group = 1,
                int remaining = 0) {
-  return encoder::rangeEcho(command, first, last, group, remaining);
+  return rimo_encoder::rangeEcho(command, first, last, group, remaining);
 }
 
 struct Expected {
@@ -69,77 +69,81 @@ std::vector<ReceiveCase> receiveCases() {
   const long ts = 123456;
   const auto full = readings(682);  // steps 44..725
 
-  add("GdComplete", wire(encoder::scanResponse(echo("GD"), ts, full, 0)),
+  add("GdComplete", wire(rimo_encoder::scanResponse(echo("GD"), ts, full, 0)),
       {lumo::GxReply, byStep(44, full), ts, -1});
   add("GdErrorStatusStillDecodes",
-      wire(encoder::scanResponse(echo("GD"), ts, full, encoder::kScanStatus)),
+      wire(rimo_encoder::scanResponse(echo("GD"), ts, full, rimo_encoder::kScanStatus)),
       {lumo::GxReply, byStep(44, full), ts, -1});
-  add("GsTwoCharacters", wire(encoder::scanResponse(echo("GS"), ts, full, 0)),
+  add("GsTwoCharacters", wire(rimo_encoder::scanResponse(echo("GS"), ts, full, 0)),
       {lumo::GxReply, byStep(44, full), ts, -1});
-  add("GdLineFeedEnds", encoder::wire(encoder::scanResponse(echo("GD"), ts, full, 0), '\n'),
+  add("GdLineFeedEnds",
+      rimo_encoder::wire(rimo_encoder::scanResponse(echo("GD"), ts, full, 0), '\n'),
       {lumo::GxReply, byStep(44, full), ts, -1});
-  add("GdFromStepZero", wire(encoder::scanResponse(echo("GD", 0, 9), 7, readings(10), 0)),
+  add("GdFromStepZero", wire(rimo_encoder::scanResponse(echo("GD", 0, 9), 7, readings(10), 0)),
       {lumo::GxReply, readings(10), 7, -1});
 
   const auto halves = readings(341);
-  add("GdGrouping2", wire(encoder::scanResponse(echo("GD", 44, 725, 2), ts, halves, 0)),
+  add("GdGrouping2", wire(rimo_encoder::scanResponse(echo("GD", 44, 725, 2), ts, halves, 0)),
       {lumo::GxReply, byStep(44, halves, 2), ts, -1});
   add("GdGrouping0AddsOnlyTheLeadingZeros",
-      wire(encoder::scanResponse(echo("GD", 44, 725, 0), ts, readings(5), 0)),
+      wire(rimo_encoder::scanResponse(echo("GD", 44, 725, 0), ts, readings(5), 0)),
       {lumo::GxReply, std::vector<long>(44, 0), ts, -1});
 
   add("MdScan",
-      wire(encoder::scanResponse(echo("MD", 44, 725, 1, 5), ts, full, encoder::kScanStatus)),
+      wire(rimo_encoder::scanResponse(echo("MD", 44, 725, 1, 5), ts, full,
+                                      rimo_encoder::kScanStatus)),
       {lumo::MxReply, byStep(44, full), ts, 5});
-  add("MdAcknowledge", wire(encoder::acknowledge(echo("MD", 44, 725, 1, 5))),
+  add("MdAcknowledge", wire(rimo_encoder::acknowledge(echo("MD", 44, 725, 1, 5))),
       {lumo::MxAcknowledge, {}, kUntouchedTime, 5});
   add("MsScan",
-      wire(encoder::scanResponse(echo("MS", 44, 725, 1, 2), ts, full, encoder::kScanStatus)),
+      wire(rimo_encoder::scanResponse(echo("MS", 44, 725, 1, 2), ts, full,
+                                      rimo_encoder::kScanStatus)),
       {lumo::MxReply, byStep(44, full), ts, 2});
-  add("MsAcknowledge", wire(encoder::acknowledge(echo("MS", 44, 725, 1, 0))),
+  add("MsAcknowledge", wire(rimo_encoder::acknowledge(echo("MS", 44, 725, 1, 0))),
       {lumo::MxAcknowledge, {}, kUntouchedTime, 0});
   // Distance and intensity alternate; the decoder keeps them in order of arrival.
   const auto pairs = readings(2 * 682);
   add("MeScan",
-      wire(encoder::scanResponse(echo("ME", 44, 725, 1, 3), ts, pairs, encoder::kScanStatus)),
+      wire(rimo_encoder::scanResponse(echo("ME", 44, 725, 1, 3), ts, pairs,
+                                      rimo_encoder::kScanStatus)),
       {lumo::MeReply, byStep(44, pairs), ts, 3});
   add("MeStatusZeroIsAScanToo",
-      wire(encoder::scanResponse(echo("ME", 44, 725, 1, 3), ts, pairs, 0)),
+      wire(rimo_encoder::scanResponse(echo("ME", 44, 725, 1, 3), ts, pairs, 0)),
       {lumo::MeReply, byStep(44, pairs), ts, 3});
 
-  const std::vector<std::string> head{"GD0044004501", "00P", encoder::withChecksum("0000")};
+  const std::vector<std::string> head{"GD0044004501", "00P", rimo_encoder::withChecksum("0000")};
   auto split = head;
-  split.push_back(encoder::withChecksum("0m"));
-  split.push_back(encoder::withChecksum("20m2"));
+  split.push_back(rimo_encoder::withChecksum("0m"));
+  split.push_back(rimo_encoder::withChecksum("20m2"));
   add("ValueSplitAcrossLines", wire(split), {lumo::GxReply, byStep(44, {3906, 3906}), 0, -1});
   auto with_empty_line = head;
-  with_empty_line.push_back(encoder::withChecksum("0m2"));
-  with_empty_line.push_back(encoder::withChecksum(""));
-  with_empty_line.push_back(encoder::withChecksum("oo0"));
+  with_empty_line.push_back(rimo_encoder::withChecksum("0m2"));
+  with_empty_line.push_back(rimo_encoder::withChecksum(""));
+  with_empty_line.push_back(rimo_encoder::withChecksum("oo0"));
   add("LineWithOnlyItsChecksum", wire(with_empty_line),
       {lumo::GxReply, byStep(44, {3906, 262080}), 0, -1});
   auto damaged_field = head;
   damaged_field[0] = "GD004x004501";  // the first step reads up to the x: 4
-  damaged_field.push_back(encoder::withChecksum("0m2"));
+  damaged_field.push_back(rimo_encoder::withChecksum("0m2"));
   add("DamagedEchoFieldStopsAtTheFirstNonDigit", wire(damaged_field),
       {lumo::GxReply, byStep(4, {3906}), 0, -1});
 
-  auto bad_data = encoder::scanResponse(echo("GD"), ts, full, 0);
+  auto bad_data = rimo_encoder::scanResponse(echo("GD"), ts, full, 0);
   bad_data[4].back() = bad_data[4].back() == 'A' ? 'B' : 'A';
   // The first data line holds 64 characters: 21 whole values, the 22nd still pending.
   add("WrongDataChecksumKeepsTheValuesSoFar", wire(bad_data),
       {lumo::ChecksumMismatch, byStep(44, std::vector<long>(full.begin(), full.begin() + 21)), ts});
   auto bad_status =
-      encoder::scanResponse(echo("MD", 44, 725, 1, 5), ts, full, encoder::kScanStatus);
+      rimo_encoder::scanResponse(echo("MD", 44, 725, 1, 5), ts, full, rimo_encoder::kScanStatus);
   bad_status[1] = "99c";
   add("WrongStatusChecksum", wire(bad_status), {lumo::ChecksumMismatch, {}});
-  auto bad_time = encoder::scanResponse(echo("GD"), ts, full, 0);
+  auto bad_time = rimo_encoder::scanResponse(echo("GD"), ts, full, 0);
   bad_time[2].back() ^= 1;
   add("WrongTimeStampChecksum", wire(bad_time), {lumo::ChecksumMismatch, {}});
 
-  add("LeadingGarbage", "#garbage\r" + wire(encoder::scanResponse(echo("GD"), ts, full, 0)),
+  add("LeadingGarbage", "#garbage\r" + wire(rimo_encoder::scanResponse(echo("GD"), ts, full, 0)),
       {lumo::ChecksumMismatch, {}}, false);
-  auto truncated = encoder::scanResponse(echo("GD"), ts, full, 0);
+  auto truncated = rimo_encoder::scanResponse(echo("GD"), ts, full, 0);
   truncated.resize(6);  // three data lines: 192 characters, 64 values
   add("TruncatedResponse", wire(truncated).substr(0, wire(truncated).size() - 1),
       {lumo::GxReply, byStep(44, std::vector<long>(full.begin(), full.begin() + 64)), ts, -1},
@@ -149,10 +153,10 @@ std::vector<ReceiveCase> receiveCases() {
   add("MdCutOffAfterItsStatus", "MD0044072501007\r99b\r", {lumo::MxReply, {}, kUntouchedTime, 7},
       false);
   add("MeCutOffAfterItsEcho", "ME0044072501003\r", {lumo::MeReply, {}, kUntouchedTime, 3}, false);
-  add("ErrorStatusWithoutData", wire(encoder::simpleResponse("GD0044072501", 0x10)),
+  add("ErrorStatusWithoutData", wire(rimo_encoder::simpleResponse("GD0044072501", 0x10)),
       {lumo::GxReply, {}, kUntouchedTime, -1});
 
-  const std::string rest = "\r00P\r" + encoder::withChecksum("0000") + "\r\r";
+  const std::string rest = "\r00P\r" + rimo_encoder::withChecksum("0000") + "\r\r";
   add("GdEchoOf11Characters", "GD004407250" + rest,
       {lumo::NoReply, {}, kUntouchedTime, -1, "Invalid Gx packet has arrived."});
   add("GsEchoOf13Characters", "GS00440725011" + rest,
@@ -167,7 +171,8 @@ std::vector<ReceiveCase> receiveCases() {
   add("UnknownEcho", "BM\r00P\r\r", {lumo::ChecksumMismatch, {}});
   add("UnknownSecondLetter", "GX0044072501" + rest, {lumo::ChecksumMismatch, {}});
   add("OneCharacterEcho", "G" + rest, {lumo::ChecksumMismatch, {}});
-  add("PlayerParameterResponse", wire(encoder::parameterResponse(encoder::defaultParameter())),
+  add("PlayerParameterResponse",
+      wire(rimo_encoder::parameterResponse(rimo_encoder::defaultParameter())),
       {lumo::ChecksumMismatch, {}});
   add("QtEcho", "QT\r00P\r\r", {lumo::NoReply, {}, kUntouchedTime, 0});
   add("QtEchoWithBadStatus", "QT\r00Q\r\r", {lumo::ChecksumMismatch, {}});
@@ -206,8 +211,8 @@ TEST_P(ReceiveCaptureDataTest, DecodesTheSameWithoutDestinations) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Responses, ReceiveCaptureDataTest, testing::ValuesIn(receiveCases()),
-                         [](const testing::TestParamInfo<ReceiveCase>& info) {
-                           return info.param.name;
+                         [](const testing::TestParamInfo<ReceiveCase>& instance) {
+                           return instance.param.name;
                          });
 
 // What the handler reports about the response it read, for callers that must say what is
@@ -222,7 +227,7 @@ void PrintTo(const ReportCase& c, std::ostream* out) { *out << c.name; }
 std::vector<ReportCase> reportCases() {
   const auto full = readings(682);
   const auto response = [](const RangeEcho& e, const std::vector<long>& values, int status) {
-    return encoder::scanResponse(e, 1000, values, status);
+    return rimo_encoder::scanResponse(e, 1000, values, status);
   };
   // Field by field: result, lines, closed, unknown echo, invalid echo, checksum line,
   // status, time stamp, first, last, group, scan count, values, expected, partial.
@@ -237,10 +242,10 @@ std::vector<ReportCase> reportCases() {
       {"Grouped", wire(response(echo("GS", 44, 725, 3), readings(228), 0)),
        R{lumo::GxReply, 3 + 8, true, false, false, -1, 0, true, 44, 725, 3, -1, 228, 228, 0}});
   cases.push_back({"Intensity",
-                   wire(response(echo("ME", 0, 9, 1, 2), readings(20), encoder::kScanStatus)),
+                   wire(response(echo("ME", 0, 9, 1, 2), readings(20), rimo_encoder::kScanStatus)),
                    R{lumo::MeReply, 4, true, false, false, -1, 99, true, 0, 9, 1, 2, 20, 20, 0}});
   cases.push_back(
-      {"Acknowledge", wire(encoder::acknowledge(echo("MD", 44, 725, 1, 5))),
+      {"Acknowledge", wire(rimo_encoder::acknowledge(echo("MD", 44, 725, 1, 5))),
        R{lumo::MxAcknowledge, 2, true, false, false, -1, 0, false, 44, 725, 1, 5, 0, 682, 0}});
   auto bad_data = gd;
   bad_data[4].back() = bad_data[4].back() == 'A' ? 'B' : 'A';
@@ -260,7 +265,7 @@ std::vector<ReportCase> reportCases() {
       {"Truncated", cut_wire.substr(0, cut_wire.size() - 1),
        R{lumo::GxReply, 6, false, false, false, -1, 0, true, 44, 725, 1, -1, 64, 682, 0}});
   cases.push_back(
-      {"ErrorStatus", wire(encoder::simpleResponse("GD0044072501", 0x10)),  // "10"
+      {"ErrorStatus", wire(rimo_encoder::simpleResponse("GD0044072501", 0x10)),  // "10"
        R{lumo::GxReply, 2, true, false, false, -1, 10, false, 44, 725, 1, -1, 0, 682, 0}});
   cases.push_back({"UnknownEcho", "BM\r00P\r\r", R{lumo::ChecksumMismatch, 1, false, true}});
   cases.push_back(
@@ -313,7 +318,7 @@ TEST(ReceiveFramingTest, EachReportDescribesItsOwnCall) {
   lumo::RimoHandler handler;
   EXPECT_EQ(handler.lastReception().lines, 0) << "before any reception";
   handler.setConnection(&connection);
-  auto lines = encoder::scanResponse(echo("GD"), 5, readings(682), 0);
+  auto lines = rimo_encoder::scanResponse(echo("GD"), 5, readings(682), 0);
   lines[3].back() ^= 1;
   connection.addReceiveData(wire(lines));
   std::vector<long> data;
@@ -342,7 +347,7 @@ TEST_P(NextResponseTest, StaysIntact) {
   const ReceiveCase& c = GetParam();
   const auto next = readings(682, 99);
   connection_.addReceiveData(c.wire);
-  connection_.addReceiveData(wire(encoder::scanResponse(echo("GS"), 42, next, 0)));
+  connection_.addReceiveData(wire(rimo_encoder::scanResponse(echo("GS"), 42, next, 0)));
   std::vector<long> data;
   long timestamp = 0;
   int scan_count = 0;
@@ -359,8 +364,8 @@ TEST_P(NextResponseTest, StaysIntact) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ClosedResponses, NextResponseTest, testing::ValuesIn(closedCases()),
-                         [](const testing::TestParamInfo<ReceiveCase>& info) {
-                           return info.param.name;
+                         [](const testing::TestParamInfo<ReceiveCase>& instance) {
+                           return instance.param.name;
                          });
 
 // A response given up on is left where it stopped: an unknown echo is not read past, and
@@ -375,8 +380,8 @@ TEST(ReceiveFramingTest, GivingUpLeavesTheRestUnread) {
   EXPECT_EQ(connection.size(), 5);  // "00P", CR, CR
 
   connection.clear();
-  connection.addReceiveData("GD0044072501\r00Q\r0000" + std::string(1, encoder::checksum("0000")) +
-                            "\r\r");
+  connection.addReceiveData("GD0044072501\r00Q\r0000" +
+                            std::string(1, rimo_encoder::checksum("0000")) + "\r\r");
   EXPECT_EQ(handler.receiveCaptureData(data, nullptr, nullptr), lumo::ChecksumMismatch);
   EXPECT_EQ(connection.size(), 7);  // the time-stamp line, CR, CR
 }
@@ -408,36 +413,36 @@ TEST_P(ReceiveStateTest, TracksLaserAndStream) {
   EXPECT_EQ(handler.moreScans(), c.more_scans);
 }
 
-const std::string kMdEndless = wire(encoder::acknowledge(echo("MD", 44, 725, 1, 0)));
+const std::string kMdEndless = wire(rimo_encoder::acknowledge(echo("MD", 44, 725, 1, 0)));
 
 INSTANTIATE_TEST_SUITE_P(
     Echoes, ReceiveStateTest,
     testing::Values(
         StateCase{"MdCount00MeansEndless", "", kMdEndless, 1, true},
-        StateCase{"MdCount01IsTheLast", "", wire(encoder::acknowledge(echo("MD", 0, 1, 1, 1))), 1,
-                  false},
-        StateCase{"MdCount02MoreToCome", "", wire(encoder::acknowledge(echo("MD", 0, 1, 1, 2))), 1,
-                  true},
+        StateCase{"MdCount01IsTheLast", "", wire(rimo_encoder::acknowledge(echo("MD", 0, 1, 1, 1))),
+                  1, false},
+        StateCase{"MdCount02MoreToCome", "",
+                  wire(rimo_encoder::acknowledge(echo("MD", 0, 1, 1, 2))), 1, true},
         StateCase{"MsCount01IsTheLast", kMdEndless,
-                  wire(encoder::scanResponse(echo("MS", 0, 1, 1, 1), 0, {5, 6})), 1, false},
+                  wire(rimo_encoder::scanResponse(echo("MS", 0, 1, 1, 1), 0, {5, 6})), 1, false},
         StateCase{"MeLeavesTheFlagSet", kMdEndless,
-                  wire(encoder::scanResponse(echo("ME", 0, 1, 1, 1), 0, {5, 6})), 1, true},
+                  wire(rimo_encoder::scanResponse(echo("ME", 0, 1, 1, 1), 0, {5, 6})), 1, true},
         StateCase{"MeLeavesTheFlagClear", "",
-                  wire(encoder::scanResponse(echo("ME", 0, 1, 1, 0), 0, {5, 6})), 1, false},
+                  wire(rimo_encoder::scanResponse(echo("ME", 0, 1, 1, 0), 0, {5, 6})), 1, false},
         StateCase{"QtEndsTheStream", kMdEndless, "QT\r00P\r\r", 2, false},
-        StateCase{"GdLeavesBothAlone", "", wire(encoder::scanResponse(echo("GD"), 0, {})), 0,
+        StateCase{"GdLeavesBothAlone", "", wire(rimo_encoder::scanResponse(echo("GD"), 0, {})), 0,
                   false},
-        StateCase{"GdAfterMdKeepsThem", kMdEndless, wire(encoder::scanResponse(echo("GD"), 0, {})),
-                  1, true},
+        StateCase{"GdAfterMdKeepsThem", kMdEndless,
+                  wire(rimo_encoder::scanResponse(echo("GD"), 0, {})), 1, true},
         StateCase{"InvalidMdEchoChangesNothing", "", "MD004407250100\r00P\r\r", 0, false},
         StateCase{"UnknownEchoChangesNothing", kMdEndless, "BM\r00P\r\r", 1, true}),
-    [](const testing::TestParamInfo<StateCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<StateCase>& instance) { return instance.param.name; });
 
 TEST(ReceiveFramingTest, EchoMayTakeASecondPerByteLaterLines100Ms) {
   RecordingConnection connection;
   lumo::RimoHandler handler;
   handler.setConnection(&connection);
-  connection.addReceiveData(wire(encoder::scanResponse(echo("GD", 0, 3), 0, readings(4))));
+  connection.addReceiveData(wire(rimo_encoder::scanResponse(echo("GD", 0, 3), 0, readings(4))));
   std::vector<long> data;
   ASSERT_EQ(handler.receiveCaptureData(data, nullptr, nullptr), lumo::GxReply);
   const std::size_t echo_bytes = 13;  // "GD0000000301" and its CR
@@ -465,8 +470,8 @@ TEST(ReceiveFramingTest, StateIsReadableWhileAnotherThreadReceives) {
   handler.setConnection(&connection);
   for (int remaining = 0; remaining < 50; ++remaining) {
     const int count = remaining % 2 == 0 ? 0 : 1;
-    connection.addReceiveData(wire(encoder::scanResponse(echo("MD", 0, 9, 1, count), remaining,
-                                                         readings(10), encoder::kScanStatus)));
+    connection.addReceiveData(wire(rimo_encoder::scanResponse(
+        echo("MD", 0, 9, 1, count), remaining, readings(10), rimo_encoder::kScanStatus)));
   }
   connection.addReceiveData("QT\r00P\r\r");
   std::atomic<bool> done{false};
@@ -491,9 +496,10 @@ TEST(ReceiveFramingTest, EachCallStartsAfresh) {
   handler.setConnection(&connection);
   // A three-character MD scan, then a two-character GS scan from step 0, then a QT answer
   // whose timestamp-free response must not reuse the earlier fields.
-  connection.addReceiveData(wire(encoder::scanResponse(echo("MD", 2, 3, 1, 1), 9, {70000, 80000})));
-  connection.addReceiveData(wire(encoder::scanResponse(echo("GS", 0, 1, 2), 8, {4000})));
-  connection.addReceiveData("QT\r00P\r" + encoder::withChecksum("0m2") + "\r\r");
+  connection.addReceiveData(
+      wire(rimo_encoder::scanResponse(echo("MD", 2, 3, 1, 1), 9, {70000, 80000})));
+  connection.addReceiveData(wire(rimo_encoder::scanResponse(echo("GS", 0, 1, 2), 8, {4000})));
+  connection.addReceiveData("QT\r00P\r" + rimo_encoder::withChecksum("0m2") + "\r\r");
   std::vector<long> data;
   int scan_count = kUntouchedCount;
   EXPECT_EQ(handler.receiveCaptureData(data, nullptr, &scan_count), lumo::MxReply);
@@ -525,7 +531,7 @@ class ValueBoundTest : public testing::Test {
   void SetUp() override { handler_.setConnection(&connection_); }
 
   int receive(const RangeEcho& e, const std::vector<long>& values) {
-    connection_.addReceiveData(wire(encoder::scanResponse(e, 1, values, 0)));
+    connection_.addReceiveData(wire(rimo_encoder::scanResponse(e, 1, values, 0)));
     return handler_.receiveCaptureData(data_, nullptr, nullptr);
   }
 

@@ -21,13 +21,14 @@ using lumo::kLaserOn;
 using lumo::kLaserUnknown;
 
 std::string answer(const std::string& echo, int status = 0) {
-  return encoder::wire(encoder::simpleResponse(echo, status));
+  return rimo_encoder::wire(rimo_encoder::simpleResponse(echo, status));
 }
 
 // The answer of an older-protocol sensor: the echo and a one-character status.
 const std::string kOlderProtocolAnswer = "QT\nE\n\n";
 // Status 0E: the sensor was still in time-stamp mode.
-const std::string kTimestampModeAnswer = encoder::wire({"QT", encoder::withChecksum("0E")});
+const std::string kTimestampModeAnswer =
+    rimo_encoder::wire({"QT", rimo_encoder::withChecksum("0E")});
 
 // A sensor behind the in-memory connection. It answers each command it is sent from a
 // script, but only while the connection runs at the rate the sensor listens at. Bytes
@@ -113,8 +114,8 @@ TEST_P(Handshake, DetectsTheRateAndSetsTheRequestedOne) {
 }
 
 const std::string kQt = answer("QT");
-const std::string kRunningStream = encoder::wire(encoder::scanResponse(
-    {"MD", 44, 725, 1, 0, 0}, 1234, std::vector<long>(682, 1500), encoder::kScanStatus));
+const std::string kRunningStream = rimo_encoder::wire(rimo_encoder::scanResponse(
+    {"MD", 44, 725, 1, 0, 0}, 1234, std::vector<long>(682, 1500), rimo_encoder::kScanStatus));
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Handshake,
@@ -326,7 +327,7 @@ INSTANTIATE_TEST_SUITE_P(
                       kLaserUnknown,
                       false,
                       115200}),
-    [](const testing::TestParamInfo<HandshakeCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<HandshakeCase>& instance) { return instance.param.name; });
 
 TEST(Handshake, PlayerConnectsToCannedAnswersAlone) {
   lumo::CustomConnection connection;
@@ -455,7 +456,7 @@ void expectUntouched(const SensorParameter& parameter) {
 TEST(LoadParameter, ReadsThePlayersCannedAnswer) {
   lumo::CustomConnection connection;
   connection.addReceiveData(
-      encoder::wire(encoder::parameterResponse(encoder::defaultParameter()), '\r'));
+      rimo_encoder::wire(rimo_encoder::parameterResponse(rimo_encoder::defaultParameter()), '\r'));
   RimoHandler handler;
   handler.setConnection(&connection);
   SensorParameter parameter = sentinel();
@@ -473,7 +474,7 @@ TEST(LoadParameter, ReadsThePlayersCannedAnswer) {
 }
 
 std::vector<std::string> parameterLines() {
-  return encoder::parameterResponse(encoder::defaultParameter());
+  return rimo_encoder::parameterResponse(rimo_encoder::defaultParameter());
 }
 
 std::vector<std::string> withLine(size_t at, const std::string& line) {
@@ -494,7 +495,7 @@ class LoadParameterFailure : public testing::TestWithParam<ParameterCase> {};
 
 TEST_P(LoadParameterFailure, ReportsAndLeavesTheRecordAlone) {
   lumo::CustomConnection connection;
-  connection.addReceiveData(encoder::wire(GetParam().response));
+  connection.addReceiveData(rimo_encoder::wire(GetParam().response));
   RimoHandler handler;
   handler.setConnection(&connection);
   SensorParameter parameter = sentinel();
@@ -523,7 +524,7 @@ INSTANTIATE_TEST_SUITE_P(
         ParameterCase{"Refused", {"PP", "01Q"}, "PP fail."},
         ParameterCase{"OtherEcho", {"VV", "00P"}, "PP fail."},
         ParameterCase{"Silence", {}, "PP fail."}),
-    [](const testing::TestParamInfo<ParameterCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<ParameterCase>& instance) { return instance.param.name; });
 
 TEST(LoadParameter, TakesLinesByPositionAndValuesAsFarAsTheirDigits) {
   struct Row {
@@ -544,7 +545,7 @@ TEST(LoadParameter, TakesLinesByPositionAndValuesAsFarAsTheirDigits) {
   };
   for (const Row& row : rows) {
     lumo::CustomConnection connection;
-    connection.addReceiveData(encoder::wire(withLine(row.line, row.text)));
+    connection.addReceiveData(rimo_encoder::wire(withLine(row.line, row.text)));
     RimoHandler handler;
     handler.setConnection(&connection);
     SensorParameter parameter;
@@ -557,8 +558,8 @@ TEST(LoadParameter, TakesLinesByPositionAndValuesAsFarAsTheirDigits) {
 
 TEST(LoadParameter, AGarbledAnswerIsFollowedByAGoodOne) {
   lumo::CustomConnection connection;
-  connection.addReceiveData(encoder::wire(droppingLast(parameterLines())));
-  connection.addReceiveData(encoder::wire(parameterLines()));
+  connection.addReceiveData(rimo_encoder::wire(droppingLast(parameterLines())));
+  connection.addReceiveData(rimo_encoder::wire(parameterLines()));
   RimoHandler handler;
   handler.setConnection(&connection);
   SensorParameter parameter = sentinel();
@@ -621,7 +622,7 @@ TEST(LaserOff, LeavesTheAnswerQueuedForTheNextRequest) {
   };
   const Row rows[] = {
       {"LaserOn", answer("BM"), [](RimoHandler& h) { return h.setLaserOutput(true, false); }},
-      {"Version", encoder::wire({"VV", "00P", "VEND:Velmar;?"}),
+      {"Version", rimo_encoder::wire({"VV", "00P", "VEND:Velmar;?"}),
        [](RimoHandler& h) {
          std::vector<std::string> lines;
          return h.versionLines(lines) && lines == std::vector<std::string>{"VEND:Velmar;?"};
@@ -641,7 +642,7 @@ TEST(LaserOff, LeavesTheAnswerQueuedForTheNextRequest) {
 
 TEST_F(Laser, OffDuringAContinuousCaptureOnlySends) {
   // An accepted request for endless scans leaves the stream running.
-  sensor_.addReceiveData(encoder::wire(encoder::acknowledge({"MD", 44, 725, 1, 0, 0})));
+  sensor_.addReceiveData(rimo_encoder::wire(rimo_encoder::acknowledge({"MD", 44, 725, 1, 0, 0})));
   std::vector<long> data;
   ASSERT_EQ(handler_.receiveCaptureData(data, nullptr, nullptr), lumo::MxAcknowledge);
   ASSERT_TRUE(handler_.moreScans());
@@ -683,7 +684,7 @@ class SensorTimestamp : public testing::TestWithParam<TimestampCase> {};
 TEST_P(SensorTimestamp, ReadsOneLineOfFourCharactersAndAChecksum) {
   const TimestampCase& row = GetParam();
   lumo::CustomConnection connection;
-  connection.addReceiveData(encoder::wire(row.response));
+  connection.addReceiveData(rimo_encoder::wire(row.response));
   RimoHandler handler;
   handler.setConnection(&connection);
   long time = -7;
@@ -697,7 +698,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         TimestampCase{"FiveZeros", {"TM1", "00P", "00000"}, true, 0, "no error."},
         TimestampCase{"Encoded",
-                      {"TM1", "00P", encoder::withChecksum(encoder::encode(1234567, 4))},
+                      {"TM1", "00P", rimo_encoder::withChecksum(rimo_encoder::encode(1234567, 4))},
                       true,
                       1234567,
                       "no error."},
@@ -709,7 +710,7 @@ INSTANTIATE_TEST_SUITE_P(
         TimestampCase{"NoLine", {"TM1", "00P"}, false, -7, "response mismatch."},
         TimestampCase{"Refused", {"TM1", "01Q", "00000"}, false, -7, "TM1 fail."},
         TimestampCase{"Silence", {}, false, -7, "TM1 fail."}),
-    [](const testing::TestParamInfo<TimestampCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<TimestampCase>& instance) { return instance.param.name; });
 
 TEST(TimestampMode, EntersWithTM0AndLeavesWithTM2) {
   FakeSensor sensor;
@@ -743,7 +744,7 @@ TEST(TimestampMode, RefusalsNameTheCommand) {
 TEST(VersionLines, AppendsThePayload) {
   lumo::CustomConnection connection;
   connection.addReceiveData(
-      encoder::wire({"VV", "00P", "VEND:Velmar;?", "PROD:DAX-17KQ;?", "FIRM:2.0;?"}));
+      rimo_encoder::wire({"VV", "00P", "VEND:Velmar;?", "PROD:DAX-17KQ;?", "FIRM:2.0;?"}));
   RimoHandler handler;
   handler.setConnection(&connection);
   std::vector<std::string> lines{"kept"};
@@ -759,10 +760,10 @@ TEST(VersionLines, FailuresKeepTheExchangesText) {
   std::vector<std::string> lines;
   EXPECT_FALSE(handler.versionLines(lines));
   EXPECT_STREQ(handler.what(), "response timeout.");
-  connection.addReceiveData(encoder::wire({"VV", "01Q", "VEND:x;?"}));
+  connection.addReceiveData(rimo_encoder::wire({"VV", "01Q", "VEND:x;?"}));
   EXPECT_FALSE(handler.versionLines(lines));
   EXPECT_STREQ(handler.what(), "response timeout.");
-  connection.addReceiveData(encoder::wire({"PP", "00P"}));
+  connection.addReceiveData(rimo_encoder::wire({"PP", "00P"}));
   EXPECT_FALSE(handler.versionLines(lines));
   EXPECT_STREQ(handler.what(), "mismatch response: PP");
 }

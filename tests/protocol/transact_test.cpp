@@ -53,12 +53,12 @@ TEST_P(TransactTest, ExchangesOneCommand) {
   EXPECT_EQ(lines, c.lines);
 }
 
-std::string wire(const std::vector<std::string>& lines) { return encoder::wire(lines, '\r'); }
+std::string wire(const std::vector<std::string>& lines) { return rimo_encoder::wire(lines, '\r'); }
 
 const std::string kPlayerParameterWire =
-    wire(encoder::parameterResponse(encoder::defaultParameter()));
+    wire(rimo_encoder::parameterResponse(rimo_encoder::defaultParameter()));
 const std::vector<std::string> kPlayerParameterLines = [] {
-  auto lines = encoder::parameterResponse(encoder::defaultParameter());
+  auto lines = rimo_encoder::parameterResponse(rimo_encoder::defaultParameter());
   return std::vector<std::string>(lines.begin() + 2, lines.end());
 }();
 const std::string kLongCommand = std::string(90, 'A') + "\r";
@@ -150,7 +150,7 @@ INSTANTIATE_TEST_SUITE_P(
                      0,
                      "no error.",
                      {"DMIN:20;X"}}),
-    [](const testing::TestParamInfo<ExchangeCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<ExchangeCase>& instance) { return instance.param.name; });
 
 // The status line is two hexadecimal characters and a checksum that is not checked; an
 // older-protocol sensor answers with one character, read as a negative status.
@@ -186,7 +186,7 @@ INSTANTIATE_TEST_SUITE_P(
                     StatusCase{"BlankFirst", " 0P", -1}, StatusCase{"OneCharacterNotHex", "Z", -1},
                     StatusCase{"TwoCharacters", "00", -1},
                     StatusCase{"FourCharacters", "000P", -1}),
-    [](const testing::TestParamInfo<StatusCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<StatusCase>& instance) { return instance.param.name; });
 
 TEST(TransactFramingTest, SendsTheWholeCommandOnceThenReadsWithTheFramingTimeouts) {
   RecordingConnection connection;

@@ -17,8 +17,8 @@
 
 namespace {
 
-using recording::LogRecorder;
-using recording::Response;
+using rimo_recording::LogRecorder;
+using rimo_recording::Response;
 
 std::string read(const std::string& path) {
   std::ostringstream text;
@@ -27,14 +27,14 @@ std::string read(const std::string& path) {
 }
 
 Response scan(long timestamp) {
-  return encoder::scanResponse(encoder::rangeEcho("MD"), timestamp,
-                               std::vector<long>(682, 1000 + timestamp));
+  return rimo_encoder::scanResponse(rimo_encoder::rangeEcho("MD"), timestamp,
+                                    std::vector<long>(682, 1000 + timestamp));
 }
 
 Response parameters(int distance_max) {
-  lumo::SensorParameter parameter = encoder::defaultParameter();
+  lumo::SensorParameter parameter = rimo_encoder::defaultParameter();
   parameter.distanceMax = distance_max;
-  return encoder::parameterResponse(parameter);
+  return rimo_encoder::parameterResponse(parameter);
 }
 
 std::string block(const Response& response) {
@@ -56,7 +56,7 @@ TEST_F(Recorder, WritesTheParametersFirstThenWhatCompletesWhileRecording) {
   recorder_.responseReceived(scan(1));           // before the start: not written
   ASSERT_TRUE(recorder_.begin(log_, false)) << recorder_.what();
   EXPECT_TRUE(recorder_.recording());
-  const Response ack = encoder::acknowledge(encoder::rangeEcho("MD"));
+  const Response ack = rimo_encoder::acknowledge(rimo_encoder::rangeEcho("MD"));
   recorder_.responseReceived(ack);
   recorder_.responseReceived(scan(100));
   recorder_.responseReceived(scan(200));
@@ -131,9 +131,11 @@ TEST_P(ScanCases, TellScansFromOtherResponses) {
 INSTANTIATE_TEST_SUITE_P(
     Rows, ScanCases,
     testing::Values(
-        ScanCase{"SingleShot", encoder::scanResponse(encoder::rangeEcho("GD"), 5, {1, 2}, 0), true},
+        ScanCase{"SingleShot",
+                 rimo_encoder::scanResponse(rimo_encoder::rangeEcho("GD"), 5, {1, 2}, 0), true},
         ScanCase{"Continuous", scan(5), true},
-        ScanCase{"Acknowledgement", encoder::acknowledge(encoder::rangeEcho("MD")), false},
+        ScanCase{"Acknowledgement", rimo_encoder::acknowledge(rimo_encoder::rangeEcho("MD")),
+                 false},
         ScanCase{"RefusedSingleShot", {"GD0044072501", "03R", "0000P"}, false},
         ScanCase{"LaserOn", {"BM", "00P"}, false}, ScanCase{"Parameters", parameters(5000), false}),
     [](const testing::TestParamInfo<ScanCase>& row) { return row.param.name; });

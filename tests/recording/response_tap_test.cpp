@@ -16,10 +16,10 @@
 
 namespace {
 
-using recording::Response;
+using rimo_recording::Response;
 using Responses = std::vector<Response>;
 
-class Collected : public recording::ResponseListener {
+class Collected : public rimo_recording::ResponseListener {
  public:
   void responseReceived(const Response& response) override { responses.push_back(response); }
   Responses responses;
@@ -38,7 +38,7 @@ TEST_P(SplitterCases, CutsAsTheLineReaderReads) {
   // In one piece and byte by byte: how the bytes arrive makes no difference.
   for (int chunk : {static_cast<int>(row.bytes.size()), 1}) {
     Collected collected;
-    recording::ResponseSplitter splitter(collected);
+    rimo_recording::ResponseSplitter splitter(collected);
     for (size_t at = 0; at < row.bytes.size(); at += static_cast<size_t>(chunk)) {
       const int count = std::min(chunk, static_cast<int>(row.bytes.size() - at));
       splitter.take(row.bytes.data() + at, count);
@@ -47,7 +47,7 @@ TEST_P(SplitterCases, CutsAsTheLineReaderReads) {
   }
 }
 
-const std::string kLongNoise(recording::ResponseSplitter::kLongestResponse + 10, 'x');
+const std::string kLongNoise(rimo_recording::ResponseSplitter::kLongestResponse + 10, 'x');
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, SplitterCases,
@@ -67,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ResponseSplitter, AbandonForgetsTheResponseBegun) {
   Collected collected;
-  recording::ResponseSplitter splitter(collected);
+  rimo_recording::ResponseSplitter splitter(collected);
   const std::string begun = "MD0044072501000\n99b\n0Sk";
   splitter.take(begun.data(), static_cast<int>(begun.size()));
   EXPECT_TRUE(splitter.inResponse());
@@ -94,19 +94,20 @@ class Tap : public testing::Test {
 
   lumo::CustomConnection line_;
   Collected collected_;
-  recording::ResponseTap tap_{line_, collected_};
+  rimo_recording::ResponseTap tap_{line_, collected_};
 };
 
 TEST_F(Tap, PassesEveryResponseOnWhileTheProtocolReadsIt) {
   put("QT\r00P\r\r");
-  put(encoder::wire(encoder::parameterResponse(encoder::defaultParameter())));
+  put(rimo_encoder::wire(rimo_encoder::parameterResponse(rimo_encoder::defaultParameter())));
   lumo::DaxCtrl sensor;
   sensor.setConnection(&tap_);
   ASSERT_TRUE(sensor.connect("dummy", 115200)) << sensor.what();
   EXPECT_EQ(sensor.parameter().areaMax, 725) << "the protocol read through the tap";
   ASSERT_EQ(collected_.responses.size(), 2u);
   EXPECT_EQ(collected_.responses[0], (Response{"QT", "00P"}));
-  EXPECT_EQ(collected_.responses[1], encoder::parameterResponse(encoder::defaultParameter()));
+  EXPECT_EQ(collected_.responses[1],
+            rimo_encoder::parameterResponse(rimo_encoder::defaultParameter()));
 }
 
 TEST_F(Tap, BytesPutBackAreCopiedOnce) {
@@ -136,7 +137,7 @@ TEST_F(Tap, AResponseWhoseRestIsClearedIsNotPassedOn) {
 
 TEST_F(Tap, AResponseCutOffBySilenceIsNotPassedOnNorWhatComesOfItLater) {
   const std::vector<std::string> scan =
-      encoder::scanResponse(encoder::rangeEcho("MD"), 100, std::vector<long>(682, 1500));
+      rimo_encoder::scanResponse(rimo_encoder::rangeEcho("MD"), 100, std::vector<long>(682, 1500));
   put(scan[0] + "\n" + scan[1] + "\n" + scan[2] + "\n");
   readAll();  // the line falls silent in the middle of the response
   // Its rest comes late: read as a response of its own, it is a fragment.

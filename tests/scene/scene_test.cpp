@@ -1,6 +1,7 @@
 // The synthetic room: distances checked against the room's plain geometry.
 
 #include "scene/scene.h"
+#include "geometry/angle.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,7 @@ constexpr int kRight = kFront - 256;
 
 class SceneTest : public testing::Test {
  protected:
-  scene::Scene scene_{encoder::defaultParameter()};
+  rimo_scene::Scene scene_{rimo_encoder::defaultParameter()};
 };
 
 TEST_F(SceneTest, WallsLieWhereTheRoomPutsThem) {
@@ -27,8 +28,9 @@ TEST_F(SceneTest, WallsLieWhereTheRoomPutsThem) {
   EXPECT_EQ(scene_.distance(kRight, 12), 2000);
   // Towards the far left corner (4000, 3000 away): a ray at 36.87 degrees hits it.
   const int corner =
-      kFront + static_cast<int>(std::lround(std::atan2(3000.0, 4000.0) / 6.283185307179586 * 1024));
-  EXPECT_NEAR(scene_.distance(corner, 37), 5000, 30);  // the object swung the other way
+      kFront + static_cast<int>(std::lround(std::atan2(3000.0, 4000.0) / lumo::kTwoPi * 1024));
+  // The object swung the other way.
+  EXPECT_NEAR(static_cast<double>(scene_.distance(corner, 37)), 5000, 30);
 }
 
 TEST_F(SceneTest, ObjectStandsInFrontAndMoves) {
@@ -55,12 +57,12 @@ TEST_F(SceneTest, ScanIsIndexedByStep) {
 }
 
 TEST(Scene, UnknownParametersGiveNoReadings) {
-  scene::Scene empty{lumo::SensorParameter()};
+  rimo_scene::Scene empty{lumo::SensorParameter()};
   EXPECT_EQ(empty.distance(10, 0), 0);
   EXPECT_EQ(empty.scan(0), std::vector<long>{0});
   lumo::SensorParameter negative;
   negative.areaMax = -1;
-  EXPECT_TRUE(scene::Scene(negative).scan(0).empty());
+  EXPECT_TRUE(rimo_scene::Scene(negative).scan(0).empty());
 }
 
 }  // namespace

@@ -24,11 +24,11 @@
 
 namespace {
 
-using encoder::RangeEcho;
 using lumo::DaxCtrl;
+using rimo_encoder::RangeEcho;
 
 const std::string kStreamRequest = "MD0044072501000\r";
-const std::string kQuitAnswer = encoder::wire(encoder::simpleResponse("QT"));
+const std::string kQuitAnswer = rimo_encoder::wire(rimo_encoder::simpleResponse("QT"));
 
 // Scan n (from 1) reads 100 * n at every step and is stamped 1000 + n.
 std::vector<long> scanValues(int n) { return std::vector<long>(682, 100L * n); }
@@ -42,13 +42,13 @@ std::vector<long> scanData(int n) {
 }
 
 std::string streamScan(int n, int remaining) {
-  return encoder::wire(
-      encoder::scanResponse({"MD", 44, 725, 1, 0, remaining}, scanStamp(n), scanValues(n)));
+  return rimo_encoder::wire(
+      rimo_encoder::scanResponse({"MD", 44, 725, 1, 0, remaining}, scanStamp(n), scanValues(n)));
 }
 
 // The acknowledgement and `count` scans of an endless request (scan count 00).
 std::string endlessStream(int count) {
-  std::string stream = encoder::wire(encoder::acknowledge({"MD", 44, 725, 1, 0, 0}));
+  std::string stream = rimo_encoder::wire(rimo_encoder::acknowledge({"MD", 44, 725, 1, 0, 0}));
   for (int n = 1; n <= count; ++n) stream += streamScan(n, 0);
   return stream;
 }
@@ -139,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(BufferCase{"Default", 1, {4, 5}}, BufferCase{"Zero", 0, {5}},
                     BufferCase{"Negative", -3, {5}}, BufferCase{"Three", 3, {2, 3, 4, 5}},
                     BufferCase{"Larger", 10, {1, 2, 3, 4, 5}}),
-    [](const testing::TestParamInfo<BufferCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<BufferCase>& instance) { return instance.param.name; });
 
 TEST_F(Continuous, BufferSizeBelongsToTheModeItWasSetIn) {
   sensor_.setCaptureMode(0);
@@ -151,7 +151,7 @@ TEST_F(Continuous, BufferSizeBelongsToTheModeItWasSetIn) {
 
 TEST_F(Continuous, RemainingTimesFollowTheStoredScans) {
   sensor_.setCaptureTimes(3);
-  std::string stream = encoder::wire(encoder::acknowledge({"MD", 44, 725, 1, 0, 3}));
+  std::string stream = rimo_encoder::wire(rimo_encoder::acknowledge({"MD", 44, 725, 1, 0, 3}));
   stream += streamScan(1, 2) + streamScan(2, 1);
   runStream(stream);
   EXPECT_EQ(wire_.sent().front(), "MD0044072501003\r");
@@ -175,7 +175,7 @@ TEST_F(Continuous, AnEndedStreamStartsAgainWithANewRequest) {
   sensor_.stopCapture();
 
   wire_.forgetSent();
-  std::string again = encoder::wire(encoder::acknowledge({"MD", 44, 725, 1, 0, 0}));
+  std::string again = rimo_encoder::wire(rimo_encoder::acknowledge({"MD", 44, 725, 1, 0, 0}));
   again += streamScan(7, 0) + kQuitAnswer;
   EXPECT_EQ(runStream(again), 0);
   EXPECT_EQ(wire_.sent().front(), kStreamRequest);
@@ -214,14 +214,14 @@ TEST_F(Continuous, UnsentRequestIsReportedAndTriedAgain) {
 // A damaged scan: its sixth line fails the checksum.
 std::vector<std::string> brokenScan(int n) {
   std::vector<std::string> broken =
-      encoder::scanResponse({"MD", 44, 725, 1, 0, 0}, scanStamp(n), scanValues(n));
+      rimo_encoder::scanResponse({"MD", 44, 725, 1, 0, 0}, scanStamp(n), scanValues(n));
   broken[5].back() = broken[5].back() == '0' ? '1' : '0';
   return broken;
 }
 
 TEST_F(Continuous, DamagedStreamEndsTheThreadAndTheStopReadsAwayTheRest) {
   // The thread gives up at the damaged line; the sensor goes on until "QT" and answers it.
-  runStream(endlessStream(1) + encoder::wire(brokenScan(2)) + streamScan(3, 0) + kQuitAnswer);
+  runStream(endlessStream(1) + rimo_encoder::wire(brokenScan(2)) + streamScan(3, 0) + kQuitAnswer);
   EXPECT_EQ(wire_.size(), 0) << "left on the line for the next request to trip over";
   EXPECT_EQ(wire_.sent(), (std::vector<std::string>{kStreamRequest, "QT\r"}));
   EXPECT_EQ(delivered(), std::vector<long>{scanStamp(1)});
@@ -229,13 +229,14 @@ TEST_F(Continuous, DamagedStreamEndsTheThreadAndTheStopReadsAwayTheRest) {
 }
 
 TEST_F(Continuous, GarbledEchoEndsTheStreamAndLeavesTheControllerUsable) {
-  runStream(endlessStream(1) + encoder::wire({"MD00440725", "99b"}) + streamScan(2, 0) +
+  runStream(endlessStream(1) + rimo_encoder::wire({"MD00440725", "99b"}) + streamScan(2, 0) +
             kQuitAnswer);
   EXPECT_EQ(delivered(), std::vector<long>{scanStamp(1)});
   EXPECT_STREQ(sensor_.what(), "no error.");
   EXPECT_EQ(wire_.size(), 0);
 
-  wire_.answer("GD", encoder::wire(encoder::scanResponse({"GD", 44, 725, 1}, 9, scanValues(9))));
+  wire_.answer(
+      "GD", rimo_encoder::wire(rimo_encoder::scanResponse({"GD", 44, 725, 1}, 9, scanValues(9))));
   sensor_.setCaptureMode(0);
   std::vector<long> data;
   EXPECT_EQ(sensor_.capture(data, nullptr), 726);
@@ -248,11 +249,11 @@ TEST_F(Continuous, AStreamThatEndedOnItsOwnIsReadAwayByTheStop) {
   wire_.answer("QT", streamScan(3, 0) + kQuitAnswer);
   const std::vector<std::string> broken = brokenScan(2);
   const std::vector<std::string> rest(broken.begin() + 6, broken.end());
-  wire_.push(endlessStream(1) + encoder::wire(broken));
+  wire_.push(endlessStream(1) + rimo_encoder::wire(broken));
   std::vector<long> data;
   sensor_.capture(data, nullptr);
   wire_.waitForSent("MD");
-  const int left_by_the_thread = static_cast<int>(encoder::wire(rest).size());
+  const int left_by_the_thread = static_cast<int>(rimo_encoder::wire(rest).size());
   for (int wait = 0; wait < 10000 && wire_.size() > left_by_the_thread; ++wait) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
@@ -264,7 +265,8 @@ TEST_F(Continuous, AStreamThatEndedOnItsOwnIsReadAwayByTheStop) {
 
   // The "QT" echo was read: the laser is known to be off, so single shots ask for it and
   // each reads its own answer.
-  wire_.answer("GD", encoder::wire(encoder::scanResponse({"GD", 44, 725, 1}, 9, scanValues(9))));
+  wire_.answer(
+      "GD", rimo_encoder::wire(rimo_encoder::scanResponse({"GD", 44, 725, 1}, 9, scanValues(9))));
   sensor_.setCaptureMode(0);
   wire_.forgetSent();
   for (int shot = 0; shot < 2; ++shot) {
@@ -280,8 +282,8 @@ TEST_F(Continuous, AStreamThatEndedOnItsOwnIsReadAwayByTheStop) {
 // answer to "QT" comes.
 TEST_F(Continuous, ReadingAwayABrokenStreamStopsAtTheNextAnswer) {
   const std::string single =
-      encoder::wire(encoder::scanResponse({"GD", 44, 725, 1}, 9, scanValues(9)));
-  runStream(endlessStream(1) + encoder::wire(brokenScan(2)) + single);
+      rimo_encoder::wire(rimo_encoder::scanResponse({"GD", 44, 725, 1}, 9, scanValues(9)));
+  runStream(endlessStream(1) + rimo_encoder::wire(brokenScan(2)) + single);
   EXPECT_EQ(wire_.size(), static_cast<int>(single.size()));
 
   sensor_.setCaptureMode(0);
@@ -307,7 +309,8 @@ TEST_F(Continuous, SensorOperationsWaitForTheStreamToStop) {
   EXPECT_EQ(wire_.sent(), std::vector<std::string>{kStreamRequest});
 
   sensor_.stopCapture();
-  wire_.answer("PP", encoder::wire(encoder::parameterResponse(encoder::defaultParameter())));
+  wire_.answer(
+      "PP", rimo_encoder::wire(rimo_encoder::parameterResponse(rimo_encoder::defaultParameter())));
   EXPECT_TRUE(sensor_.loadParameter());
 }
 
@@ -318,7 +321,7 @@ TEST_F(Continuous, StopRightAfterTheStartNeverLeavesAStreamRunning) {
   // and on a busy machine the stop may take a while: only a stream that goes on far longer
   // than any stop takes counts as run away (and then ends, so that a fault cannot hang).
   wire_.answer("QT", kQuitAnswer);
-  wire_.streamOn("MD", encoder::wire(encoder::acknowledge({"MD", 44, 725, 1, 0, 0})),
+  wire_.streamOn("MD", rimo_encoder::wire(rimo_encoder::acknowledge({"MD", 44, 725, 1, 0, 0})),
                  streamScan(1, 0), 100000);
   for (int round = 0; round < 200; ++round) {
     std::vector<long> data;
@@ -343,7 +346,8 @@ class StopPath : public Continuous, public testing::WithParamInterface<StopCase>
 
 TEST_P(StopPath, SendsLaserOffAndWaitsForTheThread) {
   wire_.answer("QT", kQuitAnswer);
-  wire_.answer("PP", encoder::wire(encoder::parameterResponse(encoder::defaultParameter())));
+  wire_.answer(
+      "PP", rimo_encoder::wire(rimo_encoder::parameterResponse(rimo_encoder::defaultParameter())));
   wire_.push(endlessStream(2));
   wire_.holdReads("QT");
   std::vector<long> data;
@@ -364,7 +368,7 @@ INSTANTIATE_TEST_SUITE_P(
         StopCase{"Connect",
                  [](DaxCtrl& s) { EXPECT_TRUE(s.connect("dummy", 115200)); },
                  {kStreamRequest, "QT\r", "QT\r", "PP\r"}}),
-    [](const testing::TestParamInfo<StopCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<StopCase>& instance) { return instance.param.name; });
 
 // A live line that goes on talking once its stream broke: noise without a line end, so
 // that no answer to "QT" ever shows. Bytes that wait before a request are dropped on such
@@ -394,7 +398,7 @@ TEST(ContinuousOnALiveLine, StopGivesUpOnALineThatNeverFallsQuiet) {
   ASSERT_TRUE(sensor.connect("dummy", 115200)) << sensor.what();
   sensor.setCaptureMode(1);
   wire.forget("QT");
-  wire.answer("MD", endlessStream(1) + encoder::wire(brokenScan(2)));
+  wire.answer("MD", endlessStream(1) + rimo_encoder::wire(brokenScan(2)));
   wire.babbling = true;
   wire.holdReads("QT");
   std::vector<long> data;
@@ -413,7 +417,8 @@ TEST(ContinuousOnALiveLine, StopGivesUpOnALineThatNeverFallsQuiet) {
   wire.babbling = false;
   wire.clear();
   wire.forgetSent();
-  wire.answer("GD", encoder::wire(encoder::scanResponse({"GD", 44, 725, 1}, 9, scanValues(9))));
+  wire.answer("GD",
+              rimo_encoder::wire(rimo_encoder::scanResponse({"GD", 44, 725, 1}, 9, scanValues(9))));
   sensor.setCaptureMode(0);
   EXPECT_EQ(sensor.capture(data, nullptr), 726);
   EXPECT_EQ(wire.sent(), (std::vector<std::string>{"BM\r", "GD0044072501\r"}));

@@ -99,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
                        [](int i) { return i == 0 ? kNaN : 0.0; },
                        kZero,
                        {{2000, 0}}}),
-    [](const testing::TestParamInfo<ConversionCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<ConversionCase>& instance) { return instance.param.name; });
 
 TEST(ConvertToPoints, AppendsWithoutClearing) {
   FakeRangeSensor sensor;
@@ -146,8 +146,8 @@ Coordinates convertedPlainly(const std::vector<long>& data, const std::vector<do
   for (std::size_t i = 0; i < data.size(); ++i) {
     if (data[i] <= 20 || data[i] >= max_distance) continue;
     const double theta = directions[i] + position.angle.toRad();
-    const double x = std::trunc(std::cos(theta) * data[i]) + position.x;
-    const double y = std::trunc(std::sin(theta) * data[i]) + position.y;
+    const double x = std::trunc(std::cos(theta) * static_cast<double>(data[i])) + position.x;
+    const double y = std::trunc(std::sin(theta) * static_cast<double>(data[i])) + position.y;
     const auto fits = [](double v) { return v >= INT32_MIN && v <= INT32_MAX; };
     if (fits(x) && fits(y)) out.emplace_back(static_cast<int>(x), static_cast<int>(y));
   }

@@ -20,9 +20,9 @@
 
 namespace {
 
-using encoder::RangeEcho;
 using lumo::DaxCtrl;
 using lumo::SensorParameter;
+using rimo_encoder::RangeEcho;
 
 constexpr double kPi = 3.141592653589793;
 const std::string kNoError = "no error.";
@@ -42,7 +42,7 @@ std::vector<long> byStep(int first, const std::vector<long>& values, int group =
 }
 
 std::string scan(const std::vector<long>& values, long timestamp, int group = 1) {
-  return encoder::wire(encoder::scanResponse({"GD", 44, 725, group}, timestamp, values));
+  return rimo_encoder::wire(rimo_encoder::scanResponse({"GD", 44, 725, group}, timestamp, values));
 }
 
 TEST(DaxCtrlDefaults, MaxScanLinesSaturatesAtTheLargestStep) {
@@ -131,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
                                       std::vector<std::string> lines;
                                       return !s.versionLines(lines) && lines.empty();
                                     }}),
-    [](const testing::TestParamInfo<UnconnectedCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<UnconnectedCase>& instance) { return instance.param.name; });
 
 TEST(DaxCtrlDefaults, StoppingBeforeAnyConnectIsHarmless) {
   DaxCtrl sensor;
@@ -146,7 +146,7 @@ TEST(DaxCtrlDefaults, StoppingBeforeAnyConnectIsHarmless) {
 
 class StepGeometry : public testing::Test {
  protected:
-  StepGeometry() { sensor_.setParameter(encoder::defaultParameter()); }
+  StepGeometry() { sensor_.setParameter(rimo_encoder::defaultParameter()); }
   DaxCtrl sensor_;
 };
 
@@ -191,7 +191,7 @@ TEST_F(StepGeometry, LimitsComeFromTheParameters) {
     int msec;
   };
   for (const Row row : {Row{600, 100}, Row{0, 1}, Row{-5, 1}, Row{7, 8571}, Row{60001, 0}}) {
-    SensorParameter parameter = encoder::defaultParameter();
+    SensorParameter parameter = rimo_encoder::defaultParameter();
     parameter.scanRpm = row.rpm;
     sensor_.setParameter(parameter);
     EXPECT_EQ(sensor_.scanMsec(), row.msec) << row.rpm << " rpm";
@@ -244,11 +244,11 @@ TEST_F(Connected, ConnectKeepsTheOtherCaptureSettings) {
 
 TEST_F(Connected, FailedConnectKeepsParametersAndRange) {
   sensor_.setCaptureRange(100, 200);
-  SensorParameter shorter = encoder::defaultParameter();
+  SensorParameter shorter = rimo_encoder::defaultParameter();
   shorter.scanRpm = 1200;
-  std::vector<std::string> seven = encoder::parameterResponse(shorter);
+  std::vector<std::string> seven = rimo_encoder::parameterResponse(shorter);
   seven.pop_back();
-  wire_.answer("PP", encoder::wire(seven));
+  wire_.answer("PP", rimo_encoder::wire(seven));
   EXPECT_FALSE(sensor_.connect("dummy", 115200));
   EXPECT_STREQ(sensor_.what(), "Invalid PP response.");
   EXPECT_EQ(sensor_.scanMsec(), 100);
@@ -266,15 +266,15 @@ TEST_F(Connected, FailedConnectKeepsParametersAndRange) {
 
 TEST_F(Connected, LoadParameterReplacesOnlyTheParameters) {
   sensor_.setCaptureRange(100, 200);
-  SensorParameter faster = encoder::defaultParameter();
+  SensorParameter faster = rimo_encoder::defaultParameter();
   faster.scanRpm = 1200;
   faster.areaMax = 700;
-  wire_.answer("PP", encoder::wire(encoder::parameterResponse(faster)));
+  wire_.answer("PP", rimo_encoder::wire(rimo_encoder::parameterResponse(faster)));
   ASSERT_TRUE(sensor_.loadParameter());
   EXPECT_EQ(sensor_.scanMsec(), 50);
   EXPECT_EQ(sensor_.maxScanLines(), 701);
 
-  wire_.answer("PP", encoder::wire({"PP", "01Q"}));
+  wire_.answer("PP", rimo_encoder::wire({"PP", "01Q"}));
   EXPECT_FALSE(sensor_.loadParameter());
   EXPECT_STREQ(sensor_.what(), "PP fail.");
   EXPECT_EQ(sensor_.scanMsec(), 50);
@@ -286,7 +286,7 @@ TEST_F(Connected, LoadParameterReplacesOnlyTheParameters) {
 }
 
 TEST_F(Connected, SetParameterAlsoSetsTheRange) {
-  SensorParameter narrow = encoder::defaultParameter();
+  SensorParameter narrow = rimo_encoder::defaultParameter();
   narrow.areaMin = 10;
   narrow.areaMax = 20;
   sensor_.setParameter(narrow);
@@ -347,7 +347,7 @@ TEST_F(Connected, SingleShotWithGroupedSteps) {
 }
 
 TEST_F(Connected, SingleShotLaserRefusedStillRequests) {
-  wire_.answer("BM", encoder::wire(encoder::simpleResponse("BM", 1)));
+  wire_.answer("BM", rimo_encoder::wire(rimo_encoder::simpleResponse("BM", 1)));
   wire_.answer("GD", scan(readings(1), 1));
   std::vector<long> data;
   EXPECT_EQ(sensor_.capture(data, nullptr), 726);
@@ -363,15 +363,15 @@ TEST_F(Connected, SingleShotNothingOrDamagedCountsWhatWasDecoded) {
 
   // The second data line carries a wrong checksum: the 21 whole values of the first
   // 64-character line are kept.
-  std::vector<std::string> lines = encoder::scanResponse({"GD", 44, 725, 1}, 55, readings(1));
+  std::vector<std::string> lines = rimo_encoder::scanResponse({"GD", 44, 725, 1}, 55, readings(1));
   lines[4].back() = lines[4].back() == '0' ? '1' : '0';
-  wire_.answer("GD", encoder::wire(lines));
+  wire_.answer("GD", rimo_encoder::wire(lines));
   EXPECT_EQ(sensor_.capture(data, &timestamp), 44 + 21);
   EXPECT_EQ(timestamp, 55);
   // The player drops what a broken response left behind, as here, before the next one.
   wire_.clear();
 
-  wire_.answer("GD", encoder::wire({"GD004407250", "00P"}));  // an echo one short
+  wire_.answer("GD", rimo_encoder::wire({"GD004407250", "00P"}));  // an echo one short
   EXPECT_EQ(sensor_.capture(data, &timestamp), 0);
   EXPECT_STREQ(sensor_.what(), "no error.") << "a count of 0 is no failure";
   wire_.clear();
@@ -384,9 +384,9 @@ TEST_F(Connected, SingleShotNothingOrDamagedCountsWhatWasDecoded) {
 // capture reports only a count; the controller passes on how the handler read the
 // response, so that a caller can say what was wrong with it.
 TEST_F(Connected, TheLastReceptionSaysWhereAResponseWentWrong) {
-  std::vector<std::string> lines = encoder::scanResponse({"GD", 44, 725, 1}, 55, readings(1));
+  std::vector<std::string> lines = rimo_encoder::scanResponse({"GD", 44, 725, 1}, 55, readings(1));
   lines[5].back() = lines[5].back() == '0' ? '1' : '0';
-  wire_.answer("GD", encoder::wire(lines));
+  wire_.answer("GD", rimo_encoder::wire(lines));
   std::vector<long> data;
   EXPECT_EQ(sensor_.capture(data, nullptr), 44 + 42);
   lumo::RangeReception reception = sensor_.lastReception();
@@ -467,7 +467,7 @@ INSTANTIATE_TEST_SUITE_P(
                     RequestCase{"StreamSkipTooWide", 1, 44, 725, 1, 10, 0, "MD00440725011000"},
                     RequestCase{"IntensityHasFixedValues", 2, 44, 725, 3, 1, 9,
                                 "ME0000000102001\r"}),
-    [](const testing::TestParamInfo<RequestCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<RequestCase>& instance) { return instance.param.name; });
 
 // Modes
 
@@ -524,13 +524,13 @@ TEST_F(Connected, SetLaserOutputAlwaysSends) {
   EXPECT_EQ(wire_.sent(), (std::vector<std::string>{"BM\r", "BM\r", "QT\r", "QT\r"}));
   wire_.clear();
 
-  wire_.answer("BM", encoder::wire(encoder::simpleResponse("BM", 1)));
+  wire_.answer("BM", rimo_encoder::wire(rimo_encoder::simpleResponse("BM", 1)));
   EXPECT_FALSE(sensor_.setLaserOutput(true));
   EXPECT_STREQ(sensor_.what(), "no error.") << "reported by the result alone";
 }
 
 TEST_F(Connected, VersionLinesAreAppended) {
-  wire_.answer("VV", encoder::wire({"VV", "00P", "VEND:Velmar;?", "FIRM:2.0;?"}));
+  wire_.answer("VV", rimo_encoder::wire({"VV", "00P", "VEND:Velmar;?", "FIRM:2.0;?"}));
   std::vector<std::string> lines{"kept"};
   EXPECT_TRUE(sensor_.versionLines(lines));
   EXPECT_EQ(lines, (std::vector<std::string>{"kept", "VEND:Velmar;?", "FIRM:2.0;?"}));
@@ -543,10 +543,11 @@ class Timestamps : public Connected {
  protected:
   void SetUp() override {
     Connected::SetUp();
-    wire_.answer("TM0", encoder::wire(encoder::simpleResponse("TM0")));
+    wire_.answer("TM0", rimo_encoder::wire(rimo_encoder::simpleResponse("TM0")));
     wire_.answer("TM1",
-                 encoder::wire({"TM1", "00P", encoder::withChecksum(encoder::encode(5000, 4))}));
-    wire_.answer("TM2", encoder::wire(encoder::simpleResponse("TM2")));
+                 rimo_encoder::wire(
+                     {"TM1", "00P", rimo_encoder::withChecksum(rimo_encoder::encode(5000, 4))}));
+    wire_.answer("TM2", rimo_encoder::wire(rimo_encoder::simpleResponse("TM2")));
   }
 
   // The time stamp a capture reports for a scan the sensor stamped `sensor_time`.
@@ -600,10 +601,11 @@ TEST(DaxCtrlTimestamps, FailuresReportByTheResultAlone) {
   for (const Row& row : rows) {
     FakeSensor wire;
     answerHandshake(wire);
-    wire.answer("TM0", encoder::wire(encoder::simpleResponse("TM0")));
+    wire.answer("TM0", rimo_encoder::wire(rimo_encoder::simpleResponse("TM0")));
     wire.answer("TM1",
-                encoder::wire({"TM1", "00P", encoder::withChecksum(encoder::encode(5000, 4))}));
-    wire.answer("TM2", encoder::wire(encoder::simpleResponse("TM2")));
+                rimo_encoder::wire(
+                    {"TM1", "00P", rimo_encoder::withChecksum(rimo_encoder::encode(5000, 4))}));
+    wire.answer("TM2", rimo_encoder::wire(rimo_encoder::simpleResponse("TM2")));
     wire.forget(row.silent);
     DaxCtrl sensor;
     sensor.setConnection(&wire);

@@ -139,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(RateCase{"At115200", 115200, 115200}, RateCase{"From19200", 19200, 115200},
                     RateCase{"From38400", 38400, 115200}, RateCase{"SwitchTo57600", 115200, 57600},
                     RateCase{"From19200To38400", 19200, 38400}),
-    [](const testing::TestParamInfo<RateCase>& info) { return info.param.label; });
+    [](const testing::TestParamInfo<RateCase>& instance) { return instance.param.label; });
 
 TEST_F(EndToEnd, SensorAtARateNotTriedIsNotFound) {
   SensorConfig config;
@@ -153,7 +153,7 @@ TEST_F(EndToEnd, SensorAtARateNotTriedIsNotFound) {
 
 TEST_F(EndToEnd, ReadsTheSensorsParameters) {
   SensorConfig config;
-  config.parameter = encoder::defaultParameter();
+  config.parameter = rimo_encoder::defaultParameter();
   config.parameter.model = "DAX-SIM(test)";
   config.parameter.distanceMin = 30;
   config.parameter.distanceMax = 4500;
@@ -272,7 +272,7 @@ TEST_F(EndToEnd, TimeStampsFollowTheCallersClock) {
   Scan after;
   ASSERT_GT(sensor_.capture(after.data, &after.timestamp), 0) << sensor_.what();
   // Not a speed check: off by the sensor's origin, the offset would be three million.
-  EXPECT_NEAR(after.timestamp, lumo::ticks(), 1000);
+  EXPECT_NEAR(static_cast<double>(after.timestamp), lumo::ticks(), 1000);
   const std::vector<std::string> commands = sim_->commands();
   const std::vector<std::string> sync(commands.end() - 5, commands.end() - 2);
   EXPECT_EQ(sync, (std::vector<std::string>{"TM0", "TM1", "TM2"}));

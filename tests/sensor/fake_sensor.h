@@ -168,9 +168,9 @@ class FakeSensor : public lumo::CustomConnection {
 };
 
 // Answers for a sensor with the player's parameters at 115200 baud.
-inline void answerHandshake(FakeSensor& sensor,
-                            const lumo::SensorParameter& parameter = encoder::defaultParameter()) {
-  sensor.answer("QT", encoder::wire(encoder::simpleResponse("QT")));
-  sensor.answer("BM", encoder::wire(encoder::simpleResponse("BM")));
-  sensor.answer("PP", encoder::wire(encoder::parameterResponse(parameter)));
+inline void answerHandshake(
+    FakeSensor& sensor, const lumo::SensorParameter& parameter = rimo_encoder::defaultParameter()) {
+  sensor.answer("QT", rimo_encoder::wire(rimo_encoder::simpleResponse("QT")));
+  sensor.answer("BM", rimo_encoder::wire(rimo_encoder::simpleResponse("BM")));
+  sensor.answer("PP", rimo_encoder::wire(rimo_encoder::parameterResponse(parameter)));
 }

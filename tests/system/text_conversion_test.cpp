@@ -74,8 +74,8 @@ const ConversionRow kToEightBitRows[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, ToEightBit, testing::ValuesIn(kToEightBitRows),
-                         [](const testing::TestParamInfo<ConversionRow>& info) {
-                           return std::string(info.param.name);
+                         [](const testing::TestParamInfo<ConversionRow>& instance) {
+                           return std::string(instance.param.name);
                          });
 
 TEST(ToEightBit, AsciiPathIsTheSameInEveryCase) {
@@ -107,8 +107,8 @@ const ConversionRow kFromEightBitRows[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, FromEightBit, testing::ValuesIn(kFromEightBitRows),
-                         [](const testing::TestParamInfo<ConversionRow>& info) {
-                           return std::string(info.param.name);
+                         [](const testing::TestParamInfo<ConversionRow>& instance) {
+                           return std::string(instance.param.name);
                          });
 
 TEST(DefaultCodecName, GivenNameWinsAndThisSystemHasNoDefault) {

@@ -26,7 +26,8 @@ TEST(InputFile, NamesWhatCannotBeRead) {
       {folder.file("pipe"), "is not a regular file (a pipe or a device)"},
       {"/dev/zero", "is not a regular file (a pipe or a device)"},
   };
-  for (const auto& row : rows) EXPECT_EQ(tool::unreadableBecause(row.path), row.why) << row.path;
+  for (const auto& row : rows)
+    EXPECT_EQ(rimo_tool::unreadableBecause(row.path), row.why) << row.path;
 }
 
 TEST(InputFile, AFileWithoutReadPermissionIsNamed) {
@@ -34,7 +35,7 @@ TEST(InputFile, AFileWithoutReadPermissionIsNamed) {
   ScratchFolder folder("input-file-mode");
   const std::string path = folder.write("secret.log", "QT\n");
   ::chmod(path.c_str(), 0);
-  EXPECT_EQ(tool::unreadableBecause(path), "cannot be read: Permission denied");
+  EXPECT_EQ(rimo_tool::unreadableBecause(path), "cannot be read: Permission denied");
 }
 
 }  // namespace

@@ -42,7 +42,7 @@ std::string onTerminal(const std::function<void()>& work) {
 TEST(Progress, NothingWhenStandardErrorIsNoTerminal) {
   testing::internal::CaptureStderr();
   {
-    tool::Progress progress("a.log", 100);
+    rimo_tool::Progress progress("a.log", 100);
     std::this_thread::sleep_for(std::chrono::milliseconds(600));
     progress.update(50);
   }
@@ -50,9 +50,9 @@ TEST(Progress, NothingWhenStandardErrorIsNoTerminal) {
 }
 
 TEST(Progress, OnATerminalAfterAMomentAndClearedAtTheEnd) {
-  tool::setProgramName("rimo-log");
+  rimo_tool::setProgramName("rimo-log");
   const std::string seen = onTerminal([] {
-    tool::Progress progress("a.log", 200);
+    rimo_tool::Progress progress("a.log", 200);
     progress.update(10);  // at once: short work shows nothing
     std::this_thread::sleep_for(std::chrono::milliseconds(600));
     progress.update(100);

@@ -80,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
                     WheelCase{"StaysAt500", 500, {0, 120}, 500},
                     WheelCase{"FloorAt0_05", 0.05, {0, -120}, 0.05},
                     WheelCase{"JustAboveTheFloorIsClamped", 0.052, {0, -120}, 0.05}),
-    [](const testing::TestParamInfo<WheelCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<WheelCase>& instance) { return instance.param.name; });
 
 void processEvents() {
   for (int i = 0; i < 5; ++i) QApplication::processEvents();
@@ -197,7 +197,7 @@ INSTANTIATE_TEST_SUITE_P(
                     PointerCase{"OnePastTheBottomEdge", {100, 100}, {0, 0}, 20, false, -1, -1},
                     PointerCase{"LeftOfTheWidget", {-1, 50}, {0, 0}, 20, false, -1, -1},
                     PointerCase{"AboveTheWidget", {100, -1}, {0, 0}, 20, false, -1, -1}),
-    [](const testing::TestParamInfo<PointerCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<PointerCase>& instance) { return instance.param.name; });
 
 TEST(PointerReadOut, OddWidthRoundsTheHalfDown) {
   ProbeView view;

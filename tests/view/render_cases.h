@@ -59,7 +59,7 @@ inline ViewState viewStateOf(const RenderCase& c) {
 // The player's sensor (1024 steps per turn, facing step 384) scanning the room.
 class RoomScans {
  public:
-  RoomScans() : scene_(encoder::defaultParameter()) {
+  RoomScans() : scene_(rimo_encoder::defaultParameter()) {
     const lumo::SensorParameter& p = scene_.parameter();
     sensor_.min_distance = p.distanceMin;
     sensor_.max_distance = p.distanceMax;
@@ -76,6 +76,6 @@ class RoomScans {
   }
 
  private:
-  scene::Scene scene_;
+  rimo_scene::Scene scene_;
   FakeRangeSensor sensor_;
 };

@@ -111,9 +111,9 @@ INSTANTIATE_TEST_SUITE_P(Windows, HistoryWindowTest,
                          testing::Combine(testing::ValuesIn(kWindowCases),
                                           testing::Values(Entry::kCaptureScan, Entry::kAddScan,
                                                           Entry::kAddPoints)),
-                         [](const testing::TestParamInfo<std::tuple<WindowCase, Entry>>& info) {
-                           return std::string(std::get<0>(info.param).name) + "_" +
-                                  entryName(std::get<1>(info.param));
+                         [](const testing::TestParamInfo<std::tuple<WindowCase, Entry>>& instance) {
+                           return std::string(std::get<0>(instance.param).name) + "_" +
+                                  entryName(std::get<1>(instance.param));
                          });
 
 TEST(CaptureScan, AsksTheSensorInOrderAndPlacesItFacingUp) {
@@ -168,8 +168,8 @@ INSTANTIATE_TEST_SUITE_P(Scans, NoNewFrameTest,
                                          NoFrameCase{"CaptureFailed", -1, {700}},
                                          NoFrameCase{"NoReadingWithinBounds", 3, {0, 20, 5600}},
                                          NoFrameCase{"EmptyScan", 1, {}}),
-                         [](const testing::TestParamInfo<NoFrameCase>& info) {
-                           return info.param.name;
+                         [](const testing::TestParamInfo<NoFrameCase>& instance) {
+                           return instance.param.name;
                          });
 
 TEST(CaptureScan, FailedCaptureAsksNothingElse) {

@@ -168,8 +168,8 @@ INSTANTIATE_TEST_SUITE_P(Zooms, GridLevels,
                                          GridCase{"FineLevelGoneAt4", 4, {0.0, 0.75, 0.875}},
                                          GridCase{"OnlyMetresAt20", 20, {-1, -1, 0.375}},
                                          GridCase{"NoneAt40", 40, {-1, -1, -1}}),
-                         [](const testing::TestParamInfo<GridCase>& info) {
-                           return info.param.name;
+                         [](const testing::TestParamInfo<GridCase>& instance) {
+                           return instance.param.name;
                          });
 
 struct PlacementCase {
@@ -203,8 +203,8 @@ INSTANTIATE_TEST_SUITE_P(Views, PointPlacement,
                                          PlacementCase{"Panned", 20, -300, 200},
                                          PlacementCase{"ZoomedIn", 4, -400, 240},
                                          PlacementCase{"ZoomedOut", 40, 400, -600}),
-                         [](const testing::TestParamInfo<PlacementCase>& info) {
-                           return info.param.name;
+                         [](const testing::TestParamInfo<PlacementCase>& instance) {
+                           return instance.param.name;
                          });
 
 struct DrawModeCase {
@@ -234,7 +234,7 @@ INSTANTIATE_TEST_SUITE_P(
     Modes, DrawModes,
     testing::Values(DrawModeCase{"Points", 0, false}, DrawModeCase{"Rays", 1, true},
                     DrawModeCase{"Two", 2, false}, DrawModeCase{"Negative", -1, false}),
-    [](const testing::TestParamInfo<DrawModeCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<DrawModeCase>& instance) { return instance.param.name; });
 
 struct PointSizeCase {
   const char* name;
@@ -269,8 +269,8 @@ INSTANTIATE_TEST_SUITE_P(Zooms, PointSize,
                          testing::Values(PointSizeCase{"At20", 20, 1}, PointSizeCase{"At1", 1, 1},
                                          PointSizeCase{"AtHalf", 0.5, 2},
                                          PointSizeCase{"AtQuarter", 0.25, 4}),
-                         [](const testing::TestParamInfo<PointSizeCase>& info) {
-                           return info.param.name;
+                         [](const testing::TestParamInfo<PointSizeCase>& instance) {
+                           return instance.param.name;
                          });
 
 // Dragging 40 pixels right and 30 down moves grid, axes, arcs, rays and points alike.

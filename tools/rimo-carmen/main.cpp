@@ -44,35 +44,35 @@ long millimetres(double metres) {
 // Writes the converted log for `carmen` into `out`; false with the reason in `error`, which
 // stays empty when writing failed.
 bool convert(const char* carmen, long limit, std::ostream& out, long& written, std::string& error) {
-  encoder::LogWriter log(out);
-  encoder::RangeEcho echo;
+  rimo_encoder::LogWriter log(out);
+  rimo_encoder::RangeEcho echo;
   echo.first = 0;
   echo.group = 1;
   written = 0;
   double first_time = 0.0;
   std::vector<long> values;
-  const bool read = carmen::forEachLaserScan(
+  const bool read = rimo_carmen::forEachLaserScan(
       carmen,
-      [&](const carmen::LaserScan& scan) {
+      [&](const rimo_carmen::LaserScan& scan) {
         if (limit >= 0 && written >= limit) return;
         const int readings = static_cast<int>(scan.ranges_m.size());
         if (written == 0) {
           first_time = scan.timestamp_s;
           echo.last = readings - 1;
-          log.block(encoder::simpleResponse("QT"));
-          log.block(encoder::parameterResponse(parameterFor(readings)));
-          log.block(encoder::simpleResponse("BM"));
+          log.block(rimo_encoder::simpleResponse("QT"));
+          log.block(rimo_encoder::parameterResponse(parameterFor(readings)));
+          log.block(rimo_encoder::simpleResponse("BM"));
         }
         if (readings != echo.last + 1) return;  // a scan of another width fits no parameters
         values.clear();
         for (double metres : scan.ranges_m) values.push_back(millimetres(metres));
         const long stamp = std::lround((scan.timestamp_s - first_time) * 1000.0) & kTimestampMask;
-        log.block(encoder::scanResponse(echo, stamp, values, 0));
+        log.block(rimo_encoder::scanResponse(echo, stamp, values, 0));
         ++written;
       },
       &error);
   if (!read) return false;
-  if (written > 0) log.block(encoder::simpleResponse("QT"));
+  if (written > 0) log.block(rimo_encoder::simpleResponse("QT"));
   out.flush();
   return static_cast<bool>(out);  // a failed write leaves error empty
 }
@@ -80,11 +80,11 @@ bool convert(const char* carmen, long limit, std::ostream& out, long& written, s
 }  // namespace
 
 int main(int argc, char** argv) {
-  tool::setProgramName("rimo-carmen");
+  rimo_tool::setProgramName("rimo-carmen");
   CLI::App app(
       "Turns the laser scans of a CARMEN log (FLASER lines, plain or .gz) into a log\n"
       "of recorded RIMO 2.0 responses that the player plays.");
-  tool::addVersionFlag(app);
+  rimo_tool::addVersionFlag(app);
   std::string input;
   std::string output;
   long limit = -1;
@@ -97,25 +97,25 @@ int main(int argc, char** argv) {
       ->type_name("N")
       ->check(CLI::Range(1L, static_cast<long>(std::numeric_limits<int>::max())));
   app.add_flag("--force", force, "Replace OUTPUT_LOG when it exists");
-  const int parsed = tool::parseCommandLine(app, argc, argv);
+  const int parsed = rimo_tool::parseCommandLine(app, argc, argv);
   if (parsed >= 0) return parsed;
 
-  const std::string unreadable = tool::unreadableBecause(input);
+  const std::string unreadable = rimo_tool::unreadableBecause(input);
   if (!unreadable.empty()) {
-    tool::report(tool::located(input, 0, unreadable));
-    return tool::kUsage;
+    rimo_tool::report(rimo_tool::located(input, 0, unreadable));
+    return rimo_tool::kUsage;
   }
-  tool::OutputFile file;
+  rimo_tool::OutputFile file;
   if (!file.open(output, force)) {
-    tool::report(file.what());
-    return tool::kUsage;
+    rimo_tool::report(file.what());
+    return rimo_tool::kUsage;
   }
   long written = 0;
   std::string error;
   if (!convert(input.c_str(), limit, file.stream(), written, error) || !file.commit()) {
-    tool::report(error.empty() ? file.what() : error);
-    return tool::kProblem;
+    rimo_tool::report(error.empty() ? file.what() : error);
+    return rimo_tool::kProblem;
   }
   std::cout << written << " scans written to " << output << "\n";
-  return tool::kSuccess;
+  return rimo_tool::kSuccess;
 }

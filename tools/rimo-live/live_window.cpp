@@ -72,7 +72,7 @@ void LiveWindow::pImpl::buildActions() {
     return made;
   };
   record_action_ =
-      action(LiveWindow::tr("Record"), "record_action_", QKeySequence(Qt::CTRL | Qt::Key_R));
+      action(LiveWindow::tr("Record"), "record_action_", QKeySequence(QStringLiteral("Ctrl+R")));
   record_action_->setCheckable(true);
   record_action_->setToolTip(
       LiveWindow::tr("Record the sensor's responses into a log the player plays"));
@@ -82,7 +82,7 @@ void LiveWindow::pImpl::buildActions() {
   connect_action_ =
       action(LiveWindow::tr("Connect Again"), "connect_action_", QKeySequence(Qt::Key_F5));
   reset_view_action_ = action(LiveWindow::tr("Reset View"), "reset_view_action_",
-                              QKeySequence(Qt::CTRL | Qt::Key_0));
+                              QKeySequence(QStringLiteral("Ctrl+0")));
   quit_action_ = action(LiveWindow::tr("Quit"), "quit_action_", QKeySequence::Quit);
   connect_button_->setText(connect_action_->text());
 
@@ -225,7 +225,7 @@ void LiveWindow::pImpl::setRecording(bool on) {
     return;
   }
   const QString path = nextLogPath();
-  recording::LogRecorder& recorder = live_.recorder();
+  rimo_recording::LogRecorder& recorder = live_.recorder();
   if (!recorder.begin(path.toLocal8Bit().toStdString(), false)) {
     refuse(
         LiveWindow::tr("Cannot record: %1").arg(QString::fromLocal8Bit(recorder.what().c_str())));
@@ -237,7 +237,7 @@ void LiveWindow::pImpl::setRecording(bool on) {
 
 QString LiveWindow::pImpl::finishRecording() {
   if (log_path_.isEmpty()) return QString();
-  recording::LogRecorder& recorder = live_.recorder();
+  rimo_recording::LogRecorder& recorder = live_.recorder();
   const bool written = recorder.finish();
   const QString text =
       written
@@ -271,7 +271,7 @@ void LiveWindow::pImpl::showMessage(const QString& text, bool can_connect) {
 }
 
 void LiveWindow::pImpl::updateStatus() {
-  recording::LogRecorder& recorder = live_.recorder();
+  rimo_recording::LogRecorder& recorder = live_.recorder();
   const auto now = std::chrono::steady_clock::now();
   const double seconds = std::chrono::duration<double>(now - last_status_).count();
   const long received = recorder.scansReceived();

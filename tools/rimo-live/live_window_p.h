@@ -49,7 +49,7 @@ struct LiveWindow::pImpl {
   Options options_;
   // Used by the worker while connecting and stopping, by the window's thread while
   // streaming; never by both: the state says whose turn it is.
-  recording::LiveSensor live_;
+  rimo_recording::LiveSensor live_;
   std::thread worker_;
   State state_ = State::Idle;
   bool paused_ = false;

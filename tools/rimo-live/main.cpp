@@ -39,9 +39,9 @@ bool haveDisplay() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  tool::setProgramName("rimo-live");
+  rimo_tool::setProgramName("rimo-live");
   CLI::App app(kDescription);
-  tool::addVersionFlag(app);
+  rimo_tool::addVersionFlag(app);
   std::string device;
   long baudrate = 115200;
   std::string record_folder;
@@ -55,11 +55,11 @@ int main(int argc, char** argv) {
                  "The folder recordings go to (the working directory)")
       ->type_name("FOLDER")
       ->check(CLI::ExistingDirectory);
-  const int parsed = tool::parseCommandLine(app, argc, argv);
+  const int parsed = rimo_tool::parseCommandLine(app, argc, argv);
   if (parsed >= 0) return parsed;
   if (!haveDisplay()) {
-    tool::report("no display to show the window on (DISPLAY is not set)");
-    return tool::kUsage;
+    rimo_tool::report("no display to show the window on (DISPLAY is not set)");
+    return rimo_tool::kUsage;
   }
 
   // The toolkit gets the program's name only: the command line was CLI11's.

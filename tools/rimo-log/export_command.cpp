@@ -20,7 +20,7 @@ class RangeDamage {
 
   void report(const LogFeeder::Damage& damage) {
     if (current_ < 0 || !range_.contains(current_)) return;
-    tool::report(tool::located(file_, damage.line, damage.what));
+    rimo_tool::report(rimo_tool::located(file_, damage.line, damage.what));
     ++count_;
   }
 
@@ -99,13 +99,13 @@ std::string rangeText(const ScanRange& range) {
 int runExport(const ExportOptions& options) {
   const std::string problem = logProblem(options.log);
   if (!problem.empty()) {
-    tool::report(problem);
-    return tool::kUsage;
+    rimo_tool::report(problem);
+    return rimo_tool::kUsage;
   }
-  tool::OutputFile out;
+  rimo_tool::OutputFile out;
   if (!out.open(options.output, options.force)) {
-    tool::report(out.what());
-    return tool::kUsage;
+    rimo_tool::report(out.what());
+    return rimo_tool::kUsage;
   }
   auto writer = makeScanWriter(options.format, options.cartesian, options.log, out);
   long points = -1;
@@ -122,25 +122,26 @@ int runExport(const ExportOptions& options) {
   const WalkResult walk = walkLog(options.log, exporter, "export " + options.log);
   const bool written = pipeline.finish();
   if (walk.read_error) {
-    tool::report(tool::located(options.log, walk.last_line, "cannot be read further"));
-    return tool::kUsage;
+    rimo_tool::report(rimo_tool::located(options.log, walk.last_line, "cannot be read further"));
+    return rimo_tool::kUsage;
   }
   if (walk.scans == 0) {
-    tool::report(tool::located(options.log, 0, "holds no scans"));
-    return tool::kProblem;
+    rimo_tool::report(rimo_tool::located(options.log, 0, "holds no scans"));
+    return rimo_tool::kProblem;
   }
   if (exporter.exported() == 0) {
-    tool::report(tool::located(options.log, 0,
-                               "no scans in " + rangeText(options.scans) + ": the last is scan " +
-                                   std::to_string(exporter.lastIndex())));
-    return tool::kUsage;
+    rimo_tool::report(rimo_tool::located(options.log, 0,
+                                         "no scans in " + rangeText(options.scans) +
+                                             ": the last is scan " +
+                                             std::to_string(exporter.lastIndex())));
+    return rimo_tool::kUsage;
   }
   if (!begun || !written || exporter.writeFailed() || !writer->end(pipeline.readings()) ||
       !out.commit()) {
-    tool::report(out.what().empty() ? out.name() + ": cannot be written" : out.what());
-    return tool::kProblem;
+    rimo_tool::report(out.what().empty() ? out.name() + ": cannot be written" : out.what());
+    return rimo_tool::kProblem;
   }
-  return damage.count() > 0 ? tool::kProblem : tool::kSuccess;
+  return damage.count() > 0 ? rimo_tool::kProblem : rimo_tool::kSuccess;
 }
 
 }  // namespace rimo_log

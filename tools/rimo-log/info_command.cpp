@@ -230,8 +230,8 @@ void printJson(const LogSummary& s, std::ostream& out) {
 int runInfo(const InfoOptions& options) {
   const std::string problem = logProblem(options.log);
   if (!problem.empty()) {
-    tool::report(problem);
-    return tool::kUsage;
+    rimo_tool::report(problem);
+    return rimo_tool::kUsage;
   }
   const LogSummary summary = summarize(options.log, options.json ? kListedInJson : kListedOnScreen);
   if (options.json) {
@@ -241,14 +241,15 @@ int runInfo(const InfoOptions& options) {
   }
   std::cout.flush();
   if (summary.read_error) {
-    tool::report(tool::located(options.log, summary.read_error_line, "cannot be read further"));
-    return tool::kUsage;
+    rimo_tool::report(
+        rimo_tool::located(options.log, summary.read_error_line, "cannot be read further"));
+    return rimo_tool::kUsage;
   }
   if (summary.scan_blocks == 0) {
-    tool::report(tool::located(options.log, 0, "holds no scans"));
-    return tool::kProblem;
+    rimo_tool::report(rimo_tool::located(options.log, 0, "holds no scans"));
+    return rimo_tool::kProblem;
   }
-  return summary.damaged.total > 0 ? tool::kProblem : tool::kSuccess;
+  return summary.damaged.total > 0 ? rimo_tool::kProblem : rimo_tool::kSuccess;
 }
 
 }  // namespace rimo_log

@@ -51,12 +51,12 @@ class Relay : public LogFeeder::Observer {
 }  // namespace
 
 std::string logProblem(const std::string& path) {
-  const std::string why = tool::unreadableBecause(path);
-  return why.empty() ? why : tool::located(path, 0, why);
+  const std::string why = rimo_tool::unreadableBecause(path);
+  return why.empty() ? why : rimo_tool::located(path, 0, why);
 }
 
 WalkResult walkLog(const std::string& path, LogListener& listener, const std::string& progress) {
-  tool::Progress bar(progress, tool::Progress::wanted() ? lineCount(path) : 0);
+  rimo_tool::Progress bar(progress, rimo_tool::Progress::wanted() ? lineCount(path) : 0);
   LogDecoder log(path);
   Relay relay(listener);
   log.setObserver(&relay);

@@ -24,13 +24,13 @@ bool savePicture(const QImage& image, const std::string& path, bool force) {
   QBuffer buffer(&png);
   buffer.open(QIODevice::WriteOnly);
   if (!image.save(&buffer, "PNG")) {
-    tool::report(tool::located(path, 0, "the picture could not be made into a PNG"));
+    rimo_tool::report(rimo_tool::located(path, 0, "the picture could not be made into a PNG"));
     return false;
   }
-  tool::OutputFile out;
+  rimo_tool::OutputFile out;
   if (!out.open(path, force) || !out.write(png.constData(), static_cast<std::size_t>(png.size())) ||
       !out.commit()) {
-    tool::report(out.what());
+    rimo_tool::report(out.what());
     return false;
   }
   return true;
@@ -54,7 +54,7 @@ class Painter : public LogListener {
 
   void damage(const LogFeeder::Damage& damage) override {
     if (!range_.contains(current_)) return;
-    tool::report(tool::located(options_.log, damage.line, damage.what));
+    rimo_tool::report(rimo_tool::located(options_.log, damage.line, damage.what));
     ++damaged_;
   }
 
@@ -69,7 +69,7 @@ class Painter : public LogListener {
     ++drawn_;
     const QImage image = renderer_.render(state_, history_.frames());
     if (image.isNull()) {
-      tool::report(std::string("cannot draw offscreen: ") + renderer_.what());
+      rimo_tool::report(std::string("cannot draw offscreen: ") + renderer_.what());
       failed_ = true;
       return false;
     }
@@ -113,10 +113,10 @@ std::string wanted(const RenderOptions& options, const ScanRange& range) {
 std::string firstExisting(const RenderOptions& options, const FramePattern& pattern,
                           const ScanRange& range) {
   if (!options.many)
-    return tool::unreadableBecause(options.output) == "no such file" ? "" : options.output;
+    return rimo_tool::unreadableBecause(options.output) == "no such file" ? "" : options.output;
   for (long index = range.first; range.last >= 0 && index <= range.last; ++index) {
     const std::string name = pattern.name(index);
-    if (tool::unreadableBecause(name) != "no such file") return name;
+    if (rimo_tool::unreadableBecause(name) != "no such file") return name;
   }
   return "";
 }
@@ -126,16 +126,16 @@ std::string firstExisting(const RenderOptions& options, const FramePattern& patt
 int runRender(const RenderOptions& options) {
   const std::string problem = logProblem(options.log);
   if (!problem.empty()) {
-    tool::report(problem);
-    return tool::kUsage;
+    rimo_tool::report(problem);
+    return rimo_tool::kUsage;
   }
   FramePattern pattern;
   if (options.many) {
     const std::string why = pattern.parse(options.output);
     if (!why.empty()) {
-      tool::report("-o " + options.output + ": " + why +
-                   "; one picture per scan needs a name like frame-%04d.png");
-      return tool::kUsage;
+      rimo_tool::report("-o " + options.output + ": " + why +
+                        "; one picture per scan needs a name like frame-%04d.png");
+      return rimo_tool::kUsage;
     }
   }
   ScanRange range = options.scans;
@@ -143,29 +143,29 @@ int runRender(const RenderOptions& options) {
   if (!options.force) {
     const std::string existing = firstExisting(options, pattern, range);
     if (!existing.empty()) {
-      tool::report(tool::located(existing, 0, "already exists (--force replaces it)"));
-      return tool::kUsage;
+      rimo_tool::report(rimo_tool::located(existing, 0, "already exists (--force replaces it)"));
+      return rimo_tool::kUsage;
     }
   }
 
   Painter painter(options, range, options.many ? &pattern : nullptr);
   const WalkResult walk = walkLog(options.log, painter, "render " + options.log);
-  if (painter.failed()) return tool::kProblem;
+  if (painter.failed()) return rimo_tool::kProblem;
   if (walk.read_error) {
-    tool::report(tool::located(options.log, walk.last_line, "cannot be read further"));
-    return tool::kUsage;
+    rimo_tool::report(rimo_tool::located(options.log, walk.last_line, "cannot be read further"));
+    return rimo_tool::kUsage;
   }
   if (walk.scans == 0) {
-    tool::report(tool::located(options.log, 0, "holds no scans"));
-    return tool::kProblem;
+    rimo_tool::report(rimo_tool::located(options.log, 0, "holds no scans"));
+    return rimo_tool::kProblem;
   }
   if (painter.drawn() == 0) {
-    tool::report(tool::located(
+    rimo_tool::report(rimo_tool::located(
         options.log, 0,
         wanted(options, range) + ": the last is scan " + std::to_string(painter.lastIndex())));
-    return tool::kUsage;
+    return rimo_tool::kUsage;
   }
-  return painter.damaged() > 0 ? tool::kProblem : tool::kSuccess;
+  return painter.damaged() > 0 ? rimo_tool::kProblem : rimo_tool::kSuccess;
 }
 
 }  // namespace rimo_log

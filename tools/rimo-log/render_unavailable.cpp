@@ -6,8 +6,8 @@
 namespace rimo_log {
 
 int runRender(const RenderOptions&) {
-  tool::report("render: this build has no scan view (configured with RIMO_GUI=OFF)");
-  return tool::kUsage;
+  rimo_tool::report("render: this build has no scan view (configured with RIMO_GUI=OFF)");
+  return rimo_tool::kUsage;
 }
 
 }  // namespace rimo_log

@@ -58,20 +58,20 @@ void describe(CLI::App& app, rimo_record::RecordOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  tool::setProgramName("rimo-record");
+  rimo_tool::setProgramName("rimo-record");
   CLI::App app(kDescription);
-  tool::addVersionFlag(app);
+  rimo_tool::addVersionFlag(app);
   rimo_record::RecordOptions options;
   describe(app, options);
   app.footer(
       "Exit status: 0 when the recording ended as asked (a limit or Ctrl-C), 1 when the "
       "sensor did not answer or stopped answering, or the log could not be written, 2 for a "
       "wrong command line or an output that may not be replaced.");
-  const int parsed = tool::parseCommandLine(app, argc, argv);
+  const int parsed = rimo_tool::parseCommandLine(app, argc, argv);
   if (parsed >= 0) return parsed;
   if (options.continuous && app.count("--interval") > 0) {
-    tool::report("--interval applies to --mode single only");
-    return tool::kUsage;
+    rimo_tool::report("--interval applies to --mode single only");
+    return rimo_tool::kUsage;
   }
   return rimo_record::record(options);
 }

@@ -39,8 +39,8 @@ std::string kib(std::uint64_t bytes) {
 // The progress line on a terminal: scans, their rate and the bytes so far.
 class StatusLine {
  public:
-  StatusLine(const std::string& log, const recording::LogRecorder& recorder)
-      : log_(log), recorder_(recorder), shown_(tool::Progress::wanted()) {}
+  StatusLine(const std::string& log, const rimo_recording::LogRecorder& recorder)
+      : log_(log), recorder_(recorder), shown_(rimo_tool::Progress::wanted()) {}
   ~StatusLine() { clear(); }
 
   void update(Clock::time_point start) {
@@ -48,8 +48,9 @@ class StatusLine {
     last_ = Clock::now();
     const double seconds = secondsSince(start);
     const long scans = recorder_.scansWritten();
-    std::fprintf(stderr, "\r%s: %s: %ld scans, %.1f scans/s, %s   ", tool::programName().c_str(),
-                 log_.c_str(), scans, seconds > 0 ? static_cast<double>(scans) / seconds : 0.0,
+    std::fprintf(stderr, "\r%s: %s: %ld scans, %.1f scans/s, %s   ",
+                 rimo_tool::programName().c_str(), log_.c_str(), scans,
+                 seconds > 0 ? static_cast<double>(scans) / seconds : 0.0,
                  kib(recorder_.bytesWritten()).c_str());
     std::fflush(stderr);
     drawn_ = true;
@@ -64,7 +65,7 @@ class StatusLine {
 
  private:
   const std::string& log_;
-  const recording::LogRecorder& recorder_;
+  const rimo_recording::LogRecorder& recorder_;
   const bool shown_;
   bool drawn_ = false;
   Clock::time_point last_{};
@@ -82,30 +83,31 @@ class Session {
   int finish(Ending ending);
 
   const RecordOptions& options_;
-  recording::LiveSensor live_;
+  rimo_recording::LiveSensor live_;
   Clock::time_point start_;
 };
 
 int Session::run() {
-  recording::LogRecorder& recorder = live_.recorder();
+  rimo_recording::LogRecorder& recorder = live_.recorder();
   // Refused before any sensor is touched: an output that may not be replaced.
   if (!recorder.open(options_.output, options_.force)) {
-    tool::report(recorder.what());
-    return tool::kUsage;
+    rimo_tool::report(recorder.what());
+    return rimo_tool::kUsage;
   }
   catchStopSignals();
   if (!live_.connect(options_.device, options_.baudrate)) {
-    tool::report(tool::located(options_.device, 0, std::string("no sensor: ") + live_.what()));
-    return tool::kProblem;  // the recorder removes the file it opened
+    rimo_tool::report(
+        rimo_tool::located(options_.device, 0, std::string("no sensor: ") + live_.what()));
+    return rimo_tool::kProblem;  // the recorder removes the file it opened
   }
   if (stopSignalled()) {
-    tool::report("interrupted before the recording began");
-    return tool::kProblem;
+    rimo_tool::report("interrupted before the recording began");
+    return rimo_tool::kProblem;
   }
   recorder.setScanLimit(options_.scans);
   if (!recorder.start()) {
-    tool::report(recorder.what());
-    return tool::kProblem;
+    rimo_tool::report(recorder.what());
+    return rimo_tool::kProblem;
   }
   live_.sensor().setCaptureMode(options_.continuous ? 1 : 0);
   start_ = Clock::now();
@@ -113,7 +115,7 @@ int Session::run() {
 }
 
 Ending Session::takeScans() {
-  recording::LogRecorder& recorder = live_.recorder();
+  rimo_recording::LogRecorder& recorder = live_.recorder();
   lumo::DaxCtrl& sensor = live_.sensor();
   const int period = options_.continuous || options_.interval_msec < 0 ? sensor.scanMsec()
                                                                        : options_.interval_msec;
@@ -145,7 +147,7 @@ Ending Session::takeScans() {
 }
 
 int Session::finish(Ending ending) {
-  recording::LogRecorder& recorder = live_.recorder();
+  rimo_recording::LogRecorder& recorder = live_.recorder();
   // Nothing that comes while the stream is stopped is written: the log ends on the last
   // response that was complete at this moment.
   recorder.stop();
@@ -155,20 +157,20 @@ int Session::finish(Ending ending) {
   const double seconds = secondsSince(start_);
   const std::string kept = std::to_string(recorder.scansWritten()) + " scans";
   if (!written) {
-    tool::report(recorder.what());
-    return tool::kProblem;
+    rimo_tool::report(recorder.what());
+    return rimo_tool::kProblem;
   }
   if (ending == Ending::Vanished) {
-    tool::report(tool::located(options_.device, 0,
-                               "the sensor stopped answering" +
-                                   (problem.empty() ? std::string() : " (" + problem + ")") + "; " +
-                                   options_.output + " keeps the " + kept + " received before"));
-    return tool::kProblem;
+    rimo_tool::report(rimo_tool::located(
+        options_.device, 0,
+        "the sensor stopped answering" + (problem.empty() ? std::string() : " (" + problem + ")") +
+            "; " + options_.output + " keeps the " + kept + " received before"));
+    return rimo_tool::kProblem;
   }
   char summary[64];
   std::snprintf(summary, sizeof summary, " in %.1f s, ", seconds);
-  tool::report(options_.output + ": " + kept + summary + kib(recorder.bytesWritten()));
-  return tool::kSuccess;
+  rimo_tool::report(options_.output + ": " + kept + summary + kib(recorder.bytesWritten()));
+  return rimo_tool::kSuccess;
 }
 
 }  // namespace

@@ -91,17 +91,17 @@ void describe(CLI::App& app, Options& options) {
 
 int recordSession(const Options& options) {
   // A session that cannot be written completely leaves whatever FILE held as it was.
-  tool::OutputFile file;
+  rimo_tool::OutputFile file;
   if (!file.open(options.record_file, options.force)) {
-    tool::report(file.what());
-    return tool::kUsage;
+    rimo_tool::report(file.what());
+    return rimo_tool::kUsage;
   }
   rimo_sim::record(options.sensor, options.record, file.stream());
   if (!file.commit()) {
-    tool::report(file.what());
-    return tool::kProblem;
+    rimo_tool::report(file.what());
+    return rimo_tool::kProblem;
   }
-  return tool::kSuccess;
+  return rimo_tool::kSuccess;
 }
 
 int runSensor(const Options& options) {
@@ -115,7 +115,7 @@ int runSensor(const Options& options) {
 
   rimo_sim::PtySensor sensor(options.sensor);
   if (!sensor.start()) {
-    std::cerr << tool::programName() << ": " << sensor.what() << "\n";
+    std::cerr << rimo_tool::programName() << ": " << sensor.what() << "\n";
     return 1;
   }
   if (!options.link.empty()) {
@@ -123,7 +123,7 @@ int runSensor(const Options& options) {
     struct stat existing;
     if (::lstat(options.link.c_str(), &existing) == 0) {
       if (!S_ISLNK(existing.st_mode)) {
-        std::cerr << tool::programName() << ": " << options.link
+        std::cerr << rimo_tool::programName() << ": " << options.link
                   << " exists and is no link; not replaced\n";
         return 1;
       }
@@ -149,12 +149,12 @@ int runSensor(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  tool::setProgramName("rimo-sim");
+  rimo_tool::setProgramName("rimo-sim");
   CLI::App app(kDescription);
-  tool::addVersionFlag(app);
+  rimo_tool::addVersionFlag(app);
   Options options;
   describe(app, options);
-  const int parsed = tool::parseCommandLine(app, argc, argv);
+  const int parsed = rimo_tool::parseCommandLine(app, argc, argv);
   if (parsed >= 0) return parsed;
   if (options.sensor.refuses_rimo2) options.sensor.old_protocol = true;
   if (!options.record_file.empty()) return recordSession(options);

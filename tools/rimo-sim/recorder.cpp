@@ -36,7 +36,7 @@ class Session {
 
  private:
   SensorModel model_;
-  encoder::LogWriter log_;
+  rimo_encoder::LogWriter log_;
   long now_ = 0;
 };
 

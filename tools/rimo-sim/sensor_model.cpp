@@ -29,14 +29,14 @@ const char kInTimestampMode[] = "0E";
 const char kUnknown[] = "0F";
 
 Lines answer(const std::string& echo, const std::string& status) {
-  return {echo, encoder::withChecksum(status)};
+  return {echo, rimo_encoder::withChecksum(status)};
 }
 
 Lines accepted(const std::string& echo) { return answer(echo, "00"); }
 
 std::string keyLine(const std::string& key, const std::string& value) {
   const std::string text = key + ":" + value;
-  return text + ";" + encoder::checksum(text);
+  return text + ";" + rimo_encoder::checksum(text);
 }
 
 // The decimal number of line[at, at + width), or nothing when a character is no digit.
@@ -52,7 +52,7 @@ std::optional<int> digits(const std::string& line, size_t at, size_t width) {
 
 // A range request's fields as the echo carries them.
 struct RangeRequest {
-  encoder::RangeEcho echo;
+  rimo_encoder::RangeEcho echo;
   bool valid = false;
 };
 
@@ -120,7 +120,7 @@ struct SensorModel::pImpl {
 
   SensorConfig config_;
   lumo::SensorParameter parameter_;
-  scene::Scene scene_;
+  rimo_scene::Scene scene_;
   long baudrate_ = 0;
   bool old_protocol_ = false;
   bool laser_on_ = false;
@@ -132,7 +132,7 @@ struct SensorModel::pImpl {
 
   // The continuous capture in progress.
   bool streaming_ = false;
-  encoder::RangeEcho stream_;
+  rimo_encoder::RangeEcho stream_;
   int stream_left_ = 0;  // scans still to send; 0 with no limit
   long next_due_ = 0;
 
@@ -145,8 +145,8 @@ struct SensorModel::pImpl {
   Lines baudrateCommand(const std::string& line);
   Lines versionCommand(const std::string& line) const;
   Lines rangeCommand(const std::string& line, long now);
-  Lines scan(const encoder::RangeEcho& echo, long now, int status);
-  bool inArea(const encoder::RangeEcho& echo) const;
+  Lines scan(const rimo_encoder::RangeEcho& echo, long now, int status);
+  bool inArea(const rimo_encoder::RangeEcho& echo) const;
 };
 
 Lines SensorModel::pImpl::respond(const std::string& line, long now) {
@@ -171,7 +171,7 @@ Lines SensorModel::pImpl::respond(const std::string& line, long now) {
     laser_on_ = true;
     return accepted(line);
   }
-  if (line == "PP") return encoder::parameterResponse(parameter_);
+  if (line == "PP") return rimo_encoder::parameterResponse(parameter_);
   if (line == "VV") return versionCommand(line);
   if (line == "RIMO2.0") return accepted(line);
   if (name == "SS") return baudrateCommand(line);
@@ -195,7 +195,7 @@ Lines SensorModel::pImpl::timestampCommand(const std::string& line, long now) {
   if (line == "TM1") {
     if (!timestamp_mode_) return answer(line, kNotInTimestampMode);
     Lines lines = accepted(line);
-    lines.push_back(encoder::withChecksum(encoder::encode(timestamp(now), 4)));
+    lines.push_back(rimo_encoder::withChecksum(rimo_encoder::encode(timestamp(now), 4)));
     return lines;
   }
   if (line == "TM2") {
@@ -228,7 +228,7 @@ Lines SensorModel::pImpl::versionCommand(const std::string& line) const {
   return lines;
 }
 
-bool SensorModel::pImpl::inArea(const encoder::RangeEcho& echo) const {
+bool SensorModel::pImpl::inArea(const rimo_encoder::RangeEcho& echo) const {
   return echo.first >= parameter_.areaMin && echo.first <= echo.last &&
          echo.last <= parameter_.areaMax;
 }
@@ -250,8 +250,8 @@ Lines SensorModel::pImpl::rangeCommand(const std::string& line, long now) {
   return accepted(line);
 }
 
-Lines SensorModel::pImpl::scan(const encoder::RangeEcho& echo, long now, int status) {
-  const int width = encoder::valueWidth(echo);
+Lines SensorModel::pImpl::scan(const rimo_encoder::RangeEcho& echo, long now, int status) {
+  const int width = rimo_encoder::valueWidth(echo);
   std::vector<long> values =
       groupedValues(scene_.scan(scans_sent_), echo.first, echo.last, echo.group, width);
   if (echo.command == "ME") {
@@ -266,11 +266,11 @@ Lines SensorModel::pImpl::scan(const encoder::RangeEcho& echo, long now, int sta
   ++scans_sent_;
   if (timestamps_.size() == kKeptTimestamps) timestamps_.pop_front();
   timestamps_.push_back(timestamp(now));
-  return encoder::scanResponse(echo, timestamp(now), values, status);
+  return rimo_encoder::scanResponse(echo, timestamp(now), values, status);
 }
 
 SensorModel::SensorModel(const SensorConfig& config) : pimpl_(std::make_unique<pImpl>(config)) {
-  if (pimpl_->parameter_.model.empty()) setParameter(encoder::defaultParameter());
+  if (pimpl_->parameter_.model.empty()) setParameter(rimo_encoder::defaultParameter());
   pimpl_->baudrate_ = config.baudrate;
   pimpl_->old_protocol_ = config.old_protocol;
 }
@@ -301,7 +301,7 @@ std::string SensorModel::command(const std::string& line, long now) {
   // only the last few thousand.
   if (heard.size() >= 2 * kKeptCommands) heard.erase(heard.begin(), heard.end() - kKeptCommands);
   heard.push_back(line);
-  return encoder::wire(pimpl_->respond(line, now), '\n');
+  return rimo_encoder::wire(pimpl_->respond(line, now), '\n');
 }
 
 std::string SensorModel::due(long now) {
@@ -309,9 +309,10 @@ std::string SensorModel::due(long now) {
   if (!p.streaming_ || now < p.next_due_) return "";
   // The echo of each scan carries the scans still to come including itself, so the last
   // one of a limited capture shows 01; an unlimited capture shows 00 throughout.
-  encoder::RangeEcho echo = p.stream_;
+  rimo_encoder::RangeEcho echo = p.stream_;
   echo.remaining = p.stream_left_;
-  const std::string text = encoder::wire(p.scan(echo, p.next_due_, encoder::kScanStatus), '\n');
+  const std::string text =
+      rimo_encoder::wire(p.scan(echo, p.next_due_, rimo_encoder::kScanStatus), '\n');
   if (p.stream_left_ > 0 && --p.stream_left_ == 0) p.stopStream();
   p.next_due_ += p.scanPeriod() * (p.stream_.skip + 1);
   // A sensor does not catch up on scans it could not send: it sends the next one in turn.
@@ -346,9 +347,9 @@ const lumo::SensorParameter& SensorModel::parameter() const { return pimpl_->par
 
 void SensorModel::setParameter(const lumo::SensorParameter& parameter) {
   pimpl_->parameter_ = parameter;
-  pimpl_->scene_ = scene::Scene(parameter, pimpl_->config_.room);
+  pimpl_->scene_ = rimo_scene::Scene(parameter, pimpl_->config_.room);
 }
 
-const scene::Scene& SensorModel::scene() const { return pimpl_->scene_; }
+const rimo_scene::Scene& SensorModel::scene() const { return pimpl_->scene_; }
 
 }  // namespace rimo_sim

@@ -25,7 +25,7 @@ namespace rimo_sim {
 
 struct SensorConfig {
   lumo::SensorParameter parameter;  // "PP"; the player's canned set when left empty
-  scene::Room room;
+  rimo_scene::Room room;
   long baudrate = 115200;      // the rate it answers at, until "SS" changes it
   bool old_protocol = false;   // answers "E" to everything until "RIMO2.0"
   bool refuses_rimo2 = false;  // ... and to "RIMO2.0" as well: firmware too old
@@ -68,7 +68,7 @@ class SensorModel {
   const lumo::SensorParameter& parameter() const;
   // What "PP" reports from now on, and the scene the scans show.
   void setParameter(const lumo::SensorParameter& parameter);
-  const scene::Scene& scene() const;
+  const rimo_scene::Scene& scene() const;
 
  private:
   struct pImpl;

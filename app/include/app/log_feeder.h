@@ -27,10 +27,10 @@
 #include <string>
 #include <vector>
 
+#include "app/rimo_log_reader.h"
 #include "connection/custom_connection.h"
 #include "protocol/receive_result.h"
 #include "protocol/sensor_parameter.h"
-#include "app/rimo_log_reader.h"
 #include "sensor/dax_ctrl.h"
 
 class LogFeeder {

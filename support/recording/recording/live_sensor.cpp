@@ -5,7 +5,7 @@
 #include "connection/serial_ctrl.h"
 #include "recording/response_tap.h"
 
-namespace recording {
+namespace rimo_recording {
 
 // In this order: the controller goes first, because stopping a stream it still runs takes
 // the tap, the recorder and the port.
@@ -56,4 +56,4 @@ void LiveSensor::end() {
   sensor.disconnect();
 }
 
-}  // namespace recording
+}  // namespace rimo_recording

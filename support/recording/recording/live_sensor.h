@@ -11,7 +11,7 @@
 #include "recording/log_recorder.h"
 #include "sensor/dax_ctrl.h"
 
-namespace recording {
+namespace rimo_recording {
 
 class LiveSensor {
  public:
@@ -45,4 +45,4 @@ class LiveSensor {
   std::unique_ptr<pImpl> pimpl_;
 };
 
-}  // namespace recording
+}  // namespace rimo_recording

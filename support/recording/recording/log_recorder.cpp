@@ -6,7 +6,7 @@
 
 #include "tool/output_file.h"
 
-namespace recording {
+namespace rimo_recording {
 
 namespace {
 
@@ -33,7 +33,7 @@ struct LogRecorder::pImpl {
   // Guards everything below it up to the counters: the receiving thread writes while the
   // owner begins, stops and finishes.
   std::mutex lock_;
-  tool::OutputFile out_;
+  rimo_tool::OutputFile out_;
   Response parameters_;  // the last "PP" response seen
   std::string text_;     // one block, reused
   long scan_limit_ = 0;
@@ -181,4 +181,4 @@ void LogRecorder::responseReceived(const Response& response) {
   }
 }
 
-}  // namespace recording
+}  // namespace rimo_recording

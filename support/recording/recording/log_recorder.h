@@ -17,7 +17,7 @@
 
 #include "recording/response_tap.h"
 
-namespace recording {
+namespace rimo_recording {
 
 class LogRecorder : public ResponseListener {
  public:
@@ -69,4 +69,4 @@ class LogRecorder : public ResponseListener {
   std::unique_ptr<pImpl> pimpl_;
 };
 
-}  // namespace recording
+}  // namespace rimo_recording

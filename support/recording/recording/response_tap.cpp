@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace recording {
+namespace rimo_recording {
 
 struct ResponseSplitter::pImpl {
   explicit pImpl(ResponseListener& listener) : listener_(listener) {}
@@ -144,4 +144,4 @@ void ResponseTap::ungetc(char ch) {
   ++pimpl_->put_back_;
 }
 
-}  // namespace recording
+}  // namespace rimo_recording

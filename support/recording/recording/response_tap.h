@@ -11,7 +11,7 @@
 
 #include "connection/connection.h"
 
-namespace recording {
+namespace rimo_recording {
 
 // The lines of one response as the sensor sent them, without line ends; the empty line
 // that closed it is not among them.
@@ -84,4 +84,4 @@ class ResponseTap : public lumo::Connection {
   std::unique_ptr<pImpl> pimpl_;
 };
 
-}  // namespace recording
+}  // namespace rimo_recording

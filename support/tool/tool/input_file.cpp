@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-namespace tool {
+namespace rimo_tool {
 
 std::string unreadableBecause(const std::string& path) {
   struct stat status {};
@@ -23,4 +23,4 @@ std::string unreadableBecause(const std::string& path) {
   return "";
 }
 
-}  // namespace tool
+}  // namespace rimo_tool

@@ -14,7 +14,7 @@
 #include <streambuf>
 #include <thread>
 
-namespace tool {
+namespace rimo_tool {
 
 namespace {
 
@@ -369,4 +369,4 @@ const std::string& OutputFile::name() const { return pimpl_->name_; }
 
 const std::string& OutputFile::what() const { return pimpl_->what_; }
 
-}  // namespace tool
+}  // namespace rimo_tool

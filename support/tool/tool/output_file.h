@@ -9,7 +9,7 @@
 #include <ostream>
 #include <string>
 
-namespace tool {
+namespace rimo_tool {
 
 class OutputFile {
  public:
@@ -49,4 +49,4 @@ class OutputFile {
   std::unique_ptr<pImpl> pimpl_;
 };
 
-}  // namespace tool
+}  // namespace rimo_tool

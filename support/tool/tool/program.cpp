@@ -3,7 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <iostream>
 
-namespace tool {
+namespace rimo_tool {
 
 namespace {
 
@@ -59,4 +59,4 @@ int parseCommandLine(CLI::App& app, int argc, char** argv) {
   }
 }
 
-}  // namespace tool
+}  // namespace rimo_tool

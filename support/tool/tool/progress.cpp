@@ -7,7 +7,7 @@
 
 #include "tool/program.h"
 
-namespace tool {
+namespace rimo_tool {
 
 namespace {
 
@@ -76,4 +76,4 @@ void Progress::finish() {
   pimpl_->enabled_ = false;
 }
 
-}  // namespace tool
+}  // namespace rimo_tool

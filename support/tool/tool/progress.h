@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-namespace tool {
+namespace rimo_tool {
 
 class Progress {
  public:
@@ -33,4 +33,4 @@ class Progress {
   std::unique_ptr<pImpl> pimpl_;
 };
 
-}  // namespace tool
+}  // namespace rimo_tool

@@ -18,7 +18,7 @@
 namespace {
 
 using Block = std::vector<std::string>;
-using encoder::RangeEcho;
+using rimo_encoder::RangeEcho;
 using Kind = LogFeeder::BlockKind;
 using DamageKind = LogFeeder::DamageKind;
 
@@ -27,7 +27,7 @@ class LogFile {
  public:
   explicit LogFile(const std::vector<Block>& blocks) {
     std::ofstream out(path_, std::ios::binary);
-    encoder::LogWriter writer(out);
+    rimo_encoder::LogWriter writer(out);
     for (const Block& block : blocks) writer.block(block);
   }
   explicit LogFile(const std::string& text) { std::ofstream(path_, std::ios::binary) << text; }
@@ -62,9 +62,9 @@ std::vector<long> byStep(const RangeEcho& echo, const std::vector<long>& values)
 }
 
 Block parameterBlock(int distance_max) {
-  lumo::SensorParameter parameter = encoder::defaultParameter();
+  lumo::SensorParameter parameter = rimo_encoder::defaultParameter();
   parameter.distanceMax = distance_max;
-  return encoder::parameterResponse(parameter);
+  return rimo_encoder::parameterResponse(parameter);
 }
 
 struct ExpectedScan {
@@ -87,22 +87,22 @@ DecodeCase scans(const char* name, const RangeEcho& echo, const std::vector<long
   DecodeCase row{name, {std::move(first_block)}, {}};
   for (size_t k = 0; k < stamps.size(); ++k) {
     const std::vector<long> values = readings(valuesOf(echo), static_cast<long>(k));
-    row.blocks.push_back(encoder::scanResponse(echo, stamps[k], values, status));
+    row.blocks.push_back(rimo_encoder::scanResponse(echo, stamps[k], values, status));
     row.scans.push_back({byStep(echo, values), stamps[k], 5600});
   }
   return row;
 }
 
 std::vector<DecodeCase> decodeCases() {
-  const Block laser_on = encoder::simpleResponse("BM");
-  const RangeEcho md = encoder::rangeEcho("MD", 44, 725, 1, 0);
+  const Block laser_on = rimo_encoder::simpleResponse("BM");
+  const RangeEcho md = rimo_encoder::rangeEcho("MD", 44, 725, 1, 0);
   std::vector<DecodeCase> rows{
       scans("SingleShot", RangeEcho{}, {1000, 1100, 1200}, 0, laser_on),
-      scans("TwoCharacters", encoder::rangeEcho("GS"), {1000, 1100}, 0, laser_on),
-      scans("Grouped", encoder::rangeEcho("GD", 44, 725, 3), {1000, 1100}, 0, laser_on),
-      scans("Continuous", md, {1000, 1100, 1200}, 99, encoder::acknowledge(md)),
+      scans("TwoCharacters", rimo_encoder::rangeEcho("GS"), {1000, 1100}, 0, laser_on),
+      scans("Grouped", rimo_encoder::rangeEcho("GD", 44, 725, 3), {1000, 1100}, 0, laser_on),
+      scans("Continuous", md, {1000, 1100, 1200}, 99, rimo_encoder::acknowledge(md)),
       scans("WrappedTimeStamp", RangeEcho{}, {16777200, 16777215, 5}, 0, laser_on),
-      scans("ReadingsFromStepZero", encoder::rangeEcho("GD", 0, 179), {7, 8}, 0, laser_on),
+      scans("ReadingsFromStepZero", rimo_encoder::rangeEcho("GD", 0, 179), {7, 8}, 0, laser_on),
   };
 
   DecodeCase change =
@@ -174,12 +174,12 @@ std::vector<int> decodeAll(const std::string& path, Recorder& recorder) {
 }
 
 TEST(LogFeeder, TellsEveryBlockWithItsKindAndLine) {
-  const RangeEcho md = encoder::rangeEcho("MD", 44, 725, 1, 0);
-  const Block scan = encoder::scanResponse(RangeEcho{}, 1000, readings(682, 0), 0);
-  LogFile file(std::vector<Block>{encoder::simpleResponse("QT"),
+  const RangeEcho md = rimo_encoder::rangeEcho("MD", 44, 725, 1, 0);
+  const Block scan = rimo_encoder::scanResponse(RangeEcho{}, 1000, readings(682, 0), 0);
+  LogFile file(std::vector<Block>{rimo_encoder::simpleResponse("QT"),
                                   parameterBlock(4000),
-                                  encoder::simpleResponse("BM"),
-                                  encoder::acknowledge(md),
+                                  rimo_encoder::simpleResponse("BM"),
+                                  rimo_encoder::acknowledge(md),
                                   scan,
                                   {"VV", "00P", "VEND:Velmar;X"},
                                   {},
@@ -246,16 +246,16 @@ const DamageCase kDamages[] = {
     {"ErrorStatus",
      [](Block& b) {
        b.resize(2);
-       b[1] = encoder::withChecksum("10");
+       b[1] = rimo_encoder::withChecksum("10");
      },
      DamageKind::ErrorStatus, 1, "error status 10"},
-    {"AnExtraDataLine", [](Block& b) { b.push_back(encoder::withChecksum("0m2")); },
+    {"AnExtraDataLine", [](Block& b) { b.push_back(rimo_encoder::withChecksum("0m2")); },
      DamageKind::ExtraValues, 0, "response longer than its echo: 683 of 682 values"},
     // The handler reads a line of more than 80 characters as two: the line after it is
     // still named by its own number in the file.
     {"ALineTheHandlerReadsAsTwo",
      [](Block& b) {
-       b[3] = encoder::withChecksum(std::string(79, '0')) + encoder::withChecksum("0");
+       b[3] = rimo_encoder::withChecksum(std::string(79, '0')) + rimo_encoder::withChecksum("0");
        breakChecksum(b[4]);
      },
      DamageKind::ChecksumMismatch, 4, "checksum mismatch"},
@@ -267,9 +267,9 @@ class Damaged : public testing::TestWithParam<DamageCase> {};
 
 TEST_P(Damaged, IsNamedAtItsLineAndCostsOnlyItself) {
   const DamageCase& row = GetParam();
-  std::vector<Block> blocks{encoder::simpleResponse("BM")};
+  std::vector<Block> blocks{rimo_encoder::simpleResponse("BM")};
   for (long k = 0; k < 4; ++k) {
-    blocks.push_back(encoder::scanResponse(RangeEcho{}, 1000 + 100 * k, readings(682, k), 0));
+    blocks.push_back(rimo_encoder::scanResponse(RangeEcho{}, 1000 + 100 * k, readings(682, k), 0));
   }
   long line = 1;  // of the damaged block, the third scan
   for (size_t i = 0; i < 3; ++i) line += static_cast<long>(blocks[i].size()) + 1;
@@ -293,9 +293,9 @@ INSTANTIATE_TEST_SUITE_P(Kinds, Damaged, testing::ValuesIn(kDamages),
 TEST(LogFeeder, AScanTheCaptureNeverReadIsNamed) {
   // The laser is already on at the second "BM": its canned answer is read in place of the
   // scan that follows, as the player does.
-  const Block scan = encoder::scanResponse(RangeEcho{}, 1000, readings(682, 0), 0);
-  LogFile file(std::vector<Block>{encoder::simpleResponse("BM"), scan,
-                                  encoder::simpleResponse("BM"), scan, scan});
+  const Block scan = rimo_encoder::scanResponse(RangeEcho{}, 1000, readings(682, 0), 0);
+  LogFile file(std::vector<Block>{rimo_encoder::simpleResponse("BM"), scan,
+                                  rimo_encoder::simpleResponse("BM"), scan, scan});
   Recorder recorder;
   EXPECT_EQ(decodeAll(file.path(), recorder), (std::vector<int>{726, 0, 726}));
   ASSERT_EQ(recorder.damages.size(), 1u);
@@ -305,9 +305,10 @@ TEST(LogFeeder, AScanTheCaptureNeverReadIsNamed) {
 
 TEST(LogFeeder, AParameterBlockTheControllerRefusesIsNamedAndTheParametersStay) {
   Block refused = parameterBlock(2000);
-  refused[1] = encoder::withChecksum("01");
-  LogFile file(std::vector<Block>{encoder::simpleResponse("BM"), refused,
-                                  encoder::scanResponse(RangeEcho{}, 1000, readings(682, 0), 0)});
+  refused[1] = rimo_encoder::withChecksum("01");
+  LogFile file(
+      std::vector<Block>{rimo_encoder::simpleResponse("BM"), refused,
+                         rimo_encoder::scanResponse(RangeEcho{}, 1000, readings(682, 0), 0)});
   Recorder recorder;
   LogDecoder log(file.path());
   log.setObserver(&recorder);
@@ -327,7 +328,7 @@ TEST(LogFeeder, ABlockBeyondTheReadersBoundIsNamedWhereItsLinesWereDropped) {
   for (int i = 0; i < kLines; ++i) text += "00P\n";
   text += "\n" + [] {
     std::string scan;
-    for (const std::string& line : encoder::scanResponse(RangeEcho{}, 5, readings(682, 0), 0))
+    for (const std::string& line : rimo_encoder::scanResponse(RangeEcho{}, 5, readings(682, 0), 0))
       scan += line + "\n";
     return scan;
   }();
@@ -345,7 +346,7 @@ TEST(LogFeeder, ABlockBeyondTheReadersBoundIsNamedWhereItsLinesWereDropped) {
 
 // The feeder's pacing rule, as the player's engine uses it.
 TEST(LogFeeder, ATimeStampIsFourCodeCharactersAndTheirChecksum) {
-  const std::string intact = encoder::withChecksum("0;o<");
+  const std::string intact = rimo_encoder::withChecksum("0;o<");
   EXPECT_EQ(LogFeeder::timestampOf({"GD0044072501", "00P", intact}, -1),
             (0x0b << 12) | (0x3f << 6) | 0x0c);
   EXPECT_EQ(LogFeeder::timestampOf({"GD0044072501", "00P"}, -1), -1);

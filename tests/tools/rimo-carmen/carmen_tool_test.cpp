@@ -29,9 +29,8 @@ class CarmenTool : public testing::Test {
 
   // The tool's exit status; its messages go to a file of their own.
   int convert(const std::string& input, const std::string& output, const char* flags = "") {
-    const std::string command = std::string("'") + RIMO_CARMEN_TOOL + "' " + flags + " '" +
-                                input + "' '" + output + "' >'" + folder_.file("messages") +
-                                "' 2>&1";
+    const std::string command = std::string("'") + RIMO_CARMEN_TOOL + "' " + flags + " '" + input +
+                                "' '" + output + "' >'" + folder_.file("messages") + "' 2>&1";
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }

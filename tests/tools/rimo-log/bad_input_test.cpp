@@ -20,8 +20,8 @@ class BadInput : public testing::Test {
     fs::create_directory(folder_.path() / "folder");
     ::mkfifo(folder_.file("pipe").c_str(), 0600);
     TestLog no_scans;
-    no_scans.block(encoder::simpleResponse("QT"));
-    no_scans.block(encoder::simpleResponse("VV"));
+    no_scans.block(rimo_encoder::simpleResponse("QT"));
+    no_scans.block(rimo_encoder::simpleResponse("VV"));
     folder_.write("no-scans.log", no_scans.text());
     folder_.write("empty.log", "");
     // Bytes that are no log at all: no block of theirs is a scan.
@@ -29,8 +29,9 @@ class BadInput : public testing::Test {
     for (int i = 0; i < 5000; ++i) noise += static_cast<char>((i * 7919) % 251);
     folder_.write("noise.log", noise);
     TestLog log;
-    log.block(encoder::simpleResponse("BM"));
-    for (int i = 0; i < 3; ++i) log.scan(encoder::rangeEcho("GD"), 100 * i, roomValues(682, i));
+    log.block(rimo_encoder::simpleResponse("BM"));
+    for (int i = 0; i < 3; ++i)
+      log.scan(rimo_encoder::rangeEcho("GD"), 100 * i, roomValues(682, i));
     folder_.write("a.log", log.text());
   }
 

@@ -100,68 +100,69 @@ struct LogCase {
 void PrintTo(const LogCase& c, std::ostream* out) { *out << c.name; }
 
 lumo::SensorParameter narrowLimits() {
-  lumo::SensorParameter p = encoder::defaultParameter();
+  lumo::SensorParameter p = rimo_encoder::defaultParameter();
   p.distanceMin = 100;
   p.distanceMax = 4000;
   return p;
 }
 
 void singleShot(TestLog& log) {
-  log.block(encoder::simpleResponse("QT"));
-  log.parameters(encoder::defaultParameter());
-  log.block(encoder::simpleResponse("BM"));
+  log.block(rimo_encoder::simpleResponse("QT"));
+  log.parameters(rimo_encoder::defaultParameter());
+  log.block(rimo_encoder::simpleResponse("BM"));
   for (int i = 0; i < 4; ++i)
-    log.scan(encoder::rangeEcho("GD"), 1000 + 100 * i, roomValues(682, i));
+    log.scan(rimo_encoder::rangeEcho("GD"), 1000 + 100 * i, roomValues(682, i));
 }
 
 void twoCharacterValues(TestLog& log) {
-  log.block(encoder::simpleResponse("BM"));
+  log.block(rimo_encoder::simpleResponse("BM"));
   for (int i = 0; i < 3; ++i) {
-    log.scan(encoder::rangeEcho("GS"), 500 + 100 * i, roomValues(682, i, 4095));
+    log.scan(rimo_encoder::rangeEcho("GS"), 500 + 100 * i, roomValues(682, i, 4095));
   }
 }
 
 void continuous(TestLog& log) {
-  log.block(encoder::acknowledge(encoder::rangeEcho("MD", 44, 725, 1, 3)));
+  log.block(rimo_encoder::acknowledge(rimo_encoder::rangeEcho("MD", 44, 725, 1, 3)));
   for (int i = 0; i < 3; ++i) {
-    log.scan(encoder::rangeEcho("MD", 44, 725, 1, 2 - i), 7000 + 100 * i, roomValues(682, i));
+    log.scan(rimo_encoder::rangeEcho("MD", 44, 725, 1, 2 - i), 7000 + 100 * i, roomValues(682, i));
   }
 }
 
 void grouped(TestLog& log) {
-  log.block(encoder::simpleResponse("BM"));
+  log.block(rimo_encoder::simpleResponse("BM"));
   // 301 steps in groups of 3: the last group runs past the last step, as the sensor sends it.
   for (int i = 0; i < 3; ++i) {
-    log.scan(encoder::rangeEcho("GD", 100, 400, 3), 100 * i, roomValues(101, i));
+    log.scan(rimo_encoder::rangeEcho("GD", 100, 400, 3), 100 * i, roomValues(101, i));
   }
 }
 
 void parameterChange(TestLog& log) {
-  log.block(encoder::simpleResponse("BM"));
-  for (int i = 0; i < 2; ++i) log.scan(encoder::rangeEcho("GD"), 100 * i, roomValues(682, i));
+  log.block(rimo_encoder::simpleResponse("BM"));
+  for (int i = 0; i < 2; ++i) log.scan(rimo_encoder::rangeEcho("GD"), 100 * i, roomValues(682, i));
   log.parameters(narrowLimits());
-  for (int i = 2; i < 4; ++i) log.scan(encoder::rangeEcho("GD"), 100 * i, roomValues(682, i));
+  for (int i = 2; i < 4; ++i) log.scan(rimo_encoder::rangeEcho("GD"), 100 * i, roomValues(682, i));
 }
 
 void wrappedTimestamp(TestLog& log) {
-  log.block(encoder::simpleResponse("BM"));
+  log.block(rimo_encoder::simpleResponse("BM"));
   for (int i = 0; i < 4; ++i) {
-    log.scan(encoder::rangeEcho("GD"), (kWrap - 150 + 100 * i) % kWrap, roomValues(682, i));
+    log.scan(rimo_encoder::rangeEcho("GD"), (kWrap - 150 + 100 * i) % kWrap, roomValues(682, i));
   }
 }
 
 void damagedBlocks(TestLog& log) {
-  log.block(encoder::simpleResponse("BM"));
-  log.scan(encoder::rangeEcho("GD"), 0, roomValues(682, 0));
-  log.brokenScan(encoder::rangeEcho("GD"), 100, roomValues(682, 1), 5);  // a data line
-  log.scan(encoder::rangeEcho("GD"), 200, roomValues(682, 2));
-  log.brokenScan(encoder::rangeEcho("GD"), 300, roomValues(682, 3), 2);  // the time stamp
-  log.scan(encoder::rangeEcho("GD"), 400, roomValues(682, 4));
+  log.block(rimo_encoder::simpleResponse("BM"));
+  log.scan(rimo_encoder::rangeEcho("GD"), 0, roomValues(682, 0));
+  log.brokenScan(rimo_encoder::rangeEcho("GD"), 100, roomValues(682, 1), 5);  // a data line
+  log.scan(rimo_encoder::rangeEcho("GD"), 200, roomValues(682, 2));
+  log.brokenScan(rimo_encoder::rangeEcho("GD"), 300, roomValues(682, 3), 2);  // the time stamp
+  log.scan(rimo_encoder::rangeEcho("GD"), 400, roomValues(682, 4));
 }
 
 std::map<long, lumo::SensorParameter> parametersOf(const std::string& name) {
-  if (name == "ParameterChange") return {{0, encoder::defaultParameter()}, {2, narrowLimits()}};
-  return {{0, encoder::defaultParameter()}};
+  if (name == "ParameterChange")
+    return {{0, rimo_encoder::defaultParameter()}, {2, narrowLimits()}};
+  return {{0, rimo_encoder::defaultParameter()}};
 }
 
 class ExportOfEncodedLogs : public testing::TestWithParam<LogCase> {

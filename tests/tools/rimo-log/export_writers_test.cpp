@@ -37,7 +37,7 @@ std::vector<std::string> lines(const std::string& text) {
 class ExportWriters : public testing::Test {
  protected:
   ExportWriters() {
-    sensor_.setParameter(encoder::defaultParameter());  // 20..5600 mm, front step 384
+    sensor_.setParameter(rimo_encoder::defaultParameter());  // 20..5600 mm, front step 384
     // Step 384 faces ahead, 640 to the left; the limits themselves and 0 are dropped.
     first_.assign(726, 0);
     first_[100] = 20;
@@ -53,7 +53,7 @@ class ExportWriters : public testing::Test {
   std::string exported(Format format, bool cartesian, long known_points = -1) {
     const std::string path = folder_.file("out");
     std::remove(path.c_str());
-    tool::OutputFile out;
+    rimo_tool::OutputFile out;
     EXPECT_TRUE(out.open(path, false)) << out.what();
     auto writer = rimo_log::makeScanWriter(format, cartesian, "a.log", out);
     EXPECT_TRUE(writer->begin(known_points));

@@ -19,19 +19,20 @@ struct DamagedLog {
   std::vector<Damage> damage;
 
   DamagedLog() {
-    const encoder::RangeEcho gd = encoder::rangeEcho("GD");
-    log.block(encoder::simpleResponse("QT"));
-    log.parameters(encoder::defaultParameter());
-    log.block(encoder::simpleResponse("BM"));
+    const rimo_encoder::RangeEcho gd = rimo_encoder::rangeEcho("GD");
+    log.block(rimo_encoder::simpleResponse("QT"));
+    log.parameters(rimo_encoder::defaultParameter());
+    log.block(rimo_encoder::simpleResponse("BM"));
     log.scan(gd, 1000, roomValues(682, 0));
     damage.push_back({log.brokenScan(gd, 1100, roomValues(682, 1), 6), "checksum mismatch"});
-    std::vector<std::string> cut = encoder::scanResponse(gd, 1200, roomValues(682, 2));
+    std::vector<std::string> cut = rimo_encoder::scanResponse(gd, 1200, roomValues(682, 2));
     cut.resize(cut.size() - 3);
     damage.push_back({log.block(cut), "truncated response: 618 of 682 values"});
-    damage.push_back({log.block(encoder::scanResponse(gd, 1300, roomValues(682, 3), 0x10)) + 1,
+    damage.push_back({log.block(rimo_encoder::scanResponse(gd, 1300, roomValues(682, 3), 0x10)) + 1,
                       "error status 10"});
     // A parameter block without its DMAX line: the controller keeps the parameters it had.
-    std::vector<std::string> parameters = encoder::parameterResponse(encoder::defaultParameter());
+    std::vector<std::string> parameters =
+        rimo_encoder::parameterResponse(rimo_encoder::defaultParameter());
     parameters.erase(parameters.begin() + 4);
     damage.push_back({log.block(parameters), "parameter response rejected: Invalid PP response."});
     log.scan(gd, 1400, roomValues(682, 4));
@@ -66,12 +67,12 @@ TEST_F(InfoAndCheck, CheckNamesEveryDamagedBlockAtItsLine) {
 
 TEST_F(InfoAndCheck, CheckStatusForADataset) {
   TestLog intact;
-  intact.block(encoder::simpleResponse("BM"));
-  intact.scan(encoder::rangeEcho("GD"), 0, roomValues(682, 0));
+  intact.block(rimo_encoder::simpleResponse("BM"));
+  intact.scan(rimo_encoder::rangeEcho("GD"), 0, roomValues(682, 0));
   folder_.write("intact.log", intact.text());
   folder_.write("damaged.log", DamagedLog().log.text());
   TestLog no_scans;
-  no_scans.block(encoder::simpleResponse("QT"));
+  no_scans.block(rimo_encoder::simpleResponse("QT"));
   folder_.write("empty.log", no_scans.text());
 
   const ToolRun clean = run({"check", "intact.log", "intact.log"});
@@ -115,13 +116,13 @@ TEST_F(InfoAndCheck, InfoNamesTheDamagedBlocksAtTheirLines) {
 
 TEST_F(InfoAndCheck, InfoTellsScansTimeAndParameters) {
   TestLog log;
-  log.block(encoder::acknowledge(encoder::rangeEcho("MD", 100, 600, 2)));
+  log.block(rimo_encoder::acknowledge(rimo_encoder::rangeEcho("MD", 100, 600, 2)));
   constexpr long kWrap = 1L << 24;
   long change_line = 0;
   long gap_line = 0;
   for (int i = 0; i < 6; ++i) {
     if (i == 3) {
-      lumo::SensorParameter narrow = encoder::defaultParameter();
+      lumo::SensorParameter narrow = rimo_encoder::defaultParameter();
       narrow.distanceMin = 100;
       narrow.distanceMax = 4000;
       change_line = log.parameters(narrow);
@@ -129,7 +130,8 @@ TEST_F(InfoAndCheck, InfoTellsScansTimeAndParameters) {
     // 100 ms apart across the counter's wrap (16776966, ..., 16777166, 50, 150), and three
     // seconds more before scan 5: 3250.
     const long stamp = (kWrap - 250 + 100 * i + (i == 5 ? 3000 : 0)) % kWrap;
-    const long line = log.scan(encoder::rangeEcho("MD", 100, 600, 2), stamp, roomValues(251, i));
+    const long line =
+        log.scan(rimo_encoder::rangeEcho("MD", 100, 600, 2), stamp, roomValues(251, i));
     if (i == 5) gap_line = line;
   }
   folder_.write("a.log", log.text());

@@ -34,24 +34,24 @@ class TestLog {
 
   long parameters(const lumo::SensorParameter& p) {
     parameter_ = p;
-    return block(encoder::parameterResponse(p));
+    return block(rimo_encoder::parameterResponse(p));
   }
 
   // A scan of values, one per group from echo.first on; returns its first line.
-  long scan(const encoder::RangeEcho& echo, long timestamp, const std::vector<long>& values,
-            int status = encoder::kScanStatus) {
+  long scan(const rimo_encoder::RangeEcho& echo, long timestamp, const std::vector<long>& values,
+            int status = rimo_encoder::kScanStatus) {
     expect(echo, timestamp, values);
-    return block(encoder::scanResponse(echo, timestamp, values, status));
+    return block(rimo_encoder::scanResponse(echo, timestamp, values, status));
   }
 
   // A scan block whose line `broken` (from 0, the echo) is changed after its checksum was
   // made: the controller rejects that line and what follows. The line of that line in the
   // file.
-  long brokenScan(const encoder::RangeEcho& echo, long timestamp, const std::vector<long>& values,
-                  std::size_t broken) {
+  long brokenScan(const rimo_encoder::RangeEcho& echo, long timestamp,
+                  const std::vector<long>& values, std::size_t broken) {
     expect(echo, timestamp, values);
     scans_.back().damaged = true;
-    std::vector<std::string> lines = encoder::scanResponse(echo, timestamp, values);
+    std::vector<std::string> lines = rimo_encoder::scanResponse(echo, timestamp, values);
     lines[broken][0] = lines[broken][0] == '0' ? '1' : '0';
     const long at = block(lines) + static_cast<long>(broken);
     damaged_lines_.push_back(at);
@@ -65,7 +65,8 @@ class TestLog {
   std::string text() const { return text_.str(); }
 
  private:
-  void expect(const encoder::RangeEcho& echo, long timestamp, const std::vector<long>& values) {
+  void expect(const rimo_encoder::RangeEcho& echo, long timestamp,
+              const std::vector<long>& values) {
     ExpectedScan expected;
     expected.index = static_cast<long>(scans_.size());
     expected.timestamp = timestamp;
@@ -79,9 +80,9 @@ class TestLog {
   }
 
   std::ostringstream text_;
-  encoder::LogWriter writer_;
+  rimo_encoder::LogWriter writer_;
   long line_ = 1;
-  lumo::SensorParameter parameter_ = encoder::defaultParameter();
+  lumo::SensorParameter parameter_ = rimo_encoder::defaultParameter();
   std::vector<ExpectedScan> scans_;
   std::vector<long> damaged_lines_;
 };

@@ -185,7 +185,7 @@ using Record = RecordingTest;
 
 TEST_F(Record, ASensorCutOffInTheMiddleOfAScanLeavesNoPartOfIt) {
   rimo_sim::SensorConfig config;
-  config.parameter = encoder::defaultParameter();
+  config.parameter = rimo_encoder::defaultParameter();
   config.parameter.scanRpm = 150;  // a scan every 400 ms: room to cut the line between two
   startSensor(config);
   ChildProgram& recording = startRecording({"-o", log_});
@@ -195,7 +195,7 @@ TEST_F(Record, ASensorCutOffInTheMiddleOfAScanLeavesNoPartOfIt) {
   // The first half of a scan, read by the recording, then nothing: the line goes dead in
   // the middle of it.
   const std::vector<std::string> scan =
-      encoder::scanResponse(encoder::rangeEcho("MD"), 0, std::vector<long>(682, 1500));
+      rimo_encoder::scanResponse(rimo_encoder::rangeEcho("MD"), 0, std::vector<long>(682, 1500));
   sim_->inject(scan[0] + "\n" + scan[1] + "\n" + scan[2] + "\n" + scan[3].substr(0, 20));
   EXPECT_TRUE(allRead(*sim_));
   sim_->stop();

@@ -33,7 +33,7 @@ Lines answer(SensorModel& model, const std::string& command, long now = 0) {
   return blocks.empty() ? Lines{} : blocks[0];
 }
 
-std::string status(const std::string& code) { return encoder::withChecksum(code); }
+std::string status(const std::string& code) { return rimo_encoder::withChecksum(code); }
 
 // A response decoded by the library's own reader of range data.
 struct Decoded {
@@ -103,15 +103,15 @@ INSTANTIATE_TEST_SUITE_P(
         AnswerCase{"SwitchToRimo2", {}, "RIMO2.0", {"RIMO2.0", "00P"}, olderSensor(false)},
         AnswerCase{"AfterSwitch", {"RIMO2.0"}, "QT", {"QT", "00P"}, olderSensor(false)},
         AnswerCase{"RefusedSwitch", {}, "RIMO2.0", {"RIMO2.0", "E"}, olderSensor(true)}),
-    [](const testing::TestParamInfo<AnswerCase>& info) { return info.param.label; });
+    [](const testing::TestParamInfo<AnswerCase>& instance) { return instance.param.label; });
 
 TEST(SensorModel, ReportsItsParametersAndVersion) {
   SensorConfig config;
-  config.parameter = encoder::defaultParameter();
+  config.parameter = rimo_encoder::defaultParameter();
   config.parameter.model = "TEST-1";
   config.parameter.areaMax = 700;
   SensorModel model(config);
-  EXPECT_EQ(answer(model, "PP"), encoder::parameterResponse(config.parameter));
+  EXPECT_EQ(answer(model, "PP"), rimo_encoder::parameterResponse(config.parameter));
 
   const Lines version = answer(model, "VV");
   ASSERT_EQ(version.size(), 7u);
@@ -126,7 +126,7 @@ TEST(SensorModel, ReportsItsParametersAndVersion) {
 
 TEST(SensorModel, EmptyParametersMeanThePlayersCannedSet) {
   SensorModel model{SensorConfig()};
-  EXPECT_EQ(model.parameter().model, encoder::defaultParameter().model);
+  EXPECT_EQ(model.parameter().model, rimo_encoder::defaultParameter().model);
   EXPECT_EQ(model.parameter().areaMax, 725);
 }
 
@@ -146,7 +146,7 @@ TEST(SensorModel, TimeStampCountsFromItsOrigin) {
   answer(model, "TM0");
   const Lines time = answer(model, "TM1", 1234);
   ASSERT_EQ(time.size(), 3u);
-  EXPECT_EQ(time[2], encoder::withChecksum(encoder::encode(6234, 4)));
+  EXPECT_EQ(time[2], rimo_encoder::withChecksum(rimo_encoder::encode(6234, 4)));
   EXPECT_FALSE(model.laserOn());
 }
 
@@ -300,9 +300,9 @@ TEST(Recorder, SingleShotSession) {
   const std::vector<Lines> blocks = recordedBlocks(options);
   ASSERT_EQ(blocks.size(), 7u);
   EXPECT_EQ(blocks[0], (Lines{"QT", "00P"}));
-  EXPECT_EQ(blocks[1], encoder::parameterResponse(encoder::defaultParameter()));
+  EXPECT_EQ(blocks[1], rimo_encoder::parameterResponse(rimo_encoder::defaultParameter()));
   EXPECT_EQ(blocks[2], (Lines{"BM", "00P"}));
-  const scene::Scene scene(encoder::defaultParameter());
+  const rimo_scene::Scene scene(rimo_encoder::defaultParameter());
   for (int scan = 0; scan < 3; ++scan) {
     SCOPED_TRACE(scan);
     const Lines& block = blocks[3 + scan];
@@ -329,10 +329,10 @@ TEST(Recorder, ContinuousSessionWithChangedLimits) {
   // QT, PP, acknowledgement, two scans, PP, two scans, QT.
   ASSERT_EQ(blocks.size(), 9u);
   EXPECT_EQ(blocks[2], (Lines{"MD0044072501004", "00P"}));
-  const lumo::SensorParameter changed = rimo_sim::changedLimits(encoder::defaultParameter());
+  const lumo::SensorParameter changed = rimo_sim::changedLimits(rimo_encoder::defaultParameter());
   EXPECT_EQ(changed.distanceMin, 100);
   EXPECT_EQ(changed.distanceMax, 4000);
-  EXPECT_EQ(blocks[5], encoder::parameterResponse(changed));
+  EXPECT_EQ(blocks[5], rimo_encoder::parameterResponse(changed));
   const int scan_blocks[] = {3, 4, 6, 7};
   for (int scan = 0; scan < 4; ++scan) {
     SCOPED_TRACE(scan);

@@ -48,10 +48,10 @@ class Render : public testing::Test {
  protected:
   Render() {
     TestLog log;
-    log.block(encoder::simpleResponse("BM"));
+    log.block(rimo_encoder::simpleResponse("BM"));
     // Scan k: 1000 + 200 k mm ahead, 500 mm to the left; 100 ms apart.
     for (int k = 0; k < 3; ++k) {
-      log.scan(encoder::rangeEcho("GD"), 100 * k, twoReadings(1000 + 200 * k, 500));
+      log.scan(rimo_encoder::rangeEcho("GD"), 100 * k, twoReadings(1000 + 200 * k, 500));
     }
     folder_.write("a.log", log.text());
   }
