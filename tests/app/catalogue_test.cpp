@@ -135,7 +135,7 @@ TEST_P(StartedWith, ShowsTheTextsOfTheCatalogueFoundInTheWorkingDirectory) {
 
   QMap<QString, QString> shown;
   for (const QString& line : QString::fromUtf8(child.readAllStandardOutput()).split('\n')) {
-    const int at = line.indexOf('=');
+    const auto at = line.indexOf('=');
     if (at > 0) shown.insert(line.left(at), line.mid(at + 1));
   }
   EXPECT_EQ(shown.value("locale"), start.shown_locale);

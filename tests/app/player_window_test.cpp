@@ -286,7 +286,7 @@ TEST_P(SettingsWrittenBy, RestoreTheGeometryAndThePath) {
   EXPECT_EQ(window_->size(), row.size);
 }
 INSTANTIATE_TEST_SUITE_P(Builds, SettingsWrittenBy, ::testing::ValuesIn(kWrittenSettings),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST_F(WindowTest, ReloadAndF5LoadTheTypedPath) {
   openWindow("");
