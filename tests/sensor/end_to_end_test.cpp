@@ -17,7 +17,7 @@
 #include "connection/connection.h"
 #include "encoder/rimo_encoder.h"
 #include "pty_pair.h"
-#include "pty_sensor.h"
+#include "rimo-sim/pty_sensor.h"
 #include "sensor/dax_ctrl.h"
 #include "system/ticks.h"
 

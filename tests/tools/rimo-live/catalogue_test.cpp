@@ -9,8 +9,8 @@
 #include <QToolBar>
 #include <QXmlStreamReader>
 
-#include "live_catalogue.h"
 #include "live_test_support.h"
+#include "rimo-live/live_catalogue.h"
 
 namespace live_test {
 namespace {

@@ -5,9 +5,9 @@
 #include <QTest>
 #include <memory>
 
-#include "live_window.h"
-#include "live_window_p.h"
 #include "recording_test_support.h"
+#include "rimo-live/live_window.h"
+#include "rimo-live/live_window_p.h"
 
 namespace live_test {
 

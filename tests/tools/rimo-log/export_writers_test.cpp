@@ -1,8 +1,8 @@
 // The export formats, written from scans at hand: which readings go out, in which frame,
 // and the clouds' point counts, filled in at the end or known ahead, alike.
-#include "export_writers.h"
+#include "rimo-log/export_writers.h"
 
-#include "export_pipeline.h"
+#include "rimo-log/export_pipeline.h"
 
 #include <gtest/gtest.h>
 

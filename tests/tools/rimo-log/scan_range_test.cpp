@@ -1,5 +1,5 @@
 // The scan ranges and the picture-name patterns of the command line.
-#include "scan_range.h"
+#include "rimo-log/scan_range.h"
 
 #include <gtest/gtest.h>
 

@@ -14,7 +14,7 @@
 
 #include "app/log_feeder.h"
 #include "child_program.h"
-#include "pty_sensor.h"
+#include "rimo-sim/pty_sensor.h"
 #include "scratch_folder.h"
 
 namespace recording_test {

@@ -1,7 +1,7 @@
 // What the simulated sensor answers, without a line: the answers a connection will see, the
 // continuous stream and its pacing, and the recorded sessions the player's logs come from.
 
-#include "sensor_model.h"
+#include "rimo-sim/sensor_model.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,7 @@
 #include "encoder/rimo_encoder.h"
 #include "protocol/encoding.h"
 #include "protocol/rimo_handler.h"
-#include "recorder.h"
+#include "rimo-sim/recorder.h"
 
 namespace {
 
