@@ -149,7 +149,12 @@ TEST_F(Recorder, TakesResponsesFromAnotherThreadWhileRecordingsStartAndEnd) {
   });
   for (int round = 0; round < 20; ++round) {
     ASSERT_TRUE(recorder_.begin(log_, true)) << recorder_.what();
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    // Each recording takes something, however busy the machine: a few scans at least.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (recorder_.scansWritten() < 3 && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_GE(recorder_.scansWritten(), 3) << "round " << round << ": no scan came in 10 s";
     ASSERT_TRUE(recorder_.finish()) << recorder_.what();
   }
   done = true;
