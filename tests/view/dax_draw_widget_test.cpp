@@ -87,16 +87,18 @@ void processEvents() {
 }
 
 // A redraw has drawn before it returns, once; putting that picture on the window draws
-// nothing again, while a paint the toolkit asks for itself still draws.
+// nothing again, while a paint the toolkit asks for itself still draws. Only the events
+// the toolkit posts are run: other test windows on the same display may expose this one
+// at any time, and each exposure paints.
 TEST_F(ShownView, RedrawDrawsOnceBeforeItReturns) {
   view.redraw(-1);
   EXPECT_EQ(view.paints, 1);
   view.redraw(-1);
   EXPECT_EQ(view.paints, 2) << "a second redraw at once after the first";
-  processEvents();
+  QCoreApplication::sendPostedEvents();
   EXPECT_EQ(view.paints, 2);
   view.update();
-  processEvents();
+  QCoreApplication::sendPostedEvents();
   EXPECT_EQ(view.paints, 3);
 }
 
