@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 
 #include "app/rimo_log_reader.h"
 #include "connection/custom_connection.h"
@@ -103,6 +104,18 @@ long fileBytes(const std::string& path) {
   const long size = std::ftell(file);
   std::fclose(file);
   return size;
+}
+
+std::string temporaryFile(const std::string& stem) {
+  const char* dir = std::getenv("TMPDIR");
+  std::string path = std::string(dir != nullptr ? dir : "/tmp") + "/" + stem + "-XXXXXX";
+  const int fd = mkstemp(path.data());
+  if (fd < 0) {
+    std::perror("mkstemp");
+    return {};
+  }
+  close(fd);
+  return path;
 }
 
 void report(const char* name, const Pass& pass, double megabytes) {

@@ -29,6 +29,9 @@ Pass playerPath(const std::string& path);
 double wcSeconds(const std::string& path);
 // The file's size in bytes; negative when it cannot be read.
 long fileBytes(const std::string& path);
+// A new empty file in $TMPDIR (else /tmp) whose name begins with stem; empty when none can
+// be made (the reason is on standard error).
+std::string temporaryFile(const std::string& stem);
 // One row: seconds, MB/s and scans/s, and the decode errors if there were any.
 void report(const char* name, const Pass& pass, double megabytes);
 

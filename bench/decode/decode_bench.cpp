@@ -268,15 +268,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (temporary) {
-    const char* dir = std::getenv("TMPDIR");
-    std::string pattern = std::string(dir != nullptr ? dir : "/tmp") + "/rimo-bench-XXXXXX";
-    const int fd = mkstemp(pattern.data());
-    if (fd < 0) {
-      std::perror("mkstemp");
-      return 1;
-    }
-    close(fd);
-    options.log = pattern;
+    options.log = rimo_bench::temporaryFile("rimo-bench");
+    if (options.log.empty()) return 1;
   }
 
   std::vector<std::vector<long>> ranges;

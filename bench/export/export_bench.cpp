@@ -86,14 +86,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s [--scans N] [--passes N] [--carmen FILE.gz]\n", argv[0]);
     return 2;
   }
-  const char* dir = std::getenv("TMPDIR");
-  std::string log = std::string(dir != nullptr ? dir : "/tmp") + "/rimo-bench-export-XXXXXX";
-  const int fd = mkstemp(log.data());
-  if (fd < 0) {
-    std::perror("mkstemp");
-    return 1;
-  }
-  close(fd);
+  const std::string log = rimo_bench::temporaryFile("rimo-bench-export");
+  if (log.empty()) return 1;
   const std::string out = log + ".out";
 
   std::vector<std::vector<long>> ranges;

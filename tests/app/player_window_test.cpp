@@ -269,21 +269,16 @@ TEST_P(SettingsWrittenBy, RestoreTheGeometryAndThePath) {
   QFile::remove(stored);
   ASSERT_TRUE(QFile::copy(QString(RIMO_SOURCE_DIR "/tests/app/settings/") + row.file, stored));
 
-  window_ = std::make_unique<RimoPlayerWindow>();
-  window_->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
-  EXPECT_EQ(pathEdit()->text().toStdString(), row.path);
-  EXPECT_EQ(window_->pos(), row.pos);
-  EXPECT_EQ(window_->size(), row.size);
-
-  // Stored again as this build writes them, they read the same.
-  closeWindow();
-  window_ = std::make_unique<RimoPlayerWindow>();
-  window_->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
-  EXPECT_EQ(pathEdit()->text().toStdString(), row.path);
-  EXPECT_EQ(window_->pos(), row.pos);
-  EXPECT_EQ(window_->size(), row.size);
+  // Read as written, then stored again as this build writes them and read the same.
+  for (const char* settings : {"as written", "as stored again"}) {
+    window_ = std::make_unique<RimoPlayerWindow>();
+    window_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get())) << settings;
+    EXPECT_EQ(pathEdit()->text().toStdString(), row.path) << settings;
+    EXPECT_EQ(window_->pos(), row.pos) << settings;
+    EXPECT_EQ(window_->size(), row.size) << settings;
+    closeWindow();
+  }
 }
 INSTANTIATE_TEST_SUITE_P(Builds, SettingsWrittenBy, ::testing::ValuesIn(kWrittenSettings),
                          [](const auto& instance) { return std::string(instance.param.name); });
