@@ -89,10 +89,10 @@ class TestLog {
 
 // Readings of a room-like outline for steps from `first`, one per group, some beyond the
 // limits (0 and the limits themselves among them) so that the export must leave them out.
-inline std::vector<long> roomValues(int count, int seed, long largest = 5600) {
+inline std::vector<long> roomValues(int count, int offset, long largest = 5600) {
   std::vector<long> values;
   for (int i = 0; i < count; ++i) {
-    long value = 300 + (i * 37 + seed * 11) % 5000;
+    long value = 300 + (i * 37 + offset * 11) % 5000;
     if (i % 50 == 7) value = 0;
     if (i % 50 == 13) value = 20;    // the default minimum: dropped
     if (i % 50 == 17) value = 5600;  // the default maximum: dropped
