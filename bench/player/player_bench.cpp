@@ -1,11 +1,14 @@
 // rimo-bench-player [LOG]: how fast the player shows the scans of a log (the sample
 // single-shot log by default), stepped as fast as it goes and in real continuous play at
 // the highest speed, next to how fast the view alone repaints the same picture, and how
-// long a start takes until the first scan is on the screen.
+// long a start takes until the first scan is on the screen, next to the first frame of a
+// bare OpenGL window of the same size.
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QEventLoop>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -17,8 +20,11 @@
 #include <memory>
 #include <vector>
 
+#include "app/log_feeder.h"
 #include "app/rimo_player_window.h"
 #include "rimo_player_window_p.h"
+#include "view/dax_draw_widget.h"
+#include "view/gl_view_widget.h"
 
 namespace {
 
@@ -26,6 +32,7 @@ using Clock = std::chrono::steady_clock;
 constexpr double kSecondsPerLoop = 1.5;
 constexpr int kRounds = 5;  // of each loop, interleaved; the median counts
 constexpr int kStarts = 7;
+const QSize kStartSize(508, 429);  // the player's window on a first run
 // The speed as after so many presses of "Continuous Play": every recorded interval of a
 // log (at most the 24-bit time stamp's 16777 s) divided by it falls below the timer's
 // floor of 1 ms.
@@ -66,6 +73,49 @@ double startToFirstScan(const QString& log, Clock::time_point start) {
     if (secondsSince(start) > 30) return -1;
   }
   return secondsSince(start);
+}
+
+// The toolkit's own OpenGL widget, clearing to white and drawing nothing else: the least a
+// window that shows a GL picture costs before its first frame.
+class BareGLWindow : public GLViewWidgetBase {
+ protected:
+  void paintGL() override {
+    QOpenGLFunctions* gl = QOpenGLContext::currentContext()->functions();
+    gl->glClearColor(1, 1, 1, 1);
+    gl->glClear(GL_COLOR_BUFFER_BIT);
+  }
+};
+
+// From the window's construction until its first paint, shown at the player's start size.
+double firstFrame(QWidget& window, Clock::time_point start) {
+  PaintWatch watch;
+  window.installEventFilter(&watch);
+  window.resize(kStartSize);
+  window.show();
+  while (!watch.painted) {
+    QApplication::processEvents(QEventLoop::AllEvents, 5);
+    if (secondsSince(start) > 30) return -1;
+  }
+  return secondsSince(start);
+}
+
+double bareFirstFrame() {
+  const Clock::time_point start = Clock::now();
+  BareGLWindow window;
+  return firstFrame(window, start);
+}
+
+// The scan view alone, as a window of its own, showing the log's first scan (decoded before
+// the clock starts): the player's picture without the player around it.
+double viewFirstFrame(const QString& log) {
+  LogDecoder decoder(log.toLocal8Bit().toStdString());
+  std::vector<long> data;
+  long timestamp = 0;
+  if (!decoder.next(data, &timestamp)) return -1;
+  const Clock::time_point start = Clock::now();
+  DaxDrawWidget view;
+  view.addScan(data, &decoder.sensor(), static_cast<int>(timestamp));
+  return firstFrame(view, start);
 }
 
 // Steps per second of step() for about kSecondsPerLoop; restart() (not timed) when step()
@@ -153,10 +203,18 @@ int main(int argc, char** argv) {
   const QString log = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString(RIMO_SAMPLE_LOG);
 
   // The first start counts from the program's own, with the application object and the
-  // toolkit's plugins; the later ones from the window's construction.
+  // toolkit's plugins; the later ones from the window's construction, taking turns with a
+  // bare GL window's first frame.
   std::vector<double> starts{startToFirstScan(log, program_start)};
-  for (int i = 1; i < kStarts; ++i) starts.push_back(startToFirstScan(log, Clock::now()));
-  if (*std::min_element(starts.begin(), starts.end()) < 0) {
+  std::vector<double> bare, view;
+  for (int i = 1; i < kStarts; ++i) {
+    starts.push_back(startToFirstScan(log, Clock::now()));
+    bare.push_back(bareFirstFrame());
+    view.push_back(viewFirstFrame(log));
+  }
+  if (*std::min_element(starts.begin(), starts.end()) < 0 ||
+      *std::min_element(bare.begin(), bare.end()) < 0 ||
+      *std::min_element(view.begin(), view.end()) < 0) {
     std::fprintf(stderr, "rimo-bench-player: no scan of %s came to the screen\n",
                  log.toLocal8Bit().constData());
     return 1;
@@ -199,6 +257,16 @@ int main(int argc, char** argv) {
   std::printf("program start to first scan on screen: %.1f ms\n", first * 1e3);
   std::printf("window start to first scan on screen:  median %.1f ms, worst %.1f ms\n",
               starts[starts.size() / 2] * 1e3, starts.back() * 1e3);
+  const Spread bare_frame = spreadOf(bare);
+  const Spread view_frame = spreadOf(view);
+  std::printf("bare GL window to its first frame:     median %.1f ms, worst %.1f ms\n",
+              bare_frame.median * 1e3, bare_frame.high * 1e3);
+  std::printf("the view alone to its first scan:      median %.1f ms, worst %.1f ms\n",
+              view_frame.median * 1e3, view_frame.high * 1e3);
+  const double start_median = starts[starts.size() / 2];
+  std::printf("first scan / bare GL first frame:    %8.2f (the aim: 1.3 or less)\n",
+              start_median / bare_frame.median);
+  std::printf("first scan / the view alone:         %8.2f\n", start_median / view_frame.median);
   std::printf("median of %d interleaved rounds:\n", kRounds);
   printRate("playback at maximum speed:", stepped, "scans/s");
   printRate("continuous play, highest speed:", played, "scans/s");
