@@ -1,6 +1,7 @@
 // The scan view's OpenGL base on Qt 5: QGLWidget, whose default format is a double-buffered
 // RGBA context with a depth buffer, fixed-function OpenGL included.
 
+#include <QCoreApplication>
 #include <QMouseEvent>
 #include <QOpenGLContext>
 
@@ -8,8 +9,23 @@
 
 struct GLViewWidget::pImpl {};
 
+namespace {
+
+// A QGLWidget is a native window, and by default the toolkit then gives every sibling (and
+// every sibling of its parents) a native window too, to stack them right against it. The
+// view never overlaps its siblings, and creating and exposing those windows kept the
+// player's first frame waiting on about a dozen round trips to the display. Set before the
+// base makes the view native.
+QWidget* withoutNativeSiblings(QWidget* parent) {
+  QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
+  return parent;
+}
+
+}  // namespace
+
 GLViewWidget::GLViewWidget(QWidget* parent)
-    : QGLWidget(parent, nullptr, Qt::WindowFlags()), pimpl_(std::make_unique<pImpl>()) {}
+    : QGLWidget(withoutNativeSiblings(parent), nullptr, Qt::WindowFlags()),
+      pimpl_(std::make_unique<pImpl>()) {}
 
 GLViewWidget::~GLViewWidget() = default;
 

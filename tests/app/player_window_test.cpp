@@ -1,5 +1,6 @@
-// The player window: its form, start without settings, the settings stored on every way
-// of closing, reload by button and F5, the file dialog, the About box and the icon.
+// The player window: its form and the windows it makes, start without settings, the
+// settings stored on every way of closing, reload by button and F5, the file dialog, the
+// About box and the icon.
 
 #include <QAction>
 #include <QApplication>
@@ -102,6 +103,19 @@ TEST_F(WindowTest, FormHasItsWidgetsTextsAndLayout) {
   EXPECT_TRUE(child<QStatusBar>("statusbar")->currentMessage().isEmpty());
   for (QWidget* widget : window_->findChildren<QWidget*>()) {
     EXPECT_TRUE(widget->isEnabled()) << widget->objectName().toStdString();
+  }
+}
+
+// A window of its own for each button and label cost the first frame a round trip to the
+// display each; only the view (a native window on Qt 5) and the widgets holding it need one.
+TEST_F(WindowTest, OnlyTheViewAndItsParentsHaveWindowsOfTheirOwn) {
+  openWindow("");
+
+  QWidget* view = &engine().draw_widget_;
+  for (QWidget* widget : window_->findChildren<QWidget*>()) {
+    if (widget->isWindow() || widget == view || widget->isAncestorOf(view)) continue;
+    EXPECT_EQ(widget->internalWinId(), 0u)
+        << widget->metaObject()->className() << " " << widget->objectName().toStdString();
   }
 }
 
