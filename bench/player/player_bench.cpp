@@ -2,25 +2,36 @@
 // single-shot log by default), stepped as fast as it goes and in real continuous play at
 // the highest speed, next to how fast the view alone repaints the same picture, and how
 // long a start takes until the first scan is on the screen, next to the first frame of a
-// bare OpenGL window of the same size.
+// bare OpenGL window of the same size: from the launch of a program of its own, as a user
+// starts the player, and for a window made in a running program.
 
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <QAbstractButton>
 #include <QApplication>
 #include <QEventLoop>
+#include <QLocale>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTranslator>
 #include <QWindow>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "app/log_feeder.h"
+#include "app/player_catalogue.h"
 #include "app/rimo_player_window.h"
 #include "rimo_player_window_p.h"
 #include "view/dax_draw_widget.h"
@@ -32,6 +43,8 @@ using Clock = std::chrono::steady_clock;
 constexpr double kSecondsPerLoop = 1.5;
 constexpr int kRounds = 5;  // of each loop, interleaved; the median counts
 constexpr int kStarts = 7;
+constexpr int kLaunches = 7;  // of each program, taking turns
+constexpr int kLaunchTimeoutMsec = 60000;
 const QSize kStartSize(508, 429);  // the player's window on a first run
 // The speed as after so many presses of "Continuous Play": every recorded interval of a
 // log (at most the 24-bit time stamp's 16777 s) divided by it falls below the timer's
@@ -59,10 +72,10 @@ class PaintWatch : public QObject {
   }
 };
 
-// From start (the program's, or the window's construction, which loads the log and
-// captures its first scan) until the first paint of the shown view holding that scan.
-double startToFirstScan(const QString& log, Clock::time_point start) {
-  storePath(log);
+// From start (the program's, or the window's construction, which loads the log stored as
+// the last one played and captures its first scan) until the first paint of the shown view
+// holding that scan.
+double startToFirstScan(Clock::time_point start) {
   PaintWatch watch;
   RimoPlayerWindow window;
   RimoPlayerWindow::pImpl& engine = playbackEngine(window);
@@ -116,6 +129,87 @@ double viewFirstFrame(const QString& log) {
   DaxDrawWidget view;
   view.addScan(data, &decoder.sensor(), static_cast<int>(timestamp));
   return firstFrame(view, start);
+}
+
+// A launch runs this program again, as a program of its own that shows either the player's
+// window, as the player's main does, or the bare GL window, and prints when its first frame
+// was on the screen, on the steady clock, which all processes share.
+const char kLaunchPlayer[] = "--launch-player";
+const char kLaunchBare[] = "--launch-bare";
+
+bool isLaunch(int argc, char** argv) {
+  return argc > 1 && (std::string(argv[1]) == kLaunchPlayer || std::string(argv[1]) == kLaunchBare);
+}
+
+long long nanosecondsOf(Clock::time_point t) {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
+}
+
+// The launched program: shows its window and prints the moment of its first frame.
+int runLaunched(int argc, char** argv) {
+  const Clock::time_point start = Clock::now();
+  QApplication application(argc, argv);
+  double seconds = -1;
+  if (std::string(argv[1]) == kLaunchPlayer) {
+    QTranslator translator;
+    installCatalogue(application, translator, QLocale::system().name());
+    seconds = startToFirstScan(start);
+  } else {
+    BareGLWindow window;
+    seconds = firstFrame(window, start);
+  }
+  if (seconds < 0) return 1;
+  std::printf("%lld\n", nanosecondsOf(start) + static_cast<long long>(seconds * 1e9));
+  return 0;
+}
+
+// The output of a launched program, which is killed when it has not ended in time.
+std::string outputOf(pid_t child, int output) {
+  std::string text;
+  const Clock::time_point start = Clock::now();
+  char buffer[64];
+  for (;;) {
+    const int left = kLaunchTimeoutMsec - static_cast<int>(secondsSince(start) * 1e3);
+    pollfd ready{output, POLLIN, 0};
+    if (left <= 0 || poll(&ready, 1, left) <= 0) {
+      kill(child, SIGKILL);
+      break;
+    }
+    const ssize_t got = read(output, buffer, sizeof buffer);
+    if (got <= 0) break;
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
+  close(output);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? text : std::string();
+}
+
+// From the launch of a program of its own, which shows the window that mode names, until its
+// first frame; negative when it showed none.
+double launchToFirstFrame(const char* mode) {
+  int pipe_ends[2];
+  if (pipe(pipe_ends) != 0) return -1;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, pipe_ends[0]);
+  posix_spawn_file_actions_addclose(&actions, pipe_ends[1]);
+  std::string program = "/proc/self/exe";
+  std::string argument = mode;
+  char* argv[] = {&program[0], &argument[0], nullptr};
+  const Clock::time_point launch = Clock::now();
+  pid_t child = -1;
+  const int spawned = posix_spawn(&child, program.c_str(), &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(pipe_ends[1]);
+  if (spawned != 0) {
+    close(pipe_ends[0]);
+    return -1;
+  }
+  const std::string shown = outputOf(child, pipe_ends[0]);
+  if (shown.empty()) return -1;
+  return static_cast<double>(std::atoll(shown.c_str()) - nanosecondsOf(launch)) / 1e9;
 }
 
 // Steps per second of step() for about kSecondsPerLoop; restart() (not timed) when step()
@@ -195,26 +289,40 @@ void printRate(const char* name, const Spread& rate, const char* unit) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (isLaunch(argc, argv)) return runLaunched(argc, argv);
   const Clock::time_point program_start = Clock::now();
-  // The bench must not touch the user's settings: a home of its own, before any is read.
+  // The bench must not touch the user's settings: a home of its own, before any is read;
+  // the programs it launches share it.
   QTemporaryDir settings_home;
   setenv("XDG_CONFIG_HOME", settings_home.path().toLocal8Bit().constData(), 1);
   QApplication application(argc, argv);
   const QString log = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString(RIMO_SAMPLE_LOG);
 
+  // Every start is a first run with the log (a window stores its geometry when it goes).
   // The first start counts from the program's own, with the application object and the
   // toolkit's plugins; the later ones from the window's construction, taking turns with a
   // bare GL window's first frame.
-  std::vector<double> starts{startToFirstScan(log, program_start)};
+  storePath(log);
+  std::vector<double> starts{startToFirstScan(program_start)};
   std::vector<double> bare, view;
   for (int i = 1; i < kStarts; ++i) {
-    starts.push_back(startToFirstScan(log, Clock::now()));
+    storePath(log);
+    starts.push_back(startToFirstScan(Clock::now()));
     bare.push_back(bareFirstFrame());
     view.push_back(viewFirstFrame(log));
   }
+  // What a user sees: from the launch of a program until its first frame.
+  std::vector<double> launched, launched_bare;
+  for (int i = 0; i < kLaunches; ++i) {
+    storePath(log);
+    launched.push_back(launchToFirstFrame(kLaunchPlayer));
+    launched_bare.push_back(launchToFirstFrame(kLaunchBare));
+  }
   if (*std::min_element(starts.begin(), starts.end()) < 0 ||
       *std::min_element(bare.begin(), bare.end()) < 0 ||
-      *std::min_element(view.begin(), view.end()) < 0) {
+      *std::min_element(view.begin(), view.end()) < 0 ||
+      *std::min_element(launched.begin(), launched.end()) < 0 ||
+      *std::min_element(launched_bare.begin(), launched_bare.end()) < 0) {
     std::fprintf(stderr, "rimo-bench-player: no scan of %s came to the screen\n",
                  log.toLocal8Bit().constData());
     return 1;
@@ -254,6 +362,14 @@ int main(int argc, char** argv) {
   const Spread painted = spreadOf(repaint);
 
   std::printf("log: %s\n", log.toLocal8Bit().constData());
+  const Spread launch = spreadOf(launched);
+  const Spread launch_bare = spreadOf(launched_bare);
+  std::printf("launch to first scan on screen:        median %.1f ms, worst %.1f ms\n",
+              launch.median * 1e3, launch.high * 1e3);
+  std::printf("launch to a bare GL window's frame:    median %.1f ms, worst %.1f ms\n",
+              launch_bare.median * 1e3, launch_bare.high * 1e3);
+  std::printf("first scan / bare GL first frame:    %8.2f from launch (the aim: 1.3 or less)\n",
+              launch.median / launch_bare.median);
   std::printf("program start to first scan on screen: %.1f ms\n", first * 1e3);
   std::printf("window start to first scan on screen:  median %.1f ms, worst %.1f ms\n",
               starts[starts.size() / 2] * 1e3, starts.back() * 1e3);
@@ -264,7 +380,7 @@ int main(int argc, char** argv) {
   std::printf("the view alone to its first scan:      median %.1f ms, worst %.1f ms\n",
               view_frame.median * 1e3, view_frame.high * 1e3);
   const double start_median = starts[starts.size() / 2];
-  std::printf("first scan / bare GL first frame:    %8.2f (the aim: 1.3 or less)\n",
+  std::printf("first scan / bare GL first frame:    %8.2f in a running program\n",
               start_median / bare_frame.median);
   std::printf("first scan / the view alone:         %8.2f\n", start_median / view_frame.median);
   std::printf("median of %d interleaved rounds:\n", kRounds);
