@@ -35,6 +35,23 @@ bool beginsWith(const std::string& line, const char* text) {
   return line.compare(0, std::char_traits<char>::length(text), text) == 0;
 }
 
+// The first line of a parameter block that fails its checksum, counted from the echo; -1
+// when every one holds. The status is checked over its two characters, a parameter line
+// over the text before its semicolon. The controller reads the values without looking, so
+// a flipped bit in a recorded limit would otherwise go by unnoticed.
+long firstFailedParameterLine(const std::vector<std::string>& block) {
+  for (std::size_t i = 1; i < block.size(); ++i) {
+    const std::string& line = block[i];
+    const bool status = i == 1;
+    const bool framed =
+        status ? line.size() == 3 : line.size() >= 2 && line[line.size() - 2] == ';';
+    if (!framed) return static_cast<long>(i);
+    const int covered = status ? 2 : static_cast<int>(line.size()) - 2;
+    if (!lumo::checkSum(line.c_str(), covered, line.back())) return static_cast<long>(i);
+  }
+  return -1;
+}
+
 LogFeeder::BlockKind kindOf(const std::vector<std::string>& block) {
   const std::string& echo = block.front();
   if (beginsWith(echo, "BM")) return LogFeeder::BlockKind::LaserOn;
@@ -263,11 +280,17 @@ void LogFeeder::pImpl::readParameters(long number, long line) {
   const bool taken = sensor_.loadParameter();
   connection_.clear();  // with what a damaged block left unread
   if (laser_answer_waiting_) connection_.addReceiveData(kLaserOnResponse);
-  if (taken) {
-    parameter_ = sensor_.parameter();
-  } else if (observer_ != nullptr) {
+  if (taken) parameter_ = sensor_.parameter();
+  if (observer_ == nullptr) return;
+  if (!taken) {
     report(number, line, DamageKind::BadParameters,
            std::string("parameter response rejected: ") + sensor_.what());
+    return;
+  }
+  const long failed = firstFailedParameterLine(block_);
+  if (failed >= 0) {
+    report(number, line + failed, DamageKind::ChecksumMismatch,
+           "checksum mismatch: the parameters were taken as recorded");
   }
 }
 

@@ -322,6 +322,47 @@ TEST(LogFeeder, AParameterBlockTheControllerRefusesIsNamedAndTheParametersStay) 
       << recorder.damages[0].what;
 }
 
+// Parameter blocks the controller takes although a line fails its checksum: the values are
+// read as recorded, and the damage is named at the line.
+struct TakenDamagedParameters {
+  const char* name;
+  int line;  // in the block, from 0 (the echo)
+  std::string replacement;
+  int distance_max;  // in force afterwards
+};
+void PrintTo(const TakenDamagedParameters& row, std::ostream* out) { *out << row.name; }
+
+const TakenDamagedParameters kTakenDamagedParameters[] = {
+    {"StatusChecksum", 1, "00Q", 5600},
+    {"ValueChecksum", 4, "DMAX:5600;`", 5600},
+    {"FlippedDigit", 4, "DMAX:5700;_", 5700},
+    {"NoSemicolon", 4, "DMAX:5600_", 5600},
+};
+
+class ParametersTaken : public testing::TestWithParam<TakenDamagedParameters> {};
+
+TEST_P(ParametersTaken, ButTheLineFailingItsChecksumIsNamed) {
+  const TakenDamagedParameters& row = GetParam();
+  Block damaged = parameterBlock(5600);
+  damaged[static_cast<std::size_t>(row.line)] = row.replacement;
+  LogFile file(
+      std::vector<Block>{rimo_encoder::simpleResponse("BM"), damaged,
+                         rimo_encoder::scanResponse(RangeEcho{}, 1000, readings(682, 0), 0)});
+  Recorder recorder;
+  LogDecoder log(file.path());
+  log.setObserver(&recorder);
+  std::vector<long> data;
+  ASSERT_TRUE(log.next(data));
+  EXPECT_EQ(log.scan().parameter.distanceMax, row.distance_max);
+  ASSERT_EQ(recorder.damages.size(), 1u);
+  EXPECT_EQ(recorder.damages[0].kind, DamageKind::ChecksumMismatch);
+  EXPECT_EQ(recorder.damages[0].block, 1);
+  EXPECT_EQ(recorder.damages[0].line, 4 + row.line);
+  EXPECT_EQ(recorder.damages[0].what, "checksum mismatch: the parameters were taken as recorded");
+}
+INSTANTIATE_TEST_SUITE_P(Lines, ParametersTaken, testing::ValuesIn(kTakenDamagedParameters),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+
 TEST(LogFeeder, ABlockBeyondTheReadersBoundIsNamedWhereItsLinesWereDropped) {
   std::string text = "BM\n00P\n\nQT\n";
   constexpr int kLines = 100000;

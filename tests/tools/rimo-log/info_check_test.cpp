@@ -35,6 +35,12 @@ struct DamagedLog {
         rimo_encoder::parameterResponse(rimo_encoder::defaultParameter());
     parameters.erase(parameters.begin() + 4);
     damage.push_back({log.block(parameters), "parameter response rejected: Invalid PP response."});
+    // One it takes, although the checksum of its DMIN line fails.
+    std::vector<std::string> taken =
+        rimo_encoder::parameterResponse(rimo_encoder::defaultParameter());
+    taken[3].back() = '5';
+    damage.push_back(
+        {log.block(taken) + 3, "checksum mismatch: the parameters were taken as recorded"});
     log.scan(gd, 1400, roomValues(682, 4));
   }
 };
@@ -89,7 +95,7 @@ TEST_F(InfoAndCheck, CheckStatusForADataset) {
   EXPECT_NE(mixed.out.find("damaged.log:"), std::string::npos) << "every log is checked";
   EXPECT_EQ(mixed.err,
             "rimo-log: missing.log: no such file\n"
-            "rimo-log: 2 of 3 logs not intact (4 damaged blocks)\n");
+            "rimo-log: 2 of 3 logs not intact (5 damaged blocks)\n");
 }
 
 TEST_F(InfoAndCheck, InfoNamesTheDamagedBlocksAtTheirLines) {
@@ -97,7 +103,7 @@ TEST_F(InfoAndCheck, InfoNamesTheDamagedBlocksAtTheirLines) {
   folder_.write("damaged.log", damaged.log.text());
   const ToolRun screen = run({"info", "damaged.log"});
   EXPECT_EQ(screen.status, 1);
-  EXPECT_NE(screen.out.find("  damaged     4\n"), std::string::npos) << screen.out;
+  EXPECT_NE(screen.out.find("  damaged     5\n"), std::string::npos) << screen.out;
   for (const Damage& d : damaged.damage) {
     EXPECT_NE(screen.out.find("line " + std::to_string(d.line) + ": " + d.what), std::string::npos)
         << d.what << "\n"
@@ -106,7 +112,7 @@ TEST_F(InfoAndCheck, InfoNamesTheDamagedBlocksAtTheirLines) {
   const ToolRun json = run({"info", "--json", "damaged.log"});
   EXPECT_EQ(json.status, 1);
   EXPECT_EQ(json.out.find('\n'), json.out.size() - 1) << "one object on one line";
-  EXPECT_NE(json.out.find("\"damaged_total\":4,"), std::string::npos) << json.out;
+  EXPECT_NE(json.out.find("\"damaged_total\":5,"), std::string::npos) << json.out;
   for (const Damage& d : damaged.damage) {
     EXPECT_NE(json.out.find("\"line\":" + std::to_string(d.line) + ",\"what\":\"" + d.what),
               std::string::npos)
