@@ -122,11 +122,16 @@ int DaxCtrl::pImpl::captureThread(void* args) {
   pImpl& self = *static_cast<pImpl*>(args);
   // The mode that is current when the thread begins decides the request.
   const std::string request = self.current_capture_->createCaptureCommand();
+  // Stopped before it began: there is nothing to end.
+  if (self.stopRequested()) return 0;
+  // Whatever waits on a live line would be read as the stream's first answer and end it.
+  // Dropped without the lock, which capture() takes on the caller's thread: that must not
+  // wait for the line to fall quiet (up to a second on a line that babbles). Until the
+  // request goes out a stop sends nothing, so the line is the thread's alone meanwhile.
+  dropUnrequested(*self.handler_.connection());
   {
     LockGuard guard(self.buffer_lock_);
-    if (self.stop_requested_) return 0;  // stopped before it began: there is nothing to end
-    // Whatever waits on a live line would be read as the stream's first answer and end it.
-    dropUnrequested(*self.handler_.connection());
+    if (self.stop_requested_) return 0;
     if (!sendRequest(self.handler_, request)) {
       self.capture_thread_error_ = request + " fail.";
       return -1;
@@ -161,6 +166,11 @@ void DaxCtrl::pImpl::storeScan(std::vector<long>& distances, long& timestamp, in
   distances.clear();
   timestamp = -1;
   remaining_times_ = remaining;
+}
+
+bool DaxCtrl::pImpl::stopRequested() {
+  LockGuard guard(buffer_lock_);
+  return stop_requested_;
 }
 
 void DaxCtrl::pImpl::takeCaptureThreadError() {

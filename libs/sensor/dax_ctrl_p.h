@@ -109,6 +109,8 @@ struct DaxCtrl::pImpl {
   // with a message instead of reaching the wire.
   bool mayTalkToSensor();
   void storeScan(std::vector<long>& distances, long& timestamp, int remaining);
+  // stop_requested_, read under buffer_lock_.
+  bool stopRequested();
 
   std::string error_message_ = "no error.";
   // The connection in use; owned only when it is serial_connection_.

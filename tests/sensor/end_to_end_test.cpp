@@ -305,15 +305,16 @@ TEST_F(EndToEnd, SensorVanishingMidStream) {
   ASSERT_EQ(gather(sensor_, 1).size(), 1u) << sensor_.what();
   sim_->stop();
 
-  // The capture thread runs into the silence and ends (stopCapture waits for that). The
-  // next capture starts it again, and its request cannot go out: the controller says so.
-  // The message is read only after stopCapture, once the thread that writes it has ended.
+  // The capture thread runs into the silence and ends. The next capture starts it again,
+  // and its request cannot go out; the capture after that says so. (A stop right after a
+  // capture would often come before the request, which then never goes out.)
   std::vector<long> data;
-  for (int round = 0; round < 5; ++round) {
-    finishes("stopCapture", [this] { sensor_.stopCapture(); });
-    if (std::string(sensor_.what()) != "no error.") break;
+  const auto end = Clock::now() + std::chrono::seconds(10);
+  while (std::string(sensor_.what()) == "no error." && Clock::now() < end) {
     sensor_.capture(data, nullptr);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
+  finishes("stopCapture", [this] { sensor_.stopCapture(); });
   EXPECT_STREQ(sensor_.what(), "MD0044072501000\r fail.");
   EXPECT_STREQ(sensor_.connection()->what(), "device hung up.");
 
@@ -425,6 +426,28 @@ TEST_F(EndToEnd, StopOnALineThatNeverFallsQuiet) {
   sim_->babble("", 0);
   sensor_.setCaptureMode(0);
   expectOwnScans(2);
+}
+
+// Before its request the capture thread drops what the line carries, for up to a second on
+// a line that never falls quiet; capture() on the caller's thread meanwhile says at once that
+// no scan has come, as it does while a stream runs, instead of waiting for the line.
+TEST_F(EndToEnd, CaptureNeverWaitsWhileTheThreadDropsStrayBytes) {
+  connect();
+  sim_->babble("#%&*+-", 2);
+  sensor_.setCaptureMode(1);
+  std::vector<long> data;
+  double longest = 0;
+  const auto end = Clock::now() + std::chrono::milliseconds(800);
+  while (Clock::now() < end) {
+    const auto start = Clock::now();
+    EXPECT_LE(sensor_.capture(data, nullptr), 0);
+    longest = std::max(longest, std::chrono::duration<double>(Clock::now() - start).count());
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_LT(longest, 0.5) << "capture waited for the line to fall quiet";
+  sim_->babble("", 0);
+  finishes(
+      "stopCapture", [this] { sensor_.stopCapture(); }, 30);
 }
 
 TEST_F(EndToEnd, DeviceThatDoesNotExist) {
