@@ -30,6 +30,7 @@ class Summarizer : public LogListener {
         break;
       case LogFeeder::BlockKind::Parameter:
         ++s_.parameter_blocks;
+        taken_line_ = parameter_line_;
         parameter_line_ = block.line;
         break;
       case LogFeeder::BlockKind::Acknowledgement:
@@ -49,6 +50,8 @@ class Summarizer : public LogListener {
 
   void damage(const LogFeeder::Damage& damage) override {
     s_.damaged.add({damage.block, damage.line, damage.what}, limit_);
+    // The parameters in force still come from the block taken before.
+    if (damage.kind == LogFeeder::DamageKind::BadParameters) parameter_line_ = taken_line_;
   }
 
   bool scan(const LogFeeder::Scan& scan, const DecodedScan& decoded) override {
@@ -136,7 +139,8 @@ class Summarizer : public LogListener {
 
   LogSummary& s_;
   std::size_t limit_;
-  long parameter_line_ = 0;
+  long parameter_line_ = 0;  // of the parameter block in force; 0 for the player's own
+  long taken_line_ = 0;      // the same before the block being read
   lumo::SensorParameter previous_;
   int period_ms_ = 1;            // of the parameters at the start
   std::vector<TimeGap> sample_;  // the first steps, until the threshold is settled

@@ -120,6 +120,31 @@ TEST_F(InfoAndCheck, InfoNamesTheDamagedBlocksAtTheirLines) {
   }
 }
 
+// A parameter block the controller refuses changes nothing, so info names the block in force
+// before it: the player's own parameters at the start, the last one taken later on.
+TEST_F(InfoAndCheck, InfoNamesOnlyTheParameterBlocksTheControllerTook) {
+  std::vector<std::string> refused =
+      rimo_encoder::parameterResponse(rimo_encoder::defaultParameter());
+  refused.erase(refused.begin() + 4);
+  lumo::SensorParameter narrow = rimo_encoder::defaultParameter();
+  narrow.distanceMax = 4000;
+  TestLog log;
+  log.block(refused);
+  log.block(rimo_encoder::simpleResponse("BM"));
+  const rimo_encoder::RangeEcho gd = rimo_encoder::rangeEcho("GD");
+  log.scan(gd, 1000, roomValues(682, 0));
+  const long taken_line = log.parameters(narrow);
+  log.block(refused);
+  log.scan(gd, 1100, roomValues(682, 1));
+  folder_.write("a.log", log.text());
+
+  const ToolRun screen = run({"info", "a.log"});
+  EXPECT_NE(screen.out.find("600 rpm (the player's own)\n"), std::string::npos) << screen.out;
+  EXPECT_NE(screen.out.find("from scan 1 (line " + std::to_string(taken_line) + "): "),
+            std::string::npos)
+      << screen.out;
+}
+
 TEST_F(InfoAndCheck, InfoTellsScansTimeAndParameters) {
   TestLog log;
   log.block(rimo_encoder::acknowledge(rimo_encoder::rangeEcho("MD", 100, 600, 2)));
