@@ -281,6 +281,10 @@ Spread spreadOf(std::vector<double> values) {
   return {median, values.front(), values.back()};
 }
 
+void printStart(const char* name, const Spread& start) {
+  std::printf("%-38s median %.1f ms, worst %.1f ms\n", name, start.median * 1e3, start.high * 1e3);
+}
+
 void printRate(const char* name, const Spread& rate, const char* unit) {
   std::printf("%-31s %8.1f %s (rounds %.1f to %.1f), %.2f ms each\n", name, rate.median, unit,
               rate.low, rate.high, 1e3 / rate.median);
@@ -329,7 +333,6 @@ int main(int argc, char** argv) {
   }
   const double first = starts.front();
   starts.erase(starts.begin());
-  std::sort(starts.begin(), starts.end());
 
   storePath(log);
   RimoPlayerWindow window;
@@ -364,25 +367,20 @@ int main(int argc, char** argv) {
   std::printf("log: %s\n", log.toLocal8Bit().constData());
   const Spread launch = spreadOf(launched);
   const Spread launch_bare = spreadOf(launched_bare);
-  std::printf("launch to first scan on screen:        median %.1f ms, worst %.1f ms\n",
-              launch.median * 1e3, launch.high * 1e3);
-  std::printf("launch to a bare GL window's frame:    median %.1f ms, worst %.1f ms\n",
-              launch_bare.median * 1e3, launch_bare.high * 1e3);
+  printStart("launch to first scan on screen:", launch);
+  printStart("launch to a bare GL window's frame:", launch_bare);
   std::printf("first scan / bare GL first frame:    %8.2f from launch (the aim: 1.3 or less)\n",
               launch.median / launch_bare.median);
   std::printf("program start to first scan on screen: %.1f ms\n", first * 1e3);
-  std::printf("window start to first scan on screen:  median %.1f ms, worst %.1f ms\n",
-              starts[starts.size() / 2] * 1e3, starts.back() * 1e3);
+  const Spread start = spreadOf(starts);
   const Spread bare_frame = spreadOf(bare);
   const Spread view_frame = spreadOf(view);
-  std::printf("bare GL window to its first frame:     median %.1f ms, worst %.1f ms\n",
-              bare_frame.median * 1e3, bare_frame.high * 1e3);
-  std::printf("the view alone to its first scan:      median %.1f ms, worst %.1f ms\n",
-              view_frame.median * 1e3, view_frame.high * 1e3);
-  const double start_median = starts[starts.size() / 2];
+  printStart("window start to first scan on screen:", start);
+  printStart("bare GL window to its first frame:", bare_frame);
+  printStart("the view alone to its first scan:", view_frame);
   std::printf("first scan / bare GL first frame:    %8.2f in a running program\n",
-              start_median / bare_frame.median);
-  std::printf("first scan / the view alone:         %8.2f\n", start_median / view_frame.median);
+              start.median / bare_frame.median);
+  std::printf("first scan / the view alone:         %8.2f\n", start.median / view_frame.median);
   std::printf("median of %d interleaved rounds:\n", kRounds);
   printRate("playback at maximum speed:", stepped, "scans/s");
   printRate("continuous play, highest speed:", played, "scans/s");

@@ -303,48 +303,36 @@ TEST(LogFeeder, AScanTheCaptureNeverReadIsNamed) {
   EXPECT_EQ(recorder.damages[0].line, 1 + 3 + static_cast<long>(scan.size()) + 1 + 3);
 }
 
-TEST(LogFeeder, AParameterBlockTheControllerRefusesIsNamedAndTheParametersStay) {
-  Block refused = parameterBlock(2000);
-  refused[1] = rimo_encoder::withChecksum("01");
-  LogFile file(
-      std::vector<Block>{rimo_encoder::simpleResponse("BM"), refused,
-                         rimo_encoder::scanResponse(RangeEcho{}, 1000, readings(682, 0), 0)});
-  Recorder recorder;
-  LogDecoder log(file.path());
-  log.setObserver(&recorder);
-  std::vector<long> data;
-  ASSERT_TRUE(log.next(data));
-  EXPECT_EQ(log.scan().parameter.distanceMax, 5600);
-  ASSERT_EQ(recorder.damages.size(), 1u);
-  EXPECT_EQ(recorder.damages[0].kind, DamageKind::BadParameters);
-  EXPECT_EQ(recorder.damages[0].line, 4);
-  EXPECT_EQ(recorder.damages[0].what.rfind("parameter response rejected: ", 0), 0u)
-      << recorder.damages[0].what;
-}
-
-// Parameter blocks the controller takes although a line fails its checksum: the values are
-// read as recorded, and the damage is named at the line.
-struct TakenDamagedParameters {
+// A parameter block the controller refuses leaves the parameters as they were; one it takes
+// although a line fails its checksum gives the values as recorded. Either is named, at the
+// block's first line or at the failing one. The block narrows the limits to 2000 mm.
+struct ParameterDamage {
   const char* name;
-  int line;  // in the block, from 0 (the echo)
+  std::size_t line;  // replaced, in the block, from 0 (the echo)
   std::string replacement;
   int distance_max;  // in force afterwards
+  DamageKind kind;
+  long named_line;  // in the block
+  std::string what;
 };
-void PrintTo(const TakenDamagedParameters& row, std::ostream* out) { *out << row.name; }
+void PrintTo(const ParameterDamage& row, std::ostream* out) { *out << row.name; }
 
-const TakenDamagedParameters kTakenDamagedParameters[] = {
-    {"StatusChecksum", 1, "00Q", 5600},
-    {"ValueChecksum", 4, "DMAX:5600;`", 5600},
-    {"FlippedDigit", 4, "DMAX:5700;_", 5700},
-    {"NoSemicolon", 4, "DMAX:5600_", 5600},
+const std::string kTakenAsRecorded = "checksum mismatch: the parameters were taken as recorded";
+const ParameterDamage kParameterDamages[] = {
+    {"Refused", 1, "01Q", 5600, DamageKind::BadParameters, 0,
+     "parameter response rejected: PP fail."},
+    {"StatusChecksum", 1, "00Q", 2000, DamageKind::ChecksumMismatch, 1, kTakenAsRecorded},
+    {"ValueChecksum", 4, "DMAX:3000;X", 3000, DamageKind::ChecksumMismatch, 4, kTakenAsRecorded},
+    {"FlippedDigit", 4, "DMAX:3100;W", 3100, DamageKind::ChecksumMismatch, 4, kTakenAsRecorded},
+    {"NoSemicolon", 4, "DMAX:3000W", 3000, DamageKind::ChecksumMismatch, 4, kTakenAsRecorded},
 };
 
-class ParametersTaken : public testing::TestWithParam<TakenDamagedParameters> {};
+class ParameterBlock : public testing::TestWithParam<ParameterDamage> {};
 
-TEST_P(ParametersTaken, ButTheLineFailingItsChecksumIsNamed) {
-  const TakenDamagedParameters& row = GetParam();
-  Block damaged = parameterBlock(5600);
-  damaged[static_cast<std::size_t>(row.line)] = row.replacement;
+TEST_P(ParameterBlock, DamageIsNamedAtItsLine) {
+  const ParameterDamage& row = GetParam();
+  Block damaged = parameterBlock(2000);
+  damaged[row.line] = row.replacement;
   LogFile file(
       std::vector<Block>{rimo_encoder::simpleResponse("BM"), damaged,
                          rimo_encoder::scanResponse(RangeEcho{}, 1000, readings(682, 0), 0)});
@@ -355,12 +343,12 @@ TEST_P(ParametersTaken, ButTheLineFailingItsChecksumIsNamed) {
   ASSERT_TRUE(log.next(data));
   EXPECT_EQ(log.scan().parameter.distanceMax, row.distance_max);
   ASSERT_EQ(recorder.damages.size(), 1u);
-  EXPECT_EQ(recorder.damages[0].kind, DamageKind::ChecksumMismatch);
+  EXPECT_EQ(recorder.damages[0].kind, row.kind);
   EXPECT_EQ(recorder.damages[0].block, 1);
-  EXPECT_EQ(recorder.damages[0].line, 4 + row.line);
-  EXPECT_EQ(recorder.damages[0].what, "checksum mismatch: the parameters were taken as recorded");
+  EXPECT_EQ(recorder.damages[0].line, 4 + row.named_line);
+  EXPECT_EQ(recorder.damages[0].what, row.what);
 }
-INSTANTIATE_TEST_SUITE_P(Lines, ParametersTaken, testing::ValuesIn(kTakenDamagedParameters),
+INSTANTIATE_TEST_SUITE_P(Damage, ParameterBlock, testing::ValuesIn(kParameterDamages),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(LogFeeder, ABlockBeyondTheReadersBoundIsNamedWhereItsLinesWereDropped) {
