@@ -3,35 +3,13 @@
 #include "commands.h"
 #include "export_pipeline.h"
 #include "log_walk.h"
+#include "range_damage.h"
 #include "tool/output_file.h"
 #include "tool/program.h"
 
 namespace rimo_log {
 
 namespace {
-
-// Damage within the exported scans, named on standard error as it is found.
-class RangeDamage {
- public:
-  RangeDamage(const std::string& file, const ScanRange& range) : file_(file), range_(range) {}
-
-  // The scan whose block was read last.
-  void at(long scan_index) { current_ = scan_index; }
-
-  void report(const LogFeeder::Damage& damage) {
-    if (current_ < 0 || !range_.contains(current_)) return;
-    rimo_tool::report(rimo_tool::located(file_, damage.line, damage.what));
-    ++count_;
-  }
-
-  long count() const { return count_; }
-
- private:
-  const std::string& file_;
-  const ScanRange& range_;
-  long current_ = -1;
-  long count_ = 0;
-};
 
 // Counts the readings that go out: the clouds' header needs the number before the points
 // when it cannot be filled in afterwards (standard output).
@@ -57,12 +35,8 @@ class Exporter : public LogListener {
   Exporter(ExportPipeline& writer, const ScanRange& range, RangeDamage& damage)
       : writer_(writer), range_(range), damage_(damage) {}
 
-  // A scan block's damage is found at its capture, before scan() hears of it.
-  void block(const LogFeeder::Block& block) override {
-    if (block.kind == LogFeeder::BlockKind::Scan) damage_.at(scan_blocks_++);
-  }
-
-  void damage(const LogFeeder::Damage& damage) override { damage_.report(damage); }
+  void block(const LogFeeder::Block& block) override { damage_.block(block); }
+  void damage(const LogFeeder::Damage& damage) override { damage_.found(damage); }
 
   bool scan(const LogFeeder::Scan& scan, const DecodedScan& decoded) override {
     last_index_ = scan.index;
@@ -84,7 +58,6 @@ class Exporter : public LogListener {
   ExportPipeline& writer_;
   const ScanRange& range_;
   RangeDamage& damage_;
-  long scan_blocks_ = 0;
   long exported_ = 0;
   long last_index_ = -1;
   bool write_failed_ = false;

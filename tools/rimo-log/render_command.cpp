@@ -7,6 +7,7 @@
 
 #include "commands.h"
 #include "log_walk.h"
+#include "range_damage.h"
 #include "tool/input_file.h"
 #include "tool/output_file.h"
 #include "tool/program.h"
@@ -48,15 +49,8 @@ class Painter : public LogListener {
     state_.draw_mode = options.rays ? 1 : 0;
   }
 
-  void block(const LogFeeder::Block& block) override {
-    if (block.kind == LogFeeder::BlockKind::Scan) current_ = scan_blocks_++;
-  }
-
-  void damage(const LogFeeder::Damage& damage) override {
-    if (!range_.contains(current_)) return;
-    rimo_tool::report(rimo_tool::located(options_.log, damage.line, damage.what));
-    ++damaged_;
-  }
+  void block(const LogFeeder::Block& block) override { damage_.block(block); }
+  void damage(const LogFeeder::Damage& damage) override { damage_.found(damage); }
 
   bool scan(const LogFeeder::Scan& scan, const DecodedScan& decoded) override {
     last_index_ = scan.index;
@@ -83,7 +77,7 @@ class Painter : public LogListener {
 
   long drawn() const { return drawn_; }
   long lastIndex() const { return last_index_; }
-  long damaged() const { return damaged_; }
+  long damaged() const { return damage_.count(); }
   bool failed() const { return failed_; }
 
  private:
@@ -93,11 +87,9 @@ class Painter : public LogListener {
   ScanHistory history_;
   ViewState state_;
   OffscreenRenderer renderer_;
-  long scan_blocks_ = 0;
-  long current_ = -1;
+  RangeDamage damage_{options_.log, range_};
   long last_index_ = -1;
   long drawn_ = 0;
-  long damaged_ = 0;
   bool failed_ = false;
 };
 

@@ -291,6 +291,41 @@ TEST_F(ExportFormats, ScanRangeAndSuffixChooseWhatAndHow) {
   EXPECT_EQ(readWhole(folder_.file("by-name.ply")).rfind("ply\n", 0), 0u) << "the suffix chose PLY";
 }
 
+// A damaged parameter block counts for the scans it governs, up to the next one: an export
+// or a picture of those scans names it and exits 1, one of other scans does not.
+TEST(ExportAndRender, NameTheDamagedParameterBlocksOfTheirScans) {
+  TestLog log;
+  const long at_start = log.damagedParameters(rimo_encoder::defaultParameter());
+  log.block(rimo_encoder::simpleResponse("BM"));
+  for (int i = 0; i < 2; ++i) log.scan(rimo_encoder::rangeEcho("GD"), 100 * i, roomValues(682, i));
+  const long between = log.damagedParameters(narrowLimits());
+  for (int i = 2; i < 4; ++i) log.scan(rimo_encoder::rangeEcho("GD"), 100 * i, roomValues(682, i));
+  ScratchFolder folder("rimo-log-parameter-damage");
+  folder.write("a.log", log.text());
+
+  const struct {
+    std::vector<std::string> args;
+    std::vector<long> named;
+  } runs[] = {
+      {{"export", "a.log"}, {at_start, between}},
+      {{"export", "a.log", "--scans", "0:1"}, {at_start}},
+      {{"export", "a.log", "--scans", "2:"}, {between}},
+      {{"render", "a.log", "--scan", "1", "-o", "a.png", "--force"}, {at_start}},
+      {{"render", "a.log", "--scan", "3", "-o", "a.png", "--force"}, {between}},
+  };
+  for (const auto& r : runs) {
+    const ToolRun run = runTool(r.args, folder.path().string());
+    const std::string command = r.args[0] + " " + r.args.back();
+    EXPECT_EQ(run.status, 1) << command << ": " << run.err;
+    std::string expected;
+    for (const long line : r.named) {
+      expected += "rimo-log: a.log:" + std::to_string(line) +
+                  ": checksum mismatch: the parameters were taken as recorded\n";
+    }
+    EXPECT_EQ(run.err, expected) << command;
+  }
+}
+
 // The sample logs export what they decode to through the player's path, as recorded beside
 // them (samples/NAME.decoded: index, time stamp, readings by step), within their limits.
 TEST(ExportOfSampleLogs, HoldsWhatTheyDecodeTo) {

@@ -37,6 +37,18 @@ class TestLog {
     return block(rimo_encoder::parameterResponse(p));
   }
 
+  // A parameter block the controller takes although the checksum character of its DMIN
+  // line is wrong; the line of that line in the file.
+  long damagedParameters(const lumo::SensorParameter& p) {
+    parameter_ = p;
+    std::vector<std::string> lines = rimo_encoder::parameterResponse(p);
+    char& checksum = lines[3].back();
+    checksum = checksum == '0' ? '1' : '0';
+    const long at = block(lines) + 3;
+    damaged_lines_.push_back(at);
+    return at;
+  }
+
   // A scan of values, one per group from echo.first on; returns its first line.
   long scan(const rimo_encoder::RangeEcho& echo, long timestamp, const std::vector<long>& values,
             int status = rimo_encoder::kScanStatus) {
@@ -58,7 +70,7 @@ class TestLog {
     return at;
   }
 
-  // The lines of the damage put in by brokenScan.
+  // The lines of the damage put in by brokenScan and damagedParameters.
   const std::vector<long>& damagedLines() const { return damaged_lines_; }
 
   const std::vector<ExpectedScan>& scans() const { return scans_; }

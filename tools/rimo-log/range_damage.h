@@ -1,0 +1,38 @@
+#pragma once
+
+// The damage that bears on the scans of a range, named on standard error as it is found: a
+// scan block's own, and that of the blocks between the scans, which counts for every scan up
+// to the next parameter block (a parameter block governs the scans that follow it, and one
+// before the first scan the whole log); it is named once, at the first of them in the range.
+
+#include <string>
+#include <vector>
+
+#include "app/log_feeder.h"
+#include "scan_range.h"
+
+namespace rimo_log {
+
+class RangeDamage {
+ public:
+  RangeDamage(const std::string& file, const ScanRange& range) : file_(file), range_(range) {}
+
+  // Every block as it is read.
+  void block(const LogFeeder::Block& block);
+  void found(const LogFeeder::Damage& damage);
+
+  long count() const { return count_; }
+
+ private:
+  void report(const LogFeeder::Damage& damage);
+
+  const std::string& file_;
+  const ScanRange& range_;
+  long scan_blocks_ = 0;
+  long scan_ = -1;        // the scan whose block was read last
+  long scan_block_ = -1;  // that block's number
+  std::vector<LogFeeder::Damage> in_force_;  // between the scans, not named yet
+  long count_ = 0;
+};
+
+}  // namespace rimo_log
