@@ -63,6 +63,7 @@ TEST_F(OutputFileTest, AnExistingFileIsReplacedOnlyWhenAsked) {
   rimo_tool::OutputFile refused;
   EXPECT_FALSE(refused.open(path, false));
   EXPECT_EQ(refused.what(), path + ": already exists (--force replaces it)");
+  EXPECT_TRUE(refused.refused());
   EXPECT_FALSE(refused.write("x"));
   EXPECT_FALSE(refused.commit());
   EXPECT_EQ(read(path), "earlier\n");
@@ -87,20 +88,23 @@ TEST_F(OutputFileTest, AFileThatAppearsWhileWritingIsNotReplaced) {
   EXPECT_EQ(entries(), 1);
 }
 
+// Refused as they are, or not writable at all: a command names them, or meets them.
 TEST_F(OutputFileTest, DestinationsThatAreNoFileAreRefused) {
   fs::create_directory(folder_.path() / "folder");
   const struct {
     std::string path;
     std::string what;
+    bool refused;
   } rows[] = {
-      {folder_.file("folder"), "is a folder"},
-      {"/dev/null", "is not a regular file; not replaced"},
-      {folder_.file("missing/out.csv"), "cannot be written: No such file or directory"},
+      {folder_.file("folder"), "is a folder", true},
+      {"/dev/null", "is not a regular file; not replaced", true},
+      {folder_.file("missing/out.csv"), "cannot be written: No such file or directory", false},
   };
   for (const auto& row : rows) {
     rimo_tool::OutputFile file;
     EXPECT_FALSE(file.open(row.path, true)) << row.path;
     EXPECT_EQ(file.what(), row.path + ": " + row.what);
+    EXPECT_EQ(file.refused(), row.refused) << row.path;
   }
   EXPECT_TRUE(fs::is_character_file("/dev/null"));
   EXPECT_EQ(entries(), 1);

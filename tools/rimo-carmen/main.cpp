@@ -108,7 +108,7 @@ int main(int argc, char** argv) {
   rimo_tool::OutputFile file;
   if (!file.open(output, force)) {
     rimo_tool::report(file.what());
-    return rimo_tool::kUsage;
+    return file.refused() ? rimo_tool::kUsage : rimo_tool::kProblem;
   }
   long written = 0;
   std::string error;

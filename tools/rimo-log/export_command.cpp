@@ -78,7 +78,7 @@ int runExport(const ExportOptions& options) {
   rimo_tool::OutputFile out;
   if (!out.open(options.output, options.force)) {
     rimo_tool::report(out.what());
-    return rimo_tool::kUsage;
+    return out.refused() ? rimo_tool::kUsage : rimo_tool::kProblem;
   }
   auto writer = makeScanWriter(options.format, options.cartesian, options.log, out);
   long points = -1;

@@ -29,8 +29,8 @@ class RangeDamage {
   const std::string& file_;
   const ScanRange& range_;
   long scan_blocks_ = 0;
-  long scan_ = -1;        // the scan whose block was read last
-  long scan_block_ = -1;  // that block's number
+  long scan_ = -1;                           // the scan whose block was read last
+  long scan_block_ = -1;                     // that block's number
   std::vector<LogFeeder::Damage> in_force_;  // between the scans, not named yet
   long count_ = 0;
 };

@@ -99,16 +99,22 @@ std::string wanted(const RenderOptions& options, const ScanRange& range) {
          (range.last >= 0 ? std::to_string(range.last) : "");
 }
 
-// The first picture of the run that exists already: refused before anything is drawn, so
-// that a run without --force leaves no mix of new and old frames. A run to the end of the
-// log meets its names as it goes.
-std::string firstExisting(const RenderOptions& options, const FramePattern& pattern,
-                          const ScanRange& range) {
-  if (!options.many)
-    return rimo_tool::unreadableBecause(options.output) == "no such file" ? "" : options.output;
+// Why a picture of the run may not be written, as a message naming it; empty when none is
+// refused. Checked before anything is drawn, so that a refused run leaves no mix of new and
+// old frames. A run to the end of the log meets its names as it goes.
+std::string refusedPicture(const RenderOptions& options, const FramePattern& pattern,
+                           const ScanRange& range) {
+  const auto refusal = [&options](const std::string& name) -> std::string {
+    const std::string why = rimo_tool::unreadableBecause(name);
+    if (why == "no such file") return "";
+    if (why == "is a folder, not a file") return rimo_tool::located(name, 0, "is a folder");
+    if (options.force) return "";
+    return rimo_tool::located(name, 0, "already exists (--force replaces it)");
+  };
+  if (!options.many) return refusal(options.output);
   for (long index = range.first; range.last >= 0 && index <= range.last; ++index) {
-    const std::string name = pattern.name(index);
-    if (rimo_tool::unreadableBecause(name) != "no such file") return name;
+    const std::string why = refusal(pattern.name(index));
+    if (!why.empty()) return why;
   }
   return "";
 }
@@ -132,12 +138,10 @@ int runRender(const RenderOptions& options) {
   }
   ScanRange range = options.scans;
   if (!options.many) range = ScanRange{options.scan, options.scan};
-  if (!options.force) {
-    const std::string existing = firstExisting(options, pattern, range);
-    if (!existing.empty()) {
-      rimo_tool::report(rimo_tool::located(existing, 0, "already exists (--force replaces it)"));
-      return rimo_tool::kUsage;
-    }
+  const std::string refused = refusedPicture(options, pattern, range);
+  if (!refused.empty()) {
+    rimo_tool::report(refused);
+    return rimo_tool::kUsage;
   }
 
   Painter painter(options, range, options.many ? &pattern : nullptr);

@@ -92,7 +92,7 @@ int Session::run() {
   // Refused before any sensor is touched: an output that may not be replaced.
   if (!recorder.open(options_.output, options_.force)) {
     rimo_tool::report(recorder.what());
-    return rimo_tool::kUsage;
+    return recorder.refused() ? rimo_tool::kUsage : rimo_tool::kProblem;
   }
   catchStopSignals();
   if (!live_.connect(options_.device, options_.baudrate)) {

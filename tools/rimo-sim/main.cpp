@@ -94,7 +94,7 @@ int recordSession(const Options& options) {
   rimo_tool::OutputFile file;
   if (!file.open(options.record_file, options.force)) {
     rimo_tool::report(file.what());
-    return rimo_tool::kUsage;
+    return file.refused() ? rimo_tool::kUsage : rimo_tool::kProblem;
   }
   rimo_sim::record(options.sensor, options.record, file.stream());
   if (!file.commit()) {

@@ -151,6 +151,8 @@ bool LogRecorder::full() const { return pimpl_->full_; }
 
 bool LogRecorder::failed() const { return pimpl_->failed_; }
 
+bool LogRecorder::refused() const { return pimpl_->out_.refused(); }
+
 long LogRecorder::scansWritten() const { return pimpl_->scans_written_; }
 
 std::uint64_t LogRecorder::bytesWritten() const { return pimpl_->bytes_written_; }

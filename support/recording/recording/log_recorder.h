@@ -52,6 +52,9 @@ class LogRecorder : public ResponseListener {
   bool recording() const;
   bool full() const;    // the scan limit was reached
   bool failed() const;  // a write failed; what() says why
+  // After a failed open: the destination was refused as it is (there, without replace),
+  // rather than found unwritable.
+  bool refused() const;
   long scansWritten() const;
   std::uint64_t bytesWritten() const;
   const std::string& what() const;

@@ -165,6 +165,7 @@ struct OutputFile::pImpl {
   bool replace_ = false;
   int fd_ = -1;
   bool failed_ = false;
+  bool refused_ = false;  // the destination was there and is kept
   std::uint64_t size_ = 0;
   std::string buffer_;
   std::string what_;
@@ -209,6 +210,7 @@ struct OutputFile::pImpl {
       if (errno == ENOENT) return true;
       return fail("cannot be written: " + reason(errno));
     }
+    refused_ = S_ISDIR(status.st_mode) || !S_ISREG(status.st_mode) || !replace_;
     if (S_ISDIR(status.st_mode)) return fail("is a folder");
     if (!S_ISREG(status.st_mode)) return fail("is not a regular file; not replaced");
     if (!replace_) return fail("already exists (--force replaces it)");
@@ -286,6 +288,7 @@ bool OutputFile::open(const std::string& path, bool replace) {
   discard();
   pImpl& p = *pimpl_;
   p.failed_ = false;
+  p.refused_ = false;
   p.size_ = 0;
   p.buffer_.clear();
   p.buffer_.reserve(kBufferSize);
@@ -368,5 +371,7 @@ void OutputFile::discard() {
 const std::string& OutputFile::name() const { return pimpl_->name_; }
 
 const std::string& OutputFile::what() const { return pimpl_->what_; }
+
+bool OutputFile::refused() const { return pimpl_->refused_; }
 
 }  // namespace rimo_tool

@@ -22,6 +22,10 @@ class OutputFile {
   // Checks the destination and creates the file beside it that takes the output. An
   // existing destination is refused unless replace; one that is no regular file always is.
   bool open(const std::string& path, bool replace);
+  // After a failed open: the destination was refused as it is (a file there without
+  // replace, a folder, not a regular file), a matter of the command line; otherwise it
+  // could not be written.
+  bool refused() const;
   // Appends bytes; false once a write failed.
   bool write(const char* data, std::size_t size);
   bool write(const std::string& text);

@@ -124,6 +124,32 @@ TEST_F(BadInput, AnExistingOutputIsReplacedOnlyWithForce) {
   EXPECT_EQ(newEntries(), std::vector<std::string>{"out.csv"}) << "no file beside it stays";
 }
 
+// An output refused as it is (a folder, with --force too) is a matter of the command line;
+// one that cannot be written is a problem the work ran into.
+TEST_F(BadInput, OutputsThatCannotBeWrittenEndWithStatusOneAndFoldersWithTwo) {
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  } rows[] = {
+      {{"export", "a.log", "-o", "missing/out.csv"},
+       1,
+       "rimo-log: missing/out.csv: cannot be written: No such file or directory\n"},
+      {{"render", "a.log", "-o", "missing/out.png"},
+       1,
+       "rimo-log: missing/out.png: cannot be written: No such file or directory\n"},
+      {{"export", "a.log", "-o", "folder", "--force"}, 2, "rimo-log: folder: is a folder\n"},
+      {{"render", "a.log", "-o", "folder"}, 2, "rimo-log: folder: is a folder\n"},
+      {{"render", "a.log", "-o", "folder", "--force"}, 2, "rimo-log: folder: is a folder\n"},
+  };
+  for (const auto& row : rows) {
+    const ToolRun result = run(row.args);
+    EXPECT_EQ(result.status, row.status) << row.args[0] << " -o " << row.args[3];
+    EXPECT_EQ(result.err, row.err);
+  }
+  EXPECT_TRUE(newEntries().empty());
+}
+
 TEST_F(BadInput, CommandLinesThatAreWrongEndWithStatusTwo) {
   const struct {
     std::vector<std::string> args;
