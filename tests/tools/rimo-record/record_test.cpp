@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <sstream>
+#include <thread>
 
 #include "encoder/rimo_encoder.h"
 #include "recording_test_support.h"
@@ -155,6 +157,26 @@ TEST_P(RecordModes, AStopSignalEndsTheRecordingCleanly) {
   expectScansSent(played, *sim_);
   expectEndsOnAScan(log_);
   EXPECT_TRUE(fs::is_regular_file(log_));
+}
+
+// Ctrl-C pressed again while the sensor is being stopped (slowly: noise on the line hides
+// the end of the stream for a few seconds): the program still ends cleanly and keeps the log.
+TEST_P(RecordModes, ASecondStopSignalKeepsTheLog) {
+  startSensor();
+  ChildProgram& recording = startRecording(with({"-o", log_}));
+  ASSERT_TRUE(eventually([&] { return sim_->scansSent() >= 5 && sim_->unreadBytes() == 0; }))
+      << recording.messages();
+  const int received = sim_->scansSent() - 1;
+  sim_->babble("#%&*+-", 2);
+  recording.signal(SIGINT);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  recording.signal(SIGINT);
+  const int status = recording.wait(30);
+  sim_->babble("", 0);
+  EXPECT_EQ(status, 0) << recording.messages();
+  EXPECT_NE(recording.messages().find("the log is kept"), std::string::npos)
+      << recording.messages();
+  EXPECT_GE(static_cast<int>(playedScans(log_).size()), received);
 }
 
 TEST_P(RecordModes, AVanishedSensorEndsItWithTheScansBefore) {
