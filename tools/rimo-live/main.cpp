@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "close_on_signal.h"
 #include "live_catalogue.h"
 #include "live_window.h"
 #include "tool/program.h"
@@ -74,6 +75,7 @@ int main(int argc, char** argv) {
   options.baudrate = baudrate;
   options.record_folder = QString::fromLocal8Bit(record_folder.c_str());
   LiveWindow window(options);
+  const CloseOnSignal close_on_signal(window);
   window.show();
   return application.exec();
 }

@@ -35,6 +35,11 @@ extern "C" void removeOnSignal(int signal_number) {
 void guardAgainstSignals(const std::string& path) {
   static const bool installed = [] {
     for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+      // A program that catches the signal itself (or ignores it) ends its outputs itself.
+      struct sigaction current {};
+      if (::sigaction(signal_number, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) {
+        continue;
+      }
       struct sigaction action {};
       action.sa_handler = removeOnSignal;
       sigemptyset(&action.sa_mask);

@@ -1,17 +1,19 @@
 // rimo-live's window on the simulated sensor: the scene at the right pixels, every scan of
-// the stream drawn, the picture held, the pointer read out, a recording that plays, and a
-// sensor that vanishes shown as a message without the window ever waiting for the line,
-// then connected again.
+// the stream drawn, the picture held, the pointer read out, a recording that plays and
+// survives a stop signal, and a sensor that vanishes shown as a message without the window
+// ever waiting for the line, then connected again.
 
 #include <QMouseEvent>
 #include <QWheelEvent>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
 
 #include "live_test_support.h"
+#include "rimo-live/close_on_signal.h"
 
 namespace live_test {
 namespace {
@@ -167,6 +169,22 @@ TEST_F(LiveTest, RecordsALogThatPlaysTheScansSent) {
   std::string line;
   std::getline(text, line);
   EXPECT_EQ(line, "PP") << "the sensor's parameters come first";
+}
+
+// Ctrl-C, a closed terminal or kill while a recording runs: the window closes as its close
+// button does, and the program, ending then, keeps the recording.
+TEST_F(LiveTest, AStopSignalClosesTheWindowAndKeepsTheRecording) {
+  rimo_sim::PtySensor& sim = startSensor();
+  openWindow(sim.devicePath());
+  const CloseOnSignal close_on_signal(*window_);
+  ASSERT_TRUE(until([&] { return drawing(3); }));
+  live().record_action_->trigger();
+  const QString log = live().log_path_;
+  ASSERT_TRUE(until([&] { return live().live_.recorder().scansWritten() >= 3; }));
+  ASSERT_EQ(::raise(SIGTERM), 0);
+  EXPECT_TRUE(until([&] { return !window_->isVisible(); }));
+  window_.reset();
+  EXPECT_GE(recording_test::playedScans(log.toStdString()).size(), 3u);
 }
 
 TEST_F(LiveTest, AVanishedSensorShowsAMessageAndConnectsAgain) {

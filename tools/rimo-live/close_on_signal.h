@@ -1,0 +1,22 @@
+#pragma once
+
+// Ctrl-C, a closed terminal and kill close the window as its close button does, so that a
+// recording that runs is finished and kept, instead of the program ending where it stands.
+
+#include <memory>
+
+class QWidget;
+
+class CloseOnSignal {
+ public:
+  // From now on SIGINT, SIGTERM and SIGHUP close window (once; later ones are only noted).
+  explicit CloseOnSignal(QWidget& window);
+  // The signals go back to what they did before.
+  ~CloseOnSignal();
+  CloseOnSignal(const CloseOnSignal&) = delete;
+  CloseOnSignal& operator=(const CloseOnSignal&) = delete;
+
+ private:
+  struct pImpl;
+  std::unique_ptr<pImpl> pimpl_;
+};
