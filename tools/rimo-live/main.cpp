@@ -26,7 +26,10 @@ const char kDescription[] =
     "recording go on; F5 connects again after the sensor stopped answering; Ctrl+0 resets\n"
     "the view. DEVICE is a path, or a name under /dev/ (ttyUSB0).";
 
-const std::vector<long> kRates = {19200, 38400, 57600, 115200};
+// The rates to run at: those the controller also finds a sensor at. A sensor switched to
+// 57600 keeps it until it is switched off, and the next connect, which looks for it at
+// these rates only, would not find it.
+const std::vector<long> kRates = {19200, 38400, 115200};
 
 // The toolkit would stop the program with a cryptic message of its own.
 bool haveDisplay() {
@@ -48,7 +51,7 @@ int main(int argc, char** argv) {
   std::string record_folder;
   app.add_option("DEVICE", device, "The sensor's serial port")->required();
   app.add_option("--baudrate", baudrate,
-                 "The line rate to run at: 19200, 38400, 57600 or 115200 (115200); the rate "
+                 "The line rate to run at: 19200, 38400 or 115200 (115200); the rate "
                  "the sensor answers at is found first")
       ->type_name("B")
       ->check(CLI::IsMember(kRates));

@@ -1,6 +1,8 @@
 // rimo-record: records a live RIMO 2.0 sensor into a log that the player and rimo-log read.
 
 #include <CLI/CLI.hpp>
+#include <cmath>
+#include <cstdlib>
 #include <limits>
 
 #include "record_session.h"
@@ -20,8 +22,10 @@ const char kDescription[] =
     "(a pulled cable) ends it the same way, keeping every scan received before, with exit\n"
     "status 1. DEVICE is a path, or a name under /dev/ (ttyUSB0).";
 
-// The rates the sensor can be switched to.
-const std::vector<long> kRates = {19200, 38400, 57600, 115200};
+// The rates to run at: those the controller also finds a sensor at. A sensor switched to
+// 57600 keeps it until it is switched off, and the next connect, which looks for it at
+// these rates only, would not find it.
+const std::vector<long> kRates = {19200, 38400, 115200};
 
 void describe(CLI::App& app, rimo_record::RecordOptions& options) {
   constexpr int kMax = std::numeric_limits<int>::max();
@@ -31,7 +35,7 @@ void describe(CLI::App& app, rimo_record::RecordOptions& options) {
       ->type_name("LOG")
       ->required();
   app.add_option("--baudrate", options.baudrate,
-                 "The line rate to run at: 19200, 38400, 57600 or 115200 (115200); the rate "
+                 "The line rate to run at: 19200, 38400 or 115200 (115200); the rate "
                  "the sensor answers at is found first")
       ->type_name("B")
       ->check(CLI::IsMember(kRates));
@@ -46,7 +50,15 @@ void describe(CLI::App& app, rimo_record::RecordOptions& options) {
                     ->check(CLI::Range(1L, static_cast<long>(kMax)));
   app.add_option("--seconds", options.seconds, "Stop after S seconds")
       ->type_name("S")
-      ->check(CLI::PositiveNumber)
+      ->check(CLI::Validator(
+          [](std::string& text) -> std::string {
+            char* end = nullptr;
+            const double seconds = std::strtod(text.c_str(), &end);
+            const bool good =
+                end != text.c_str() && *end == '\0' && std::isfinite(seconds) && seconds > 0;
+            return good ? "" : text + " is no time in seconds above 0";
+          },
+          "", ""))
       ->excludes(scans);
   app.add_option("--interval", options.interval_msec,
                  "Single mode: milliseconds between the requests (the sensor's scan period)")

@@ -270,6 +270,9 @@ TEST_F(Record, RefusesOptionsThatDoNotGoTogether) {
       {"-o", log_, "--scans", "2", "--seconds", "1"},
       {"-o", log_, "--interval", "50"},  // continuous is the default
       {"-o", log_, "--baudrate", "12345"},
+      {"-o", log_, "--baudrate", "57600"},  // switched to it, a sensor is not found again
+      {"-o", log_, "--seconds", "nan"},
+      {"-o", log_, "--seconds", "0"},
       {"-o", log_, "--mode", "sometimes"},
       {"--scans", "2"},
   };
