@@ -8,14 +8,29 @@ struct LogDecoder::pImpl {
   lumo::DaxCtrl sensor_;
   std::vector<std::string> pending_block_;
   LogFeeder feeder_{connection_, sensor_, pending_block_};
+  LogFeeder::Observer* observer_ = nullptr;
   bool started_ = false;
+  // The first empty block since the last scan: the player stops there.
+  LogFeeder::Damage stop_;
+
+  void reportStopBefore(const LogFeeder::Scan& scan);
 };
+
+void LogDecoder::pImpl::reportStopBefore(const LogFeeder::Scan& scan) {
+  if (stop_.line == 0) return;
+  if (observer_ != nullptr) {
+    stop_.what = "empty block: the player stops here, before scan " + std::to_string(scan.index);
+    observer_->damageFound(stop_);
+  }
+  stop_ = LogFeeder::Damage{};
+}
 
 LogDecoder::LogDecoder(const std::string& file_name) : pimpl_(std::make_unique<pImpl>(file_name)) {}
 
 LogDecoder::~LogDecoder() = default;
 
 void LogDecoder::setObserver(LogFeeder::Observer* observer) {
+  pimpl_->observer_ = observer;
   pimpl_->feeder_.setObserver(observer);
 }
 
@@ -29,7 +44,17 @@ bool LogDecoder::next(std::vector<long>& data, long* timestamp) {
   for (;;) {
     const LogFeeder::Stop stop = self.feeder_.readAhead();
     if (stop == LogFeeder::Stop::End) return false;
-    if (stop == LogFeeder::Stop::EmptyBlock) continue;
+    // The player stops at an empty block; a tool reads on, and names the place when scans
+    // follow that the player would never show.
+    if (stop == LogFeeder::Stop::EmptyBlock) {
+      if (self.stop_.line == 0) {
+        self.stop_.block = self.feeder_.blocksRead() - 1;
+        self.stop_.line = self.reader_.blockLine();
+        self.stop_.kind = LogFeeder::DamageKind::PlaybackStops;
+      }
+      continue;
+    }
+    self.reportStopBefore(self.feeder_.scan());
     self.feeder_.captureScan(data, timestamp);
     return true;
   }

@@ -203,6 +203,19 @@ TEST(LogFeeder, TellsEveryBlockWithItsKindAndLine) {
     EXPECT_EQ(recorder.blocks[i].line, expected[i].second) << "block " << i;
   }
   EXPECT_EQ(recorder.blocks[6].lines, 0u);
+  // The player stops at the empty block: the scan after it is named as never shown.
+  ASSERT_EQ(recorder.damages.size(), 1u);
+  EXPECT_EQ(recorder.damages[0].kind, DamageKind::PlaybackStops);
+  EXPECT_EQ(recorder.damages[0].block, 6);
+  EXPECT_EQ(recorder.damages[0].line, 26 + scan_lines);
+  EXPECT_EQ(recorder.damages[0].what, "empty block: the player stops here, before scan 1");
+}
+
+TEST(LogFeeder, EmptyBlocksAtTheEndAreNoDamage) {
+  const Block scan = rimo_encoder::scanResponse(RangeEcho{}, 1000, readings(682, 0), 0);
+  LogFile file(std::vector<Block>{rimo_encoder::simpleResponse("BM"), scan, {}, {}});
+  Recorder recorder;
+  EXPECT_EQ(decodeAll(file.path(), recorder), (std::vector<int>{726}));
   EXPECT_TRUE(recorder.damages.empty());
 }
 
