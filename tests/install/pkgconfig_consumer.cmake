@@ -1,5 +1,6 @@
 # Compiles tests/install/consumer/consumer.cpp with nothing but the compiler and the flags
-# pkg-config gives for the installed lumo-sensor, and runs it.
+# pkg-config gives for the installed lumo-sensor, and runs it; and a header that includes the
+# toolkit's with the flags for all of lumo.
 cmake_policy(VERSION 3.18)
 
 if(NOT PKG_CONFIG)
@@ -30,3 +31,11 @@ run("compiling the consumer" ignored ${CXX} -std=c++17 -O1 -fno-use-linker-plugi
   ${SOURCE}/tests/install/consumer/consumer.cpp -o ${program} ${flags})
 run("the consumer" output ${program})
 message("${output}")
+
+# A header that includes the toolkit's compiles with what pkg-config gives for all of lumo:
+# those headers ask for position independent code.
+run("pkg-config lumo" all_flags ${PKG_CONFIG} --cflags lumo)
+separate_arguments(all_flags UNIX_COMMAND "${all_flags}")
+file(WRITE ${WORK}/toolkit_header.cpp "#include \"system/text_conversion.h\"\nint main() {}\n")
+run("compiling a header that includes the toolkit's" ignored ${CXX} -std=c++17 -fsyntax-only
+  ${WORK}/toolkit_header.cpp ${all_flags})
