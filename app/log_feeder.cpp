@@ -52,6 +52,15 @@ long firstFailedParameterLine(const std::vector<std::string>& block) {
   return -1;
 }
 
+// The echoes of the sensor's other answers: "QT", "VV", "TM0".."TM2", "SS" with a rate and
+// "RIMO2.0".
+bool isOtherAnswer(const std::string& echo) {
+  for (const char* request : {"QT", "VV", "TM", "SS", "RIMO2.0"}) {
+    if (beginsWith(echo, request)) return true;
+  }
+  return false;
+}
+
 LogFeeder::BlockKind kindOf(const std::vector<std::string>& block) {
   const std::string& echo = block.front();
   if (beginsWith(echo, "BM")) return LogFeeder::BlockKind::LaserOn;
@@ -197,7 +206,12 @@ LogFeeder::Stop LogFeeder::readAhead() {
         return Stop::Scan;
       }
       default:
-        break;  // skipped: never reaches the connection
+        // Skipped: never reaches the connection. An echo of no request the sensor answers
+        // is a damaged one: a flipped bit in "PP" would lose the log's parameters unseen.
+        if (!damaged && !isOtherAnswer(block.front())) {
+          self.report(number, line, DamageKind::InvalidEcho, "unknown response");
+        }
+        break;
     }
   }
   return Stop::End;
@@ -335,6 +349,10 @@ void LogFeeder::pImpl::judgeCapture(bool reached) {
            "scan not read: an answer left in front of it was read in its place");
   } else if (r.unknown_echo || r.invalid_echo) {
     report(number, line, DamageKind::InvalidEcho, "invalid echo");
+  } else if (r.group == 0) {
+    // Echoed fields carry no checksum: a flipped bit can make the grouping 0, and the
+    // scan then holds no value at all.
+    report(number, line, DamageKind::InvalidEcho, "invalid echo: grouping 0");
   } else if (r.checksum_line >= 0) {
     report(number, line + blockLineOf(pending_, r.checksum_line), DamageKind::ChecksumMismatch,
            "checksum mismatch");

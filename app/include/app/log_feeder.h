@@ -49,7 +49,8 @@ class LogFeeder {
     LineTooLong,       // a line beyond the reader's bound: its rest was dropped
     BlockTooLong,      // lines beyond the reader's bound were dropped
     NotReached,        // the capture read an answer left in front of the scan instead
-    InvalidEcho,       // not a range-data echo, or one of the wrong length
+    InvalidEcho,       // not a range-data echo, one of the wrong length or grouping 0, or an
+                       // echo of no request the sensor answers
     ChecksumMismatch,  // a line failed its checksum
     ErrorStatus,       // the sensor answered with a status other than 00 or 99
     Truncated,         // fewer values than the echo asks for, or lines missing

@@ -244,6 +244,9 @@ const DamageCase kDamages[] = {
      "invalid echo"},
     {"EchoOfAnotherCommand", [](Block& b) { b[0][1] = 'X'; }, DamageKind::InvalidEcho, 0,
      "invalid echo"},
+    // The echo carries no checksum: one flipped bit makes the grouping 0, which keeps no value.
+    {"GroupingZero", [](Block& b) { b[0].back() = '0'; }, DamageKind::InvalidEcho, 0,
+     "invalid echo: grouping 0"},
     {"LineEndAfterTheEchoFlipped",
      [](Block& b) {
        b[0] += static_cast<char>('\n' ^ 0x20) + b[1];
@@ -334,6 +337,8 @@ const std::string kTakenAsRecorded = "checksum mismatch: the parameters were tak
 const ParameterDamage kParameterDamages[] = {
     {"Refused", 1, "01Q", 5600, DamageKind::BadParameters, 0,
      "parameter response rejected: PP fail."},
+    // A flipped bit in the echo: no parameter block any more, and no answer the sensor gives.
+    {"EchoFlipped", 0, "PQ", 5600, DamageKind::InvalidEcho, 0, "unknown response"},
     {"StatusChecksum", 1, "00Q", 2000, DamageKind::ChecksumMismatch, 1, kTakenAsRecorded},
     {"ValueChecksum", 4, "DMAX:3000;X", 3000, DamageKind::ChecksumMismatch, 4, kTakenAsRecorded},
     {"FlippedDigit", 4, "DMAX:3100;W", 3100, DamageKind::ChecksumMismatch, 4, kTakenAsRecorded},
