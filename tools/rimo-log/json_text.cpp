@@ -6,19 +6,63 @@
 
 namespace rimo_log {
 
+namespace {
+
+// The length of the well-formed UTF-8 sequence that begins at text[at], or 0 for none: the
+// second byte's range depends on the first (no overlong forms, surrogates or values beyond
+// U+10FFFF), every further one is a continuation byte.
+std::size_t utf8SequenceAt(const std::string& text, std::size_t at) {
+  const auto byte = [&text](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(at);
+  std::size_t length = 0;
+  unsigned char low = 0x80;
+  unsigned char high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  }
+  if (length == 0 || at + length > text.size()) return 0;
+  if (byte(at + 1) < low || byte(at + 1) > high) return 0;
+  for (std::size_t i = 2; i < length; ++i) {
+    if (byte(at + i) < 0x80 || byte(at + i) > 0xBF) return 0;
+  }
+  return length;
+}
+
+void appendEscape(std::string& quoted, unsigned char byte) {
+  char escape[8];
+  std::snprintf(escape, sizeof escape, "\\u%04x", byte);
+  quoted += escape;
+}
+
+}  // namespace
+
 std::string jsonString(const std::string& text) {
   std::string quoted = "\"";
-  for (const char c : text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
     const auto byte = static_cast<unsigned char>(c);
     if (c == '"' || c == '\\') {
       quoted += '\\';
       quoted += c;
     } else if (byte < 0x20) {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\u%04x", byte);
-      quoted += escape;
+      appendEscape(quoted, byte);
+    } else if (byte < 0x80) {
+      quoted += c;
+    } else if (const std::size_t length = utf8SequenceAt(text, i)) {
+      quoted.append(text, i, length);  // UTF-8 passes as it is
+      i += length - 1;
     } else {
-      quoted += c;  // UTF-8 passes as it is
+      // A byte of no UTF-8 character (a damaged model name, a file name in another
+      // encoding) is read as Latin-1, so the output stays valid JSON and loses nothing.
+      appendEscape(quoted, byte);
     }
   }
   return quoted + "\"";

@@ -1,5 +1,7 @@
 #include "scan_readings.h"
 
+#include <cmath>
+
 #include "geometry/position.h"
 #include "sensor/convert_to_points.h"
 #include "sensor/range_sensor.h"
@@ -11,8 +13,11 @@ namespace {
 // Where the scan view places the sensor: at the origin, its front toward +y (up).
 const lumo::Position kViewSensorPosition{0, 0, lumo::deg(90)};
 
-// The view's own rule, as convertToPoints applies it: both limits exclusive.
-bool kept(long distance, long min, long max) { return min < distance && distance < max; }
+// The view's own rule, as convertToPoints applies it: both limits exclusive, and a direction
+// at all (parameters such as a resolution of 0 give none, and the view draws no point).
+bool kept(long distance, long min, long max, double angle) {
+  return min < distance && distance < max && std::isfinite(angle);
+}
 
 }  // namespace
 
@@ -22,10 +27,12 @@ void keptReadings(const DecodedScan& scan, unsigned parts, std::vector<Reading>&
   const long min = scan.sensor->minDistance();
   const long max = scan.sensor->maxDistance();
   for (std::size_t i = 0; i < data.size(); ++i) {
-    if (!kept(data[i], min, max)) continue;
+    const int step = static_cast<int>(i);
+    const double angle = scan.sensor->index2rad(step);
+    if (!kept(data[i], min, max, angle)) continue;
     Reading reading;
-    reading.step = static_cast<int>(i);
-    if (parts & kAngles) reading.angle = scan.sensor->index2rad(reading.step);
+    reading.step = step;
+    if (parts & kAngles) reading.angle = angle;
     reading.distance = data[i];
     readings.push_back(reading);
   }
@@ -42,8 +49,11 @@ void keptReadings(const DecodedScan& scan, unsigned parts, std::vector<Reading>&
 long keptReadingCount(const DecodedScan& scan) {
   const long min = scan.sensor->minDistance();
   const long max = scan.sensor->maxDistance();
+  const std::vector<long>& data = *scan.data;
   long count = 0;
-  for (long distance : *scan.data) count += kept(distance, min, max) ? 1 : 0;
+  for (std::size_t i = 0; i < data.size(); ++i) {
+    count += kept(data[i], min, max, scan.sensor->index2rad(static_cast<int>(i))) ? 1 : 0;
+  }
   return count;
 }
 

@@ -3,6 +3,7 @@
 #include "rimo-log/export_writers.h"
 
 #include "rimo-log/export_pipeline.h"
+#include "rimo-log/scan_readings.h"
 
 #include <gtest/gtest.h>
 
@@ -115,6 +116,22 @@ TEST_F(ExportWriters, CartesianPointsAreTheViewsOwn) {
     const std::string xy = std::to_string(points[i].x) + "," + std::to_string(points[i].y);
     EXPECT_EQ(row.substr(row.size() - xy.size()), xy) << row;
   }
+}
+
+// Parameters that give no direction (a resolution of 0): the view draws none of the
+// readings, and none goes out, with an angle of infinity or a point at the origin.
+TEST_F(ExportWriters, ReadingsWithoutADirectionStayOutAsInTheView) {
+  lumo::SensorParameter parameter = rimo_encoder::defaultParameter();
+  parameter.areaResolution = 0;
+  sensor_.setParameter(parameter);
+  std::vector<lumo::Point> points;
+  lumo::convertToPoints(points, &sensor_, first_, lumo::Position{0, 0, lumo::deg(90)});
+  EXPECT_TRUE(points.empty());
+  const rimo_log::DecodedScan scan{0, 7, 48200, &first_, &sensor_, &parameter};
+  std::vector<rimo_log::Reading> readings;
+  rimo_log::keptReadings(scan, rimo_log::kAngles | rimo_log::kPoints, readings);
+  EXPECT_TRUE(readings.empty());
+  EXPECT_EQ(rimo_log::keptReadingCount(scan), 0);
 }
 
 TEST_F(ExportWriters, NdjsonHasOneObjectPerScan) {
