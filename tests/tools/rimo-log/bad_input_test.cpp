@@ -143,6 +143,7 @@ TEST_F(BadInput, OutputsThatCannotBeWrittenEndWithStatusOneAndFoldersWithTwo) {
       {{"render", "a.log", "-o", "folder", "--force"}, 2, "rimo-log: folder: is a folder\n"},
   };
   for (const auto& row : rows) {
+    if (row.args[0] == "render" && !RIMO_LOG_HAS_RENDER) continue;
     const ToolRun result = run(row.args);
     EXPECT_EQ(result.status, row.status) << row.args[0] << " -o " << row.args[3];
     EXPECT_EQ(result.err, row.err);

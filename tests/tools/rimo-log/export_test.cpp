@@ -314,6 +314,7 @@ TEST(ExportAndRender, NameTheDamagedParameterBlocksOfTheirScans) {
       {{"render", "a.log", "--scan", "3", "-o", "a.png", "--force"}, {between}},
   };
   for (const auto& r : runs) {
+    if (r.args[0] == "render" && !RIMO_LOG_HAS_RENDER) continue;
     const ToolRun run = runTool(r.args, folder.path().string());
     const std::string command = r.args[0] + " " + r.args.back();
     EXPECT_EQ(run.status, 1) << command << ": " << run.err;
