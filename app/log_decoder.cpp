@@ -10,19 +10,22 @@ struct LogDecoder::pImpl {
   LogFeeder feeder_{connection_, sensor_, pending_block_};
   LogFeeder::Observer* observer_ = nullptr;
   bool started_ = false;
-  // The first empty block since the last scan: the player stops there.
-  LogFeeder::Damage stop_;
+  long stop_line_ = 0;  // of the first empty block since the last scan: the player stops there
 
   void reportStopBefore(const LogFeeder::Scan& scan);
 };
 
+// Told with the scan, the first the player never shows, as the observer hears of damage:
+// right after the block it is found in.
 void LogDecoder::pImpl::reportStopBefore(const LogFeeder::Scan& scan) {
-  if (stop_.line == 0) return;
+  if (stop_line_ == 0) return;
   if (observer_ != nullptr) {
-    stop_.what = "empty block: the player stops here, before scan " + std::to_string(scan.index);
-    observer_->damageFound(stop_);
+    observer_->damageFound(
+        LogFeeder::Damage{scan.block, scan.line, LogFeeder::DamageKind::PlaybackStops,
+                          "the player stops at the empty block of line " +
+                              std::to_string(stop_line_) + ", before this scan"});
   }
-  stop_ = LogFeeder::Damage{};
+  stop_line_ = 0;
 }
 
 LogDecoder::LogDecoder(const std::string& file_name) : pimpl_(std::make_unique<pImpl>(file_name)) {}
@@ -47,11 +50,7 @@ bool LogDecoder::next(std::vector<long>& data, long* timestamp) {
     // The player stops at an empty block; a tool reads on, and names the place when scans
     // follow that the player would never show.
     if (stop == LogFeeder::Stop::EmptyBlock) {
-      if (self.stop_.line == 0) {
-        self.stop_.block = self.feeder_.blocksRead() - 1;
-        self.stop_.line = self.reader_.blockLine();
-        self.stop_.kind = LogFeeder::DamageKind::PlaybackStops;
-      }
+      if (self.stop_line_ == 0) self.stop_line_ = self.reader_.blockLine();
       continue;
     }
     self.reportStopBefore(self.feeder_.scan());

@@ -259,8 +259,6 @@ int LogFeeder::captureScan(std::vector<long>& data, long* timestamp) {
 
 const lumo::SensorParameter& LogFeeder::parameter() const { return pimpl_->parameter_; }
 
-long LogFeeder::blocksRead() const { return pimpl_->blocks_; }
-
 bool LogFeeder::acknowledgementAnswered() const { return pimpl_->acknowledgement_answered_; }
 
 int LogFeeder::timestampOf(const std::vector<std::string>& block, int unknown) {

@@ -57,7 +57,7 @@ class LogFeeder {
     ExtraValues,       // more values than the echo asks for
     DamagedTimestamp,  // the time-stamp line is not four code characters and a checksum
     BadParameters,     // a parameter block the controller did not take
-    PlaybackStops,     // an empty block with scans after it, which the player never shows
+    PlaybackStops,     // a scan after an empty block: the player stops there, before it
   };
 
   struct Block {
@@ -130,8 +130,6 @@ class LogFeeder {
   const lumo::SensorParameter& parameter() const;
   // A canned laser-on answer went out for an acknowledgement since start().
   bool acknowledgementAnswered() const;
-  // Blocks read since start(), empty ones included: the next block's number.
-  long blocksRead() const;
 
   // The recorded time stamp of a scan block [ms]: its third line, four code characters and
   // their checksum; unknown when the block has no such line (it recorded no time).

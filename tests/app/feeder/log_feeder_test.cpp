@@ -206,9 +206,10 @@ TEST(LogFeeder, TellsEveryBlockWithItsKindAndLine) {
   // The player stops at the empty block: the scan after it is named as never shown.
   ASSERT_EQ(recorder.damages.size(), 1u);
   EXPECT_EQ(recorder.damages[0].kind, DamageKind::PlaybackStops);
-  EXPECT_EQ(recorder.damages[0].block, 6);
-  EXPECT_EQ(recorder.damages[0].line, 26 + scan_lines);
-  EXPECT_EQ(recorder.damages[0].what, "empty block: the player stops here, before scan 1");
+  EXPECT_EQ(recorder.damages[0].block, 7);
+  EXPECT_EQ(recorder.damages[0].line, 27 + scan_lines);
+  EXPECT_EQ(recorder.damages[0].what, "the player stops at the empty block of line " +
+                                          std::to_string(26 + scan_lines) + ", before this scan");
 }
 
 TEST(LogFeeder, EmptyBlocksAtTheEndAreNoDamage) {
