@@ -13,8 +13,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QTranslator>
-#include <QXmlStreamReader>
 
+#include "catalogue_texts.h"
 #include "player_test_support.h"
 
 namespace player_test {
@@ -22,31 +22,11 @@ namespace {
 
 const QString kCatalogue = QStringLiteral(RIMO_BINARY_DIR "/app/RimoPlayer_ja_JP.qm");
 
-struct Message {
-  QString context;
-  QString source;
-};
+using Message = SourceText;
 
 // Every translatable text of the player's sources, as lupdate finds them.
 std::vector<Message> sourceTexts(const QString& folder) {
-  const QString ts = folder + "/found.ts";
-  QProcess lupdate;
-  lupdate.start(LUPDATE_EXECUTABLE, {"-silent", RIMO_SOURCE_DIR "/app", "-ts", ts});
-  EXPECT_TRUE(lupdate.waitForFinished(60000));
-  EXPECT_EQ(lupdate.exitCode(), 0) << lupdate.readAllStandardError().toStdString();
-
-  QFile file(ts);
-  EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-  std::vector<Message> messages;
-  QString context;
-  QXmlStreamReader xml(&file);
-  while (!xml.atEnd()) {
-    if (xml.readNext() != QXmlStreamReader::StartElement) continue;
-    if (xml.name() == QLatin1String("name")) context = xml.readElementText();
-    if (xml.name() == QLatin1String("source")) messages.push_back({context, xml.readElementText()});
-  }
-  EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
-  return messages;
+  return sourceTexts(LUPDATE_EXECUTABLE, RIMO_SOURCE_DIR "/app", folder);
 }
 
 class CatalogueTest : public PlayerTest {

@@ -4,11 +4,10 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QToolBar>
-#include <QXmlStreamReader>
 
+#include "catalogue_texts.h"
 #include "live_test_support.h"
 #include "rimo-live/live_catalogue.h"
 
@@ -16,23 +15,8 @@ namespace live_test {
 namespace {
 
 // Every translatable text of rimo-live's sources, as lupdate finds them.
-std::vector<std::pair<QString, QString>> sourceTexts(const QString& folder) {
-  const QString ts = folder + "/found.ts";
-  QProcess lupdate;
-  lupdate.start(LUPDATE_EXECUTABLE, {"-silent", RIMO_SOURCE_DIR "/tools/rimo-live", "-ts", ts});
-  EXPECT_TRUE(lupdate.waitForFinished(60000));
-  EXPECT_EQ(lupdate.exitCode(), 0) << lupdate.readAllStandardError().toStdString();
-  QFile file(ts);
-  EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-  std::vector<std::pair<QString, QString>> texts;
-  QString context;
-  QXmlStreamReader xml(&file);
-  while (!xml.atEnd()) {
-    if (xml.readNext() != QXmlStreamReader::StartElement) continue;
-    if (xml.name() == QLatin1String("name")) context = xml.readElementText();
-    if (xml.name() == QLatin1String("source")) texts.emplace_back(context, xml.readElementText());
-  }
-  return texts;
+std::vector<SourceText> sourceTexts(const QString& folder) {
+  return sourceTexts(LUPDATE_EXECUTABLE, RIMO_SOURCE_DIR "/tools/rimo-live", folder);
 }
 
 class Catalogue : public LiveTest {
