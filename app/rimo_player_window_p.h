@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "app/log_feeder.h"
-#include "app/rimo_log_reader.h"
+#include "log/log_feeder.h"
+#include "log/rimo_log_reader.h"
 #include "app/rimo_player_window.h"
 #include "connection/custom_connection.h"
 #include "sensor/dax_ctrl.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/rimo_log_reader.h"
+#include "log/rimo_log_reader.h"
 #include "connection/custom_connection.h"
 #include "corpus_files.h"
 #include "protocol/rimo_handler.h"

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "app/log_feeder.h"
-#include "app/rimo_log_reader.h"
+#include "log/log_decoder.h"
+#include "log/rimo_log_reader.h"
 #include "connection/custom_connection.h"
 #include "corpus_files.h"
 #include "protocol/receive_result.h"

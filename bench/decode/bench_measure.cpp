@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/rimo_log_reader.h"
+#include "log/rimo_log_reader.h"
 #include "connection/custom_connection.h"
 #include "protocol/rimo_handler.h"
 

@@ -32,8 +32,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/log_feeder.h"
-#include "app/rimo_log_reader.h"
+#include "log/log_decoder.h"
+#include "log/rimo_log_reader.h"
 #include "bench_decoders.h"
 #include "bench_log.h"
 #include "bench_measure.h"

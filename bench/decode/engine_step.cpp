@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "app/log_feeder.h"
-#include "app/rimo_log_reader.h"
+#include "log/log_feeder.h"
+#include "log/rimo_log_reader.h"
 #include "bench_decoders.h"
 #include "connection/custom_connection.h"
 #include "geometry/point.h"

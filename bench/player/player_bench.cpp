@@ -30,7 +30,7 @@
 #include <string>
 #include <vector>
 
-#include "app/log_feeder.h"
+#include "log/log_decoder.h"
 #include "app/player_catalogue.h"
 #include "app/rimo_player_window.h"
 #include "rimo_player_window_p.h"

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "app/log_feeder.h"
+#include "log/log_decoder.h"
 #include "scan_readings.h"
 
 namespace rimo_log {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/log_feeder.h"
+#include "log/log_feeder.h"
 #include "scan_range.h"
 
 namespace rimo_log {

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/log_feeder.h"
+#include "log/log_decoder.h"
 #include "child_program.h"
 #include "rimo-sim/pty_sensor.h"
 #include "scratch_folder.h"

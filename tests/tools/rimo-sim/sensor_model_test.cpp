@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "app/rimo_log_reader.h"
+#include "log/rimo_log_reader.h"
 #include "connection/custom_connection.h"
 #include "encoder/rimo_encoder.h"
 #include "protocol/encoding.h"

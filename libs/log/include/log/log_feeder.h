@@ -5,18 +5,8 @@
 // exactly what the player shows. Every scan is decoded by the library itself (the
 // controller's capture and the handler's receiveCaptureData), never by a parser of its own.
 //
-// A tool decodes a log with LogDecoder, which owns everything the feeder works on:
-//
-//   LogDecoder log(path);
-//   log.setObserver(&observer);  // optional: every block and every damaged block
-//   if (!log.reader().isOpen()) ...  // a missing or unreadable file, a folder, a pipe
-//   std::vector<long> data;
-//   long timestamp = -1;  // left alone by a scan without a time stamp: reset it each time
-//   while (log.next(data, &timestamp)) {
-//     const LogFeeder::Scan& scan = log.scan();  // index, block, line, time stamp, ...
-//     // data: the distances by step, as the scan view receives them; timestamp: as decoded
-//   }
-//   // Then log.reader().eof() tells the end of the file from a read error.
+// A tool decodes a log with LogDecoder (log/log_decoder.h), which owns everything the feeder
+// works on.
 //
 // The player's engine uses LogFeeder itself, on its own connection, controller and pending
 // block: readAhead() to the next scan; for a shown scan prepareCapture(), then the view's
@@ -27,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "app/rimo_log_reader.h"
+#include "log/rimo_log_reader.h"
 #include "connection/custom_connection.h"
 #include "protocol/receive_result.h"
 #include "protocol/sensor_parameter.h"
@@ -134,31 +124,6 @@ class LogFeeder {
   // The recorded time stamp of a scan block [ms]: its third line, four code characters and
   // their checksum; unknown when the block has no such line (it recorded no time).
   static int timestampOf(const std::vector<std::string>& block, int unknown);
-
- private:
-  struct pImpl;
-  std::unique_ptr<pImpl> pimpl_;
-};
-
-// A log with everything it takes to decode it without a window: its reader, an in-memory
-// connection, a controller and the feeder between them. Unlike the player it reads on past
-// empty blocks, to the end of the file.
-class LogDecoder {
- public:
-  explicit LogDecoder(const std::string& file_name);
-  ~LogDecoder();
-  LogDecoder(const LogDecoder&) = delete;
-  LogDecoder& operator=(const LogDecoder&) = delete;
-
-  // Before the first next().
-  void setObserver(LogFeeder::Observer* observer);
-  // The next scan, decoded by the controller's capture into data (and timestamp, when not
-  // null); false at the end of the log.
-  bool next(std::vector<long>& data, long* timestamp = nullptr);
-  const LogFeeder::Scan& scan() const;
-  const RimoLogReader& reader() const;
-  // The controller, with the parameters in force: minDistance, index2rad, ...
-  const lumo::DaxCtrl& sensor() const;
 
  private:
   struct pImpl;

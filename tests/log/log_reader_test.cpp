@@ -1,4 +1,4 @@
-#include "app/rimo_log_reader.h"
+#include "log/rimo_log_reader.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

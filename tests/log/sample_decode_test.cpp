@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "app/log_feeder.h"
+#include "log/log_decoder.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "app/log_feeder.h"
+#include "log/log_decoder.h"
 
 struct LogDecoder::pImpl {
   explicit pImpl(const std::string& file_name) : reader_(file_name) {}

@@ -1,4 +1,4 @@
-#include "app/log_feeder.h"
+#include "log/log_feeder.h"
 
 #include <algorithm>
 
