@@ -1,5 +1,5 @@
+#include <lumo/system/text_conversion.h>
 #include "rimo_player_window_p.h"
-#include "system/text_conversion.h"
 
 RimoPlayerWindow::pImpl::pImpl(RimoPlayerWindow* window) : window_(window) {
   timer_.setSingleShot(true);

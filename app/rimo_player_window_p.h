@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "log/log_feeder.h"
-#include "log/rimo_log_reader.h"
+#include <lumo/connection/custom_connection.h>
+#include <lumo/log/log_feeder.h>
+#include <lumo/log/rimo_log_reader.h>
+#include <lumo/sensor/dax_ctrl.h>
+#include <lumo/view/dax_draw_widget.h>
 #include "app/rimo_player_window.h"
-#include "connection/custom_connection.h"
-#include "sensor/dax_ctrl.h"
-#include "view/dax_draw_widget.h"
 
 struct RimoPlayerWindow::pImpl {
   explicit pImpl(RimoPlayerWindow* window);

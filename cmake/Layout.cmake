@@ -3,14 +3,15 @@
 # (private headers, a platform layer) is seen by the target's own sources alone, through
 # their folder. White-box tests and benchmarks link <target>_private to look inside.
 #
-# The same split decides what is installed: the library, and its include/ folder under
-# include/lumo (so the installed headers are included as "sensor/dax_ctrl.h" too). The
+# The same split decides what is installed: the library, and its include/ folder, whose
+# headers all lie under lumo/ (included as <lumo/sensor/dax_ctrl.h>, in the tree and
+# installed alike, so that no folder of ours clashes with another library's). The
 # library joins the export set of the CMake package as lumo::<name>, lumo_sensor as
 # lumo::sensor.
 function(rimo_library_layout target)
   target_include_directories(${target} PUBLIC
     $<BUILD_INTERFACE:${CMAKE_CURRENT_SOURCE_DIR}/include>
-    $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/lumo>)
+    $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
   # The public headers are C++17; a project that includes them compiles as C++17 at least.
   target_compile_features(${target} PUBLIC cxx_std_17)
   add_library(${target}_private INTERFACE)
@@ -37,6 +38,6 @@ function(rimo_library_layout target)
     ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development
     LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime
       NAMELINK_COMPONENT development)
-  install(DIRECTORY include/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/lumo
+  install(DIRECTORY include/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
     COMPONENT development FILES_MATCHING PATTERN "*.h")
 endfunction()

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "log/rimo_log_reader.h"
-#include "connection/custom_connection.h"
+#include <lumo/connection/custom_connection.h>
+#include <lumo/log/rimo_log_reader.h>
+#include <lumo/protocol/rimo_handler.h>
 #include "corpus_files.h"
-#include "protocol/rimo_handler.h"
 
 namespace {
 

@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "log/log_decoder.h"
-#include "log/rimo_log_reader.h"
-#include "connection/custom_connection.h"
+#include <lumo/connection/custom_connection.h>
+#include <lumo/log/log_decoder.h>
+#include <lumo/log/rimo_log_reader.h>
+#include <lumo/protocol/receive_result.h>
+#include <lumo/sensor/dax_ctrl.h>
 #include "corpus_files.h"
-#include "protocol/receive_result.h"
-#include "sensor/dax_ctrl.h"
 
 namespace {
 

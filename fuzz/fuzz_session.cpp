@@ -26,11 +26,11 @@
 #include <string>
 #include <vector>
 
+#include <lumo/protocol/receive_result.h>
+#include <lumo/sensor/dax_ctrl.h>
+#include <lumo/system/ticks.h>
 #include "corpus_files.h"
-#include "protocol/receive_result.h"
 #include "scripted_line.h"
-#include "sensor/dax_ctrl.h"
-#include "system/ticks.h"
 
 namespace {
 

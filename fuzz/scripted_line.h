@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "connection/custom_connection.h"
+#include <lumo/connection/custom_connection.h>
 
 class ScriptedLine : public lumo::CustomConnection {
  public:

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include <lumo/geometry/truncate.h>
 #include "dax_draw_widget_p.h"
-#include "geometry/truncate.h"
 
 using lumo::truncateTo;
 

@@ -2,9 +2,9 @@
 
 // Private state of DaxDrawWidget, shared by its widget, intake and paint sources.
 
-#include "view/dax_draw_widget.h"
-#include "view/scan_history.h"
-#include "view/view_state.h"
+#include <lumo/view/dax_draw_widget.h>
+#include <lumo/view/scan_history.h>
+#include <lumo/view/view_state.h>
 
 struct DaxDrawWidget::pImpl {
   // What the picture is drawn from; its size is the one last given to resizeGL, its zoom

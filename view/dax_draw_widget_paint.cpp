@@ -1,8 +1,8 @@
 // The widget's OpenGL hooks: the shared scan painter, with the size kept for the pointer
 // read-out and the next paint.
 
+#include <lumo/view/scan_painter.h>
 #include "dax_draw_widget_p.h"
-#include "view/scan_painter.h"
 
 void DaxDrawWidget::initializeGL() { initializeScanGL(pimpl_->view_); }
 

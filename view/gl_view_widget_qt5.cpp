@@ -5,7 +5,7 @@
 #include <QMouseEvent>
 #include <QOpenGLContext>
 
-#include "view/gl_view_widget.h"
+#include <lumo/view/gl_view_widget.h>
 
 struct GLViewWidget::pImpl {};
 

@@ -16,7 +16,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "view/gl_view_widget.h"
+#include <lumo/view/gl_view_widget.h>
 
 struct GLViewWidget::pImpl {
   bool drawing_now = false;    // inside paintNow's own paint event

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <fstream>
 
+#include <lumo/geometry/angle.h>
 #include "carmen/carmen_log.h"
 #include "encoder/rimo_encoder.h"
-#include "geometry/angle.h"
 
 namespace {
 

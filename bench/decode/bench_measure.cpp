@@ -8,9 +8,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "log/rimo_log_reader.h"
-#include "connection/custom_connection.h"
-#include "protocol/rimo_handler.h"
+#include <lumo/connection/custom_connection.h>
+#include <lumo/log/rimo_log_reader.h>
+#include <lumo/protocol/rimo_handler.h>
 
 namespace rimo_bench {
 

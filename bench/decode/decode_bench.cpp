@@ -32,13 +32,13 @@
 #include <utility>
 #include <vector>
 
-#include "log/log_decoder.h"
-#include "log/rimo_log_reader.h"
+#include <lumo/connection/custom_connection.h>
+#include <lumo/log/log_decoder.h>
+#include <lumo/log/rimo_log_reader.h>
+#include <lumo/protocol/rimo_handler.h>
 #include "bench_decoders.h"
 #include "bench_log.h"
 #include "bench_measure.h"
-#include "connection/custom_connection.h"
-#include "protocol/rimo_handler.h"
 
 namespace {
 

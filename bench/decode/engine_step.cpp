@@ -3,13 +3,13 @@
 
 #include <vector>
 
-#include "log/log_feeder.h"
-#include "log/rimo_log_reader.h"
+#include <lumo/connection/custom_connection.h>
+#include <lumo/geometry/point.h>
+#include <lumo/log/log_feeder.h>
+#include <lumo/log/rimo_log_reader.h>
+#include <lumo/sensor/convert_to_points.h>
+#include <lumo/sensor/dax_ctrl.h>
 #include "bench_decoders.h"
-#include "connection/custom_connection.h"
-#include "geometry/point.h"
-#include "sensor/convert_to_points.h"
-#include "sensor/dax_ctrl.h"
 
 namespace {
 

@@ -30,12 +30,12 @@
 #include <string>
 #include <vector>
 
-#include "log/log_decoder.h"
+#include <lumo/log/log_decoder.h>
+#include <lumo/view/dax_draw_widget.h>
+#include <lumo/view/gl_view_widget.h>
 #include "app/player_catalogue.h"
 #include "app/rimo_player_window.h"
 #include "rimo_player_window_p.h"
-#include "view/dax_draw_widget.h"
-#include "view/gl_view_widget.h"
 
 namespace {
 

@@ -24,14 +24,14 @@
 #include <memory>
 #include <vector>
 
+#include <lumo/sensor/convert_to_points.h>
+#include <lumo/sensor/range_sensor.h>
+#include <lumo/view/dax_draw_widget.h>
+#include <lumo/view/gl_view_widget.h>
+#include <lumo/view/offscreen_render.h>
+#include <lumo/view/scan_history.h>
 #include "encoder/rimo_encoder.h"
 #include "scene/scene.h"
-#include "sensor/convert_to_points.h"
-#include "sensor/range_sensor.h"
-#include "view/dax_draw_widget.h"
-#include "view/gl_view_widget.h"
-#include "view/offscreen_render.h"
-#include "view/scan_history.h"
 
 namespace {
 

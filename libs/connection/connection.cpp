@@ -1,10 +1,10 @@
-#include "connection/connection.h"
+#include <lumo/connection/connection.h>
 
 #include <algorithm>
 #include <chrono>
 #include <typeinfo>
 
-#include "connection/custom_connection.h"
+#include <lumo/connection/custom_connection.h>
 
 namespace lumo {
 namespace {

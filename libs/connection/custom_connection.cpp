@@ -1,6 +1,6 @@
-#include "connection/custom_connection.h"
+#include <lumo/connection/custom_connection.h>
 
-#include "connection/ring_buffer.h"
+#include <lumo/connection/ring_buffer.h>
 
 namespace lumo {
 

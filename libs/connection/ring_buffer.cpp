@@ -1,4 +1,4 @@
-#include "connection/ring_buffer.h"
+#include <lumo/connection/ring_buffer.h>
 
 #include <algorithm>
 #include <cstring>

@@ -1,13 +1,13 @@
-#include "connection/serial_ctrl.h"
+#include <lumo/connection/serial_ctrl.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <string>
 
-#include "connection/ring_buffer.h"
+#include <lumo/connection/ring_buffer.h>
+#include <lumo/system/ticks.h>
 #include "serial_port.h"
-#include "system/ticks.h"
 
 namespace lumo {
 

@@ -1,4 +1,4 @@
-#include "geometry/angle.h"
+#include <lumo/geometry/angle.h>
 
 #include <cmath>
 #include <limits>

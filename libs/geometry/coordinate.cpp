@@ -1,4 +1,4 @@
-#include "geometry/coordinate.h"
+#include <lumo/geometry/coordinate.h>
 
 #include <cmath>
 #include <cstdint>
@@ -6,7 +6,7 @@
 #include <map>
 #include <set>
 
-#include "geometry/truncate.h"
+#include <lumo/geometry/truncate.h>
 
 namespace lumo {
 namespace {

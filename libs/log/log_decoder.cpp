@@ -1,4 +1,4 @@
-#include "log/log_decoder.h"
+#include <lumo/log/log_decoder.h>
 
 struct LogDecoder::pImpl {
   explicit pImpl(const std::string& file_name) : reader_(file_name) {}

@@ -1,8 +1,8 @@
-#include "log/log_feeder.h"
+#include <lumo/log/log_feeder.h>
 
 #include <algorithm>
 
-#include "protocol/encoding.h"
+#include <lumo/protocol/encoding.h>
 
 namespace {
 

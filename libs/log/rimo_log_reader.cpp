@@ -1,4 +1,4 @@
-#include "log/rimo_log_reader.h"
+#include <lumo/log/rimo_log_reader.h>
 
 #include <algorithm>
 #include <cstring>

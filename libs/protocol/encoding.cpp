@@ -1,4 +1,4 @@
-#include "protocol/encoding.h"
+#include <lumo/protocol/encoding.h>
 
 #include "encoding_p.h"
 

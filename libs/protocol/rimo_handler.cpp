@@ -1,8 +1,8 @@
-#include "protocol/rimo_handler.h"
+#include <lumo/protocol/rimo_handler.h>
 
 #include <cstring>
 
-#include "connection/connection.h"
+#include <lumo/connection/connection.h>
 #include "rimo_handler_p.h"
 
 namespace lumo {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "protocol/rimo_handler.h"
+#include <lumo/protocol/rimo_handler.h>
 
 namespace lumo {
 

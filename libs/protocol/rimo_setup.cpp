@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "connection/connection.h"
-#include "protocol/encoding.h"
-#include "protocol/rimo_handler.h"
+#include <lumo/connection/connection.h>
+#include <lumo/protocol/encoding.h>
+#include <lumo/protocol/rimo_handler.h>
 #include "rimo_handler_p.h"
 
 namespace lumo {

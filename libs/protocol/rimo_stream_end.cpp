@@ -1,7 +1,7 @@
 #include <vector>
 
-#include "connection/connection.h"
-#include "protocol/rimo_handler.h"
+#include <lumo/connection/connection.h>
+#include <lumo/protocol/rimo_handler.h>
 #include "rimo_handler_p.h"
 
 namespace lumo {

@@ -1,9 +1,9 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "connection/connection.h"
+#include <lumo/connection/connection.h>
+#include <lumo/protocol/receive_result.h>
 #include "dax_ctrl_p.h"
-#include "protocol/receive_result.h"
 
 namespace lumo {
 namespace {

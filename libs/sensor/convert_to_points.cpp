@@ -1,4 +1,4 @@
-#include "sensor/convert_to_points.h"
+#include <lumo/sensor/convert_to_points.h>
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +6,7 @@
 #include <cstring>
 #include <limits>
 
-#include "sensor/range_sensor.h"
+#include <lumo/sensor/range_sensor.h>
 
 namespace lumo {
 namespace {

@@ -1,12 +1,12 @@
-#include "sensor/dax_ctrl.h"
+#include <lumo/sensor/dax_ctrl.h>
 
 #include <cmath>
 #include <limits>
 
-#include "connection/connection.h"
+#include <lumo/connection/connection.h>
+#include <lumo/protocol/receive_result.h>
+#include <lumo/system/ticks.h>
 #include "dax_ctrl_p.h"
-#include "protocol/receive_result.h"
-#include "system/ticks.h"
 
 namespace lumo {
 namespace {

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "connection/serial_ctrl.h"
-#include "protocol/rimo_handler.h"
-#include "protocol/sensor_parameter.h"
-#include "sensor/dax_ctrl.h"
-#include "system/mutex.h"
-#include "system/thread.h"
+#include <lumo/connection/serial_ctrl.h>
+#include <lumo/protocol/rimo_handler.h>
+#include <lumo/protocol/sensor_parameter.h>
+#include <lumo/sensor/dax_ctrl.h>
+#include <lumo/system/mutex.h>
+#include <lumo/system/thread.h>
 
 namespace lumo {
 

@@ -1,11 +1,11 @@
-#include "system/condition_variable.h"
+#include <lumo/system/condition_variable.h>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 
-#include "system/mutex.h"
+#include <lumo/system/mutex.h>
 
 namespace lumo {
 

@@ -1,4 +1,4 @@
-#include "system/mutex.h"
+#include <lumo/system/mutex.h>
 
 #include <atomic>
 #include <mutex>

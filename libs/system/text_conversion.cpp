@@ -1,4 +1,4 @@
-#include "system/text_conversion.h"
+#include <lumo/system/text_conversion.h>
 
 #include <QByteArray>
 #include <QLocale>

@@ -1,4 +1,4 @@
-#include "system/ticks.h"
+#include <lumo/system/ticks.h>
 
 #include <atomic>
 #include <chrono>

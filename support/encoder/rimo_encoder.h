@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "protocol/sensor_parameter.h"
+#include <lumo/protocol/sensor_parameter.h>
 
 namespace rimo_encoder {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "geometry/angle.h"
+#include <lumo/geometry/angle.h>
 
 namespace rimo_scene {
 

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "protocol/sensor_parameter.h"
+#include <lumo/protocol/sensor_parameter.h>
 
 namespace rimo_scene {
 

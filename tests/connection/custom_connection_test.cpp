@@ -1,4 +1,4 @@
-#include "connection/custom_connection.h"
+#include <lumo/connection/custom_connection.h>
 
 #include <gtest/gtest.h>
 

@@ -7,8 +7,8 @@
 #include <thread>
 #include <vector>
 
-#include "connection/connection.h"
-#include "connection/custom_connection.h"
+#include <lumo/connection/connection.h>
+#include <lumo/connection/custom_connection.h>
 
 namespace {
 

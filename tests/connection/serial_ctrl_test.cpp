@@ -1,6 +1,6 @@
 // The serial connection over a pseudo-terminal, the test playing the device.
 
-#include "connection/serial_ctrl.h"
+#include <lumo/connection/serial_ctrl.h>
 
 #include <gtest/gtest.h>
 #include <sys/ioctl.h>

@@ -6,8 +6,8 @@
 #include <sstream>
 #include <string>
 
-#include "connection/custom_connection.h"
-#include "protocol/rimo_handler.h"
+#include <lumo/connection/custom_connection.h>
+#include <lumo/protocol/rimo_handler.h>
 
 namespace {
 

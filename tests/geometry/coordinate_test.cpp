@@ -1,4 +1,4 @@
-#include "geometry/coordinate.h"
+#include <lumo/geometry/coordinate.h>
 
 #include <gtest/gtest.h>
 

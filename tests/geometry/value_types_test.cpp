@@ -5,9 +5,9 @@
 #include <ostream>
 #include <type_traits>
 
-#include "geometry/angle.h"
-#include "geometry/point.h"
-#include "geometry/position.h"
+#include <lumo/geometry/angle.h>
+#include <lumo/geometry/point.h>
+#include <lumo/geometry/position.h>
 
 namespace {
 

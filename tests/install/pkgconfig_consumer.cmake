@@ -36,6 +36,6 @@ message("${output}")
 # those headers ask for position independent code.
 run("pkg-config lumo" all_flags ${PKG_CONFIG} --cflags lumo)
 separate_arguments(all_flags UNIX_COMMAND "${all_flags}")
-file(WRITE ${WORK}/toolkit_header.cpp "#include \"system/text_conversion.h\"\nint main() {}\n")
+file(WRITE ${WORK}/toolkit_header.cpp "#include <lumo/system/text_conversion.h>\nint main() {}\n")
 run("compiling a header that includes the toolkit's" ignored ${CXX} -std=c++17 -fsyntax-only
   ${WORK}/toolkit_header.cpp ${all_flags})

@@ -2,7 +2,7 @@
 // scan decodes to, where each block stands in the file, and what is wrong with each
 // damaged block, at its real line.
 
-#include "log/log_decoder.h"
+#include <lumo/log/log_decoder.h>
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "log/rimo_log_reader.h"
+#include <lumo/log/rimo_log_reader.h>
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <lumo/system/text_conversion.h>
 #include "encoder/rimo_encoder.h"
-#include "system/text_conversion.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "log/log_decoder.h"
+#include <lumo/log/log_decoder.h>
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The line checksum and the six-bits-per-character number decoding.
 
-#include "protocol/encoding.h"
+#include <lumo/protocol/encoding.h>
 
 #include <gtest/gtest.h>
 

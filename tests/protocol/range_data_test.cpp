@@ -10,9 +10,9 @@
 #include <thread>
 #include <vector>
 
-#include "connection/custom_connection.h"
+#include <lumo/connection/custom_connection.h>
+#include <lumo/protocol/rimo_handler.h>
 #include "encoder/rimo_encoder.h"
-#include "protocol/rimo_handler.h"
 #include "recording_connection.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "connection/custom_connection.h"
+#include <lumo/connection/custom_connection.h>
 
 class RecordingConnection : public lumo::CustomConnection {
  public:

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "connection/custom_connection.h"
+#include <lumo/connection/custom_connection.h>
+#include <lumo/protocol/rimo_handler.h>
 #include "encoder/rimo_encoder.h"
-#include "protocol/rimo_handler.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "connection/custom_connection.h"
+#include <lumo/connection/custom_connection.h>
+#include <lumo/protocol/rimo_handler.h>
+#include <lumo/sensor/dax_ctrl.h>
 #include "encoder/rimo_encoder.h"
-#include "protocol/rimo_handler.h"
-#include "sensor/dax_ctrl.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The synthetic room: distances checked against the room's plain geometry.
 
 #include "scene/scene.h"
-#include "geometry/angle.h"
+#include <lumo/geometry/angle.h>
 
 #include <gtest/gtest.h>
 

@@ -18,9 +18,9 @@
 #include <thread>
 #include <vector>
 
+#include <lumo/sensor/dax_ctrl.h>
 #include "encoder/rimo_encoder.h"
 #include "fake_sensor.h"
-#include "sensor/dax_ctrl.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // lumo::convertToPoints: which readings become points, and where they land.
 
-#include "sensor/convert_to_points.h"
+#include <lumo/sensor/convert_to_points.h>
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // the single-shot capture, the request formats, the time-stamp synchronisation and the
 // behaviour before any connect.
 
-#include "sensor/dax_ctrl.h"
+#include <lumo/sensor/dax_ctrl.h>
 
 #include <gtest/gtest.h>
 

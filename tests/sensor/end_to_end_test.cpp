@@ -14,12 +14,12 @@
 #include <thread>
 #include <vector>
 
-#include "connection/connection.h"
+#include <lumo/connection/connection.h>
+#include <lumo/sensor/dax_ctrl.h>
+#include <lumo/system/ticks.h>
 #include "encoder/rimo_encoder.h"
 #include "pty_pair.h"
 #include "rimo-sim/pty_sensor.h"
-#include "sensor/dax_ctrl.h"
-#include "system/ticks.h"
 
 namespace {
 

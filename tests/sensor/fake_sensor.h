@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "connection/custom_connection.h"
+#include <lumo/connection/custom_connection.h>
 #include "encoder/rimo_encoder.h"
 
 class FakeSensor : public lumo::CustomConnection {

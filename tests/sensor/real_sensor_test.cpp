@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "sensor/dax_ctrl.h"
+#include <lumo/sensor/dax_ctrl.h>
 
 namespace {
 

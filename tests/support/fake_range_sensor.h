@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "sensor/range_sensor.h"
+#include <lumo/sensor/range_sensor.h>
 
 class FakeRangeSensor : public lumo::RangeSensor {
  public:

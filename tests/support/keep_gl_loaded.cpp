@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "view/gl_view_widget.h"
+#include <lumo/view/gl_view_widget.h>
 
 namespace {
 

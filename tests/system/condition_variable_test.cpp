@@ -1,4 +1,4 @@
-#include "system/condition_variable.h"
+#include <lumo/system/condition_variable.h>
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <chrono>
 #include <thread>
 
-#include "system/mutex.h"
+#include <lumo/system/mutex.h>
 
 namespace {
 

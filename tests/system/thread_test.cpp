@@ -1,4 +1,4 @@
-#include "system/thread.h"
+#include <lumo/system/thread.h>
 
 #include <gtest/gtest.h>
 

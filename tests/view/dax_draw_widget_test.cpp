@@ -1,6 +1,6 @@
 // The scan view as a widget: its start state, zoom, pan and the pointer read-out.
 
-#include "view/dax_draw_widget.h"
+#include <lumo/view/dax_draw_widget.h>
 
 #include <gtest/gtest.h>
 #include <QCoreApplication>

@@ -2,7 +2,7 @@
 // in a process with no display at all; points where the geometry puts them; pictures it
 // cannot draw refused with a reason.
 
-#include "view/offscreen_render.h"
+#include <lumo/view/offscreen_render.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -17,11 +17,11 @@
 #include <string>
 #include <vector>
 
+#include <lumo/view/scan_history.h>
+#include <lumo/view/scan_painter.h>
 #include "fake_range_sensor.h"
 #include "picture_helpers.h"
 #include "render_cases.h"
-#include "view/scan_history.h"
-#include "view/scan_painter.h"
 #include "view_probe.h"
 
 namespace {

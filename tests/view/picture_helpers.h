@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "geometry/point.h"
+#include <lumo/geometry/point.h>
 
 inline bool isWhite(QRgb c) { return qRed(c) == 255 && qGreen(c) == 255 && qBlue(c) == 255; }
 inline bool isRed(QRgb c) { return qRed(c) == 255 && qGreen(c) == 0 && qBlue(c) == 0; }

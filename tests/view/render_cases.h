@@ -8,11 +8,11 @@
 #include <ostream>
 #include <string>
 
+#include <lumo/geometry/point.h>
+#include <lumo/view/view_state.h>
 #include "encoder/rimo_encoder.h"
 #include "fake_range_sensor.h"
-#include "geometry/point.h"
 #include "scene/scene.h"
-#include "view/view_state.h"
 
 struct RenderCase {
   const char* name;

@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <lumo/view/offscreen_render.h>
+#include <lumo/view/scan_history.h>
 #include "render_cases.h"
-#include "view/offscreen_render.h"
-#include "view/scan_history.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {

@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include <lumo/view/dax_draw_widget.h>
 #include "fake_range_sensor.h"
-#include "view/dax_draw_widget.h"
 #include "view_probe.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <QMouseEvent>
 #include <QTest>
 
-#include "view/dax_draw_widget.h"
+#include <lumo/view/dax_draw_widget.h>
 
 // A mouse move delivered straight to the widget. QTest::mouseMove warps the real cursor
 // instead, whose move the X server reports later, out of the test's order.

@@ -13,9 +13,9 @@
 #include <functional>
 #include <thread>
 
+#include <lumo/view/dax_draw_widget.h>
 #include "live_window.h"
 #include "recording/live_sensor.h"
-#include "view/dax_draw_widget.h"
 
 struct LiveWindow::pImpl {
   enum class State {

@@ -7,8 +7,8 @@
 #include <thread>
 #include <vector>
 
+#include <lumo/sensor/dax_ctrl.h>
 #include "export_writers.h"
-#include "sensor/dax_ctrl.h"
 #include "tool/output_file.h"
 
 namespace rimo_log {

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "sensor/range_sensor.h"
+#include <lumo/sensor/range_sensor.h>
 #include "tool/output_file.h"
 
 namespace rimo_log {

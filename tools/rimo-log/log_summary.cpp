@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "protocol/receive_result.h"
-#include "sensor/range_sensor.h"
+#include <lumo/protocol/receive_result.h>
+#include <lumo/sensor/range_sensor.h>
 
 namespace rimo_log {
 

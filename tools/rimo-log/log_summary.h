@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <lumo/protocol/sensor_parameter.h>
 #include "log_walk.h"
-#include "protocol/sensor_parameter.h"
 
 namespace rimo_log {
 

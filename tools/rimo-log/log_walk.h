@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "log/log_decoder.h"
+#include <lumo/log/log_decoder.h>
 #include "scan_readings.h"
 
 namespace rimo_log {

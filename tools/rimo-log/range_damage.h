@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "log/log_feeder.h"
+#include <lumo/log/log_feeder.h>
 #include "scan_range.h"
 
 namespace rimo_log {

@@ -5,15 +5,15 @@
 #include <QByteArray>
 #include <QImage>
 
+#include <lumo/view/offscreen_render.h>
+#include <lumo/view/scan_history.h>
+#include <lumo/view/view_state.h>
 #include "commands.h"
 #include "log_walk.h"
 #include "range_damage.h"
 #include "tool/input_file.h"
 #include "tool/output_file.h"
 #include "tool/program.h"
-#include "view/offscreen_render.h"
-#include "view/scan_history.h"
-#include "view/view_state.h"
 
 namespace rimo_log {
 

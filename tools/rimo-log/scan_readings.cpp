@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "geometry/position.h"
-#include "sensor/convert_to_points.h"
-#include "sensor/range_sensor.h"
+#include <lumo/geometry/position.h>
+#include <lumo/sensor/convert_to_points.h>
+#include <lumo/sensor/range_sensor.h>
 
 namespace rimo_log {
 

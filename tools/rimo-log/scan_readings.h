@@ -6,8 +6,8 @@
 
 #include <vector>
 
-#include "geometry/point.h"
-#include "protocol/sensor_parameter.h"
+#include <lumo/geometry/point.h>
+#include <lumo/protocol/sensor_parameter.h>
 
 namespace lumo {
 class RangeSensor;

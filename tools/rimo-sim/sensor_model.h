@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "protocol/sensor_parameter.h"
+#include <lumo/protocol/sensor_parameter.h>
 #include "scene/scene.h"
 
 namespace rimo_sim {

@@ -5,7 +5,7 @@
 // LIBGL_ALWAYS_SOFTWARE=1) it draws with llvmpipe, the rasteriser of the widget under a
 // virtual X server.
 
-#include "view/offscreen_render.h"
+#include <lumo/view/offscreen_render.h>
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
@@ -20,7 +20,7 @@
 #include <string>
 #include <utility>
 
-#include "view/scan_painter.h"
+#include <lumo/view/scan_painter.h>
 
 namespace {
 

@@ -1,13 +1,13 @@
 // Scans into the view's history: conversion to points and the time-limited window of frames.
 
-#include "view/scan_history.h"
+#include <lumo/view/scan_history.h>
 
 #include <algorithm>
 #include <utility>
 
-#include "geometry/position.h"
-#include "sensor/convert_to_points.h"
-#include "sensor/range_sensor.h"
+#include <lumo/geometry/position.h>
+#include <lumo/sensor/convert_to_points.h>
+#include <lumo/sensor/range_sensor.h>
 
 struct ScanHistory::pImpl {
   int history_msec_ = 0;

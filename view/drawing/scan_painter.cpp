@@ -1,7 +1,7 @@
 // The scan view's OpenGL side: fixed-function, immediate mode, 2-D vertices. The whole
 // picture is drawn from the view's state on every paint; painting changes nothing.
 
-#include "view/scan_painter.h"
+#include <lumo/view/scan_painter.h>
 
 #include <GL/gl.h>
 
@@ -10,8 +10,8 @@
 #include <cmath>
 #include <limits>
 
-#include "geometry/angle.h"
-#include "geometry/truncate.h"
+#include <lumo/geometry/angle.h>
+#include <lumo/geometry/truncate.h>
 
 using lumo::truncateTo;
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "connection/serial_ctrl.h"
+#include <lumo/connection/serial_ctrl.h>
 #include "recording/response_tap.h"
 
 namespace rimo_recording {

@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
+#include <lumo/sensor/dax_ctrl.h>
 #include "recording/log_recorder.h"
-#include "sensor/dax_ctrl.h"
 
 namespace rimo_recording {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "connection/connection.h"
+#include <lumo/connection/connection.h>
 
 namespace rimo_recording {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "connection/custom_connection.h"
-#include "sensor/dax_ctrl.h"
+#include <lumo/connection/custom_connection.h>
+#include <lumo/sensor/dax_ctrl.h>
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <map>
 #include <sstream>
 
+#include <lumo/sensor/dax_ctrl.h>
 #include "scratch_folder.h"
-#include "sensor/dax_ctrl.h"
 #include "test_logs.h"
 #include "tool_run.h"
 

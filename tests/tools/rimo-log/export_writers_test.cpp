@@ -11,11 +11,11 @@
 #include <fstream>
 #include <sstream>
 
+#include <lumo/geometry/position.h>
+#include <lumo/sensor/convert_to_points.h>
+#include <lumo/sensor/dax_ctrl.h>
 #include "encoder/rimo_encoder.h"
-#include "geometry/position.h"
 #include "scratch_folder.h"
-#include "sensor/convert_to_points.h"
-#include "sensor/dax_ctrl.h"
 #include "tool/output_file.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "log/log_decoder.h"
+#include <lumo/log/log_decoder.h>
 #include "child_program.h"
 #include "rimo-sim/pty_sensor.h"
 #include "scratch_folder.h"

@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "log/rimo_log_reader.h"
-#include "connection/custom_connection.h"
+#include <lumo/connection/custom_connection.h>
+#include <lumo/log/rimo_log_reader.h>
+#include <lumo/protocol/encoding.h>
+#include <lumo/protocol/rimo_handler.h>
 #include "encoder/rimo_encoder.h"
-#include "protocol/encoding.h"
-#include "protocol/rimo_handler.h"
 #include "rimo-sim/recorder.h"
 
 namespace {

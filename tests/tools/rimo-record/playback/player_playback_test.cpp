@@ -4,10 +4,10 @@
 
 #include <QTest>
 
-#include "geometry/position.h"
+#include <lumo/geometry/position.h>
+#include <lumo/sensor/convert_to_points.h>
 #include "player_test_support.h"
 #include "recording_test_support.h"
-#include "sensor/convert_to_points.h"
 
 namespace {
 

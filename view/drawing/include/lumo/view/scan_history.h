@@ -4,8 +4,8 @@
 #include <memory>
 #include <vector>
 
-#include "geometry/point.h"
-#include "view/scan_frame.h"
+#include <lumo/geometry/point.h>
+#include <lumo/view/scan_frame.h>
 
 namespace lumo {
 class RangeSensor;

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "protocol/receive_result.h"
-#include "protocol/sensor_parameter.h"
+#include <lumo/protocol/receive_result.h>
+#include <lumo/protocol/sensor_parameter.h>
 
 namespace lumo {
 

@@ -4,9 +4,9 @@
 #include <memory>
 #include <vector>
 
-#include "geometry/point.h"
-#include "view/gl_view_widget.h"
-#include "view/scan_frame.h"
+#include <lumo/geometry/point.h>
+#include <lumo/view/gl_view_widget.h>
+#include <lumo/view/scan_frame.h>
 
 namespace lumo {
 class RangeSensor;

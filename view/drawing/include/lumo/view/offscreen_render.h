@@ -24,8 +24,8 @@
 #include <deque>
 #include <memory>
 
-#include "view/scan_frame.h"
-#include "view/view_state.h"
+#include <lumo/view/scan_frame.h>
+#include <lumo/view/view_state.h>
 
 class OffscreenRenderer {
  public:

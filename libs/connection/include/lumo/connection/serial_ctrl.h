@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "connection/connection.h"
+#include <lumo/connection/connection.h>
 
 namespace lumo {
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "geometry/angle.h"
+#include <lumo/geometry/angle.h>
 
 namespace lumo {
 

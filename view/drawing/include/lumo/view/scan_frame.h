@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "geometry/point.h"
+#include <lumo/geometry/point.h>
 
 // One scan of the view's history: its points in the view plane [mm] and its time stamp.
 struct ScanFrame {

@@ -17,11 +17,11 @@
 #include <string>
 #include <vector>
 
-#include "log/rimo_log_reader.h"
-#include "connection/custom_connection.h"
-#include "protocol/receive_result.h"
-#include "protocol/sensor_parameter.h"
-#include "sensor/dax_ctrl.h"
+#include <lumo/connection/custom_connection.h>
+#include <lumo/log/rimo_log_reader.h>
+#include <lumo/protocol/receive_result.h>
+#include <lumo/protocol/sensor_parameter.h>
+#include <lumo/sensor/dax_ctrl.h>
 
 class LogFeeder {
  public:

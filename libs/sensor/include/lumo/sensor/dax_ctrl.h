@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "geometry/coordinate.h"
-#include "protocol/receive_result.h"
-#include "protocol/sensor_parameter.h"
-#include "sensor/range_sensor.h"
+#include <lumo/geometry/coordinate.h>
+#include <lumo/protocol/receive_result.h>
+#include <lumo/protocol/sensor_parameter.h>
+#include <lumo/sensor/range_sensor.h>
 
 namespace lumo {
 

@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "log/log_feeder.h"
-#include "log/rimo_log_reader.h"
-#include "sensor/dax_ctrl.h"
+#include <lumo/log/log_feeder.h>
+#include <lumo/log/rimo_log_reader.h>
+#include <lumo/sensor/dax_ctrl.h>
 
 // A log with everything it takes to decode it without a window: its reader, an in-memory
 // connection, a controller and the feeder between them. Unlike the player it reads on past

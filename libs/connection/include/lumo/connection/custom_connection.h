@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "connection/connection.h"
+#include <lumo/connection/connection.h>
 
 namespace lumo {
 

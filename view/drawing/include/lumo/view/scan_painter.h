@@ -8,8 +8,8 @@
 
 #include <deque>
 
-#include "view/scan_frame.h"
-#include "view/view_state.h"
+#include <lumo/view/scan_frame.h>
+#include <lumo/view/view_state.h>
 
 // Once per context: clear colour, blending, no depth test.
 void initializeScanGL(const ViewState& state);

@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include "geometry/position.h"
+#include <lumo/geometry/position.h>
 
 namespace lumo {
 

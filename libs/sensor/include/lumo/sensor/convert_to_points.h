@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "geometry/point.h"
-#include "geometry/position.h"
+#include <lumo/geometry/point.h>
+#include <lumo/geometry/position.h>
 
 namespace lumo {
 
