@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "carmen/carmen_log.h"
+#include "cli/program.h"
 #include "encoder/rimo_encoder.h"
-#include "tool/input_file.h"
-#include "tool/output_file.h"
-#include "tool/program.h"
+#include "files/input_file.h"
+#include "files/output_file.h"
 
 namespace {
 
@@ -80,11 +80,11 @@ bool convert(const char* carmen, long limit, std::ostream& out, long& written, s
 }  // namespace
 
 int main(int argc, char** argv) {
-  rimo_tool::setProgramName("rimo-carmen");
+  rimo_cli::setProgramName("rimo-carmen");
   CLI::App app(
       "Turns the laser scans of a CARMEN log (FLASER lines, plain or .gz) into a log\n"
       "of recorded RIMO 2.0 responses that the player plays.");
-  rimo_tool::addVersionFlag(app);
+  rimo_cli::addVersionFlag(app);
   std::string input;
   std::string output;
   long limit = -1;
@@ -97,25 +97,25 @@ int main(int argc, char** argv) {
       ->type_name("N")
       ->check(CLI::Range(1L, static_cast<long>(std::numeric_limits<int>::max())));
   app.add_flag("--force", force, "Replace OUTPUT_LOG when it exists");
-  const int parsed = rimo_tool::parseCommandLine(app, argc, argv);
+  const int parsed = rimo_cli::parseCommandLine(app, argc, argv);
   if (parsed >= 0) return parsed;
 
-  const std::string unreadable = rimo_tool::unreadableBecause(input);
+  const std::string unreadable = rimo_files::unreadableBecause(input);
   if (!unreadable.empty()) {
-    rimo_tool::report(rimo_tool::located(input, 0, unreadable));
-    return rimo_tool::kUsage;
+    rimo_cli::report(rimo_cli::located(input, 0, unreadable));
+    return rimo_cli::kUsage;
   }
-  rimo_tool::OutputFile file;
+  rimo_files::OutputFile file;
   if (!file.open(output, force)) {
-    rimo_tool::report(file.what());
-    return file.refused() ? rimo_tool::kUsage : rimo_tool::kProblem;
+    rimo_cli::report(file.what());
+    return file.refused() ? rimo_cli::kUsage : rimo_cli::kProblem;
   }
   long written = 0;
   std::string error;
   if (!convert(input.c_str(), limit, file.stream(), written, error) || !file.commit()) {
-    rimo_tool::report(error.empty() ? file.what() : error);
-    return rimo_tool::kProblem;
+    rimo_cli::report(error.empty() ? file.what() : error);
+    return rimo_cli::kProblem;
   }
   std::cout << written << " scans written to " << output << "\n";
-  return rimo_tool::kSuccess;
+  return rimo_cli::kSuccess;
 }

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "cli/program.h"
 #include "close_on_signal.h"
 #include "live_catalogue.h"
 #include "live_window.h"
-#include "tool/program.h"
 
 namespace {
 
@@ -43,9 +43,9 @@ bool haveDisplay() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  rimo_tool::setProgramName("rimo-live");
+  rimo_cli::setProgramName("rimo-live");
   CLI::App app(kDescription);
-  rimo_tool::addVersionFlag(app);
+  rimo_cli::addVersionFlag(app);
   std::string device;
   long baudrate = 115200;
   std::string record_folder;
@@ -59,11 +59,11 @@ int main(int argc, char** argv) {
                  "The folder recordings go to (the working directory)")
       ->type_name("FOLDER")
       ->check(CLI::ExistingDirectory);
-  const int parsed = rimo_tool::parseCommandLine(app, argc, argv);
+  const int parsed = rimo_cli::parseCommandLine(app, argc, argv);
   if (parsed >= 0) return parsed;
   if (!haveDisplay()) {
-    rimo_tool::report("no display to show the window on (DISPLAY is not set)");
-    return rimo_tool::kUsage;
+    rimo_cli::report("no display to show the window on (DISPLAY is not set)");
+    return rimo_cli::kUsage;
   }
 
   // The toolkit gets the program's name only: the command line was CLI11's.

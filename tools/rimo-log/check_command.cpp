@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <iostream>
 
+#include "cli/program.h"
 #include "commands.h"
 #include "log_walk.h"
-#include "tool/program.h"
 
 namespace rimo_log {
 
@@ -17,7 +17,7 @@ class DamagePrinter : public LogListener {
   explicit DamagePrinter(const std::string& file) : file_(file) {}
 
   void damage(const LogFeeder::Damage& damage) override {
-    std::cout << rimo_tool::located(file_, damage.line, damage.what) << "\n";
+    std::cout << rimo_cli::located(file_, damage.line, damage.what) << "\n";
     ++damaged_;
   }
 
@@ -32,40 +32,40 @@ class DamagePrinter : public LogListener {
 int checkOne(const std::string& log, long& damaged) {
   const std::string problem = logProblem(log);
   if (!problem.empty()) {
-    rimo_tool::report(problem);
-    return rimo_tool::kUsage;
+    rimo_cli::report(problem);
+    return rimo_cli::kUsage;
   }
   DamagePrinter printer(log);
   const WalkResult walk = walkLog(log, printer, log);
   std::cout.flush();
   damaged += printer.damaged();
   if (walk.read_error) {
-    rimo_tool::report(rimo_tool::located(log, walk.last_line, "cannot be read further"));
-    return rimo_tool::kUsage;
+    rimo_cli::report(rimo_cli::located(log, walk.last_line, "cannot be read further"));
+    return rimo_cli::kUsage;
   }
   if (walk.scans == 0) {
-    std::cout << rimo_tool::located(log, 0, "holds no scans") << std::endl;
-    return rimo_tool::kProblem;
+    std::cout << rimo_cli::located(log, 0, "holds no scans") << std::endl;
+    return rimo_cli::kProblem;
   }
-  return printer.damaged() > 0 ? rimo_tool::kProblem : rimo_tool::kSuccess;
+  return printer.damaged() > 0 ? rimo_cli::kProblem : rimo_cli::kSuccess;
 }
 
 }  // namespace
 
 int runCheck(const CheckOptions& options) {
-  int status = rimo_tool::kSuccess;
+  int status = rimo_cli::kSuccess;
   long damaged = 0;
   int failing = 0;
   for (const std::string& log : options.logs) {
     const int one = checkOne(log, damaged);
-    if (one != rimo_tool::kSuccess) ++failing;
+    if (one != rimo_cli::kSuccess) ++failing;
     status = std::max(status, one);  // unreadable (2) outranks damaged (1)
   }
   // A dataset gets a summary; one log has said it all.
   if (failing > 0 && options.logs.size() > 1) {
-    rimo_tool::report(std::to_string(failing) + " of " + std::to_string(options.logs.size()) +
-                      " logs not intact (" + std::to_string(damaged) +
-                      (damaged == 1 ? " damaged block)" : " damaged blocks)"));
+    rimo_cli::report(std::to_string(failing) + " of " + std::to_string(options.logs.size()) +
+                     " logs not intact (" + std::to_string(damaged) +
+                     (damaged == 1 ? " damaged block)" : " damaged blocks)"));
   }
   return status;
 }

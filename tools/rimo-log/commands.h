@@ -1,7 +1,7 @@
 #pragma once
 
 // The subcommands of rimo-log, each with the options its command line gives it. Each
-// returns the program's exit status (rimo_tool::ExitStatus).
+// returns the program's exit status (rimo_cli::ExitStatus).
 
 #include <string>
 #include <vector>

@@ -1,11 +1,11 @@
 // rimo-log export: every reading the scan view keeps, streamed into CSV, JSON or a cloud.
 
+#include "cli/program.h"
 #include "commands.h"
 #include "export_pipeline.h"
+#include "files/output_file.h"
 #include "log_walk.h"
 #include "range_damage.h"
-#include "tool/output_file.h"
-#include "tool/program.h"
 
 namespace rimo_log {
 
@@ -72,13 +72,13 @@ std::string rangeText(const ScanRange& range) {
 int runExport(const ExportOptions& options) {
   const std::string problem = logProblem(options.log);
   if (!problem.empty()) {
-    rimo_tool::report(problem);
-    return rimo_tool::kUsage;
+    rimo_cli::report(problem);
+    return rimo_cli::kUsage;
   }
-  rimo_tool::OutputFile out;
+  rimo_files::OutputFile out;
   if (!out.open(options.output, options.force)) {
-    rimo_tool::report(out.what());
-    return out.refused() ? rimo_tool::kUsage : rimo_tool::kProblem;
+    rimo_cli::report(out.what());
+    return out.refused() ? rimo_cli::kUsage : rimo_cli::kProblem;
   }
   auto writer = makeScanWriter(options.format, options.cartesian, options.log, out);
   long points = -1;
@@ -95,26 +95,26 @@ int runExport(const ExportOptions& options) {
   const WalkResult walk = walkLog(options.log, exporter, "export " + options.log);
   const bool written = pipeline.finish();
   if (walk.read_error) {
-    rimo_tool::report(rimo_tool::located(options.log, walk.last_line, "cannot be read further"));
-    return rimo_tool::kUsage;
+    rimo_cli::report(rimo_cli::located(options.log, walk.last_line, "cannot be read further"));
+    return rimo_cli::kUsage;
   }
   if (walk.scans == 0) {
-    rimo_tool::report(rimo_tool::located(options.log, 0, "holds no scans"));
-    return rimo_tool::kProblem;
+    rimo_cli::report(rimo_cli::located(options.log, 0, "holds no scans"));
+    return rimo_cli::kProblem;
   }
   if (exporter.exported() == 0) {
-    rimo_tool::report(rimo_tool::located(options.log, 0,
-                                         "no scans in " + rangeText(options.scans) +
-                                             ": the last is scan " +
-                                             std::to_string(exporter.lastIndex())));
-    return rimo_tool::kUsage;
+    rimo_cli::report(rimo_cli::located(options.log, 0,
+                                       "no scans in " + rangeText(options.scans) +
+                                           ": the last is scan " +
+                                           std::to_string(exporter.lastIndex())));
+    return rimo_cli::kUsage;
   }
   if (!begun || !written || exporter.writeFailed() || !writer->end(pipeline.readings()) ||
       !out.commit()) {
-    rimo_tool::report(out.what().empty() ? out.name() + ": cannot be written" : out.what());
-    return rimo_tool::kProblem;
+    rimo_cli::report(out.what().empty() ? out.name() + ": cannot be written" : out.what());
+    return rimo_cli::kProblem;
   }
-  return damage.count() > 0 ? rimo_tool::kProblem : rimo_tool::kSuccess;
+  return damage.count() > 0 ? rimo_cli::kProblem : rimo_cli::kSuccess;
 }
 
 }  // namespace rimo_log

@@ -9,7 +9,7 @@
 
 #include <lumo/sensor/dax_ctrl.h>
 #include "export_writers.h"
-#include "tool/output_file.h"
+#include "files/output_file.h"
 
 namespace rimo_log {
 
@@ -57,11 +57,11 @@ int formatterCount(int asked) {
 }  // namespace
 
 struct ExportPipeline::pImpl {
-  pImpl(ScanWriter& writer, rimo_tool::OutputFile& out) : writer_(writer), out_(out) {}
+  pImpl(ScanWriter& writer, rimo_files::OutputFile& out) : writer_(writer), out_(out) {}
 
   ScanWriter& writer_;
-  rimo_tool::OutputFile& out_;  // written by the writer thread alone
-  long readings_ = 0;           // the writer thread's count, read after finish
+  rimo_files::OutputFile& out_;  // written by the writer thread alone
+  long readings_ = 0;            // the writer thread's count, read after finish
   std::vector<std::unique_ptr<Formatter>> formatters_;
   std::vector<std::unique_ptr<Batch>> batches_;  // every batch there is
   Batch* filling_ = nullptr;                     // the feeder's, not yet handed over
@@ -86,7 +86,7 @@ struct ExportPipeline::pImpl {
   void write();
 };
 
-ExportPipeline::ExportPipeline(ScanWriter& writer, rimo_tool::OutputFile& out, int formatters)
+ExportPipeline::ExportPipeline(ScanWriter& writer, rimo_files::OutputFile& out, int formatters)
     : pimpl_(std::make_unique<pImpl>(writer, out)) {
   pImpl& p = *pimpl_;
   for (std::size_t i = 0; i < kBatches; ++i) {

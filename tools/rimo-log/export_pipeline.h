@@ -10,7 +10,7 @@
 
 #include "scan_readings.h"
 
-namespace rimo_tool {
+namespace rimo_files {
 class OutputFile;
 }
 
@@ -21,7 +21,7 @@ class ScanWriter;
 class ExportPipeline {
  public:
   // formatters: how many threads make text; 0 picks by the processors there are.
-  ExportPipeline(ScanWriter& writer, rimo_tool::OutputFile& out, int formatters = 0);
+  ExportPipeline(ScanWriter& writer, rimo_files::OutputFile& out, int formatters = 0);
   // Finishes first.
   ~ExportPipeline();
   ExportPipeline(const ExportPipeline&) = delete;

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include <lumo/sensor/range_sensor.h>
-#include "tool/output_file.h"
+#include "files/output_file.h"
 
 namespace rimo_log {
 
@@ -192,7 +192,7 @@ class CloudFormatter : public ScanFormatter {
 
 class CsvWriter : public ScanWriter {
  public:
-  CsvWriter(bool cartesian, rimo_tool::OutputFile& out) : cartesian_(cartesian), out_(out) {}
+  CsvWriter(bool cartesian, rimo_files::OutputFile& out) : cartesian_(cartesian), out_(out) {}
 
   bool begin(long) override {
     return out_.write(cartesian_ ? "scan,timestamp_ms,step,angle_rad,distance_mm,x_mm,y_mm\n"
@@ -205,7 +205,7 @@ class CsvWriter : public ScanWriter {
 
  private:
   bool cartesian_;
-  rimo_tool::OutputFile& out_;
+  rimo_files::OutputFile& out_;
 };
 
 class NdjsonWriter : public ScanWriter {
@@ -224,7 +224,7 @@ class NdjsonWriter : public ScanWriter {
 
 class CloudWriter : public ScanWriter {
  public:
-  CloudWriter(Format format, const std::string& source, rimo_tool::OutputFile& out)
+  CloudWriter(Format format, const std::string& source, rimo_files::OutputFile& out)
       : format_(format), source_(printable(source)), out_(out) {}
 
   bool needsPointCount() const override { return true; }
@@ -274,7 +274,7 @@ class CloudWriter : public ScanWriter {
 
   Format format_;
   std::string source_;
-  rimo_tool::OutputFile& out_;
+  rimo_files::OutputFile& out_;
   std::vector<std::size_t> count_fields_;
   long expected_ = -1;
 };
@@ -282,7 +282,7 @@ class CloudWriter : public ScanWriter {
 }  // namespace
 
 std::unique_ptr<ScanWriter> makeScanWriter(Format format, bool cartesian, const std::string& source,
-                                           rimo_tool::OutputFile& out) {
+                                           rimo_files::OutputFile& out) {
   switch (format) {
     case Format::kCsv:
       return std::make_unique<CsvWriter>(cartesian, out);

@@ -11,7 +11,7 @@
 #include "export_text.h"
 #include "scan_readings.h"
 
-namespace rimo_tool {
+namespace rimo_files {
 class OutputFile;
 }
 
@@ -44,6 +44,6 @@ class ScanWriter {
 // A writer of format into out. cartesian adds x and y to CSV and JSON (the clouds always
 // have them); source names the log in the clouds' comments.
 std::unique_ptr<ScanWriter> makeScanWriter(Format format, bool cartesian, const std::string& source,
-                                           rimo_tool::OutputFile& out);
+                                           rimo_files::OutputFile& out);
 
 }  // namespace rimo_log

@@ -4,10 +4,10 @@
 #include <iostream>
 #include <sstream>
 
+#include "cli/program.h"
 #include "commands.h"
 #include "json_text.h"
 #include "log_summary.h"
-#include "tool/program.h"
 
 namespace rimo_log {
 
@@ -230,8 +230,8 @@ void printJson(const LogSummary& s, std::ostream& out) {
 int runInfo(const InfoOptions& options) {
   const std::string problem = logProblem(options.log);
   if (!problem.empty()) {
-    rimo_tool::report(problem);
-    return rimo_tool::kUsage;
+    rimo_cli::report(problem);
+    return rimo_cli::kUsage;
   }
   const LogSummary summary = summarize(options.log, options.json ? kListedInJson : kListedOnScreen);
   if (options.json) {
@@ -241,15 +241,15 @@ int runInfo(const InfoOptions& options) {
   }
   std::cout.flush();
   if (summary.read_error) {
-    rimo_tool::report(
-        rimo_tool::located(options.log, summary.read_error_line, "cannot be read further"));
-    return rimo_tool::kUsage;
+    rimo_cli::report(
+        rimo_cli::located(options.log, summary.read_error_line, "cannot be read further"));
+    return rimo_cli::kUsage;
   }
   if (summary.scan_blocks == 0) {
-    rimo_tool::report(rimo_tool::located(options.log, 0, "holds no scans"));
-    return rimo_tool::kProblem;
+    rimo_cli::report(rimo_cli::located(options.log, 0, "holds no scans"));
+    return rimo_cli::kProblem;
   }
-  return summary.damaged.total > 0 ? rimo_tool::kProblem : rimo_tool::kSuccess;
+  return summary.damaged.total > 0 ? rimo_cli::kProblem : rimo_cli::kSuccess;
 }
 
 }  // namespace rimo_log

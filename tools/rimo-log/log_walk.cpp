@@ -7,9 +7,9 @@
 #include <cstring>
 #include <vector>
 
-#include "tool/input_file.h"
-#include "tool/program.h"
-#include "tool/progress.h"
+#include "cli/program.h"
+#include "cli/progress.h"
+#include "files/input_file.h"
 
 namespace rimo_log {
 
@@ -51,12 +51,12 @@ class Relay : public LogFeeder::Observer {
 }  // namespace
 
 std::string logProblem(const std::string& path) {
-  const std::string why = rimo_tool::unreadableBecause(path);
-  return why.empty() ? why : rimo_tool::located(path, 0, why);
+  const std::string why = rimo_files::unreadableBecause(path);
+  return why.empty() ? why : rimo_cli::located(path, 0, why);
 }
 
 WalkResult walkLog(const std::string& path, LogListener& listener, const std::string& progress) {
-  rimo_tool::Progress bar(progress, rimo_tool::Progress::wanted() ? lineCount(path) : 0);
+  rimo_cli::Progress bar(progress, rimo_cli::Progress::wanted() ? lineCount(path) : 0);
   LogDecoder log(path);
   Relay relay(listener);
   log.setObserver(&relay);

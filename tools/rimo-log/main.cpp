@@ -8,8 +8,8 @@
 #include <limits>
 #include <map>
 
+#include "cli/program.h"
 #include "commands.h"
-#include "tool/program.h"
 
 namespace {
 
@@ -189,12 +189,12 @@ void describeRender(CLI::App& app, rimo_log::RenderOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  rimo_tool::setProgramName("rimo-log");
+  rimo_cli::setProgramName("rimo-log");
   CLI::App app(
       "What a log of recorded RIMO 2.0 responses holds, whether it is intact, its readings as "
       "CSV, JSON or point clouds, and pictures of its scans, all decoded as the player decodes "
       "them.");
-  rimo_tool::addVersionFlag(app);
+  rimo_cli::addVersionFlag(app);
   app.require_subcommand(1);
   rimo_log::InfoOptions info;
   rimo_log::CheckOptions check;
@@ -218,7 +218,7 @@ int main(int argc, char** argv) {
       "Exit status: 0 when the work found nothing wrong, 1 when it found a problem (damaged\n"
       "blocks, a log without scans, an output that could not be written), 2 for a wrong\n"
       "command line or an input that cannot be read.");
-  const int parsed = rimo_tool::parseCommandLine(app, argc, argv);
+  const int parsed = rimo_cli::parseCommandLine(app, argc, argv);
   if (parsed >= 0) return parsed;
 
   if (app.got_subcommand("info")) return rimo_log::runInfo(info);

@@ -1,6 +1,6 @@
 #include "range_damage.h"
 
-#include "tool/program.h"
+#include "cli/program.h"
 
 namespace rimo_log {
 
@@ -24,7 +24,7 @@ void RangeDamage::found(const LogFeeder::Damage& damage) {
 }
 
 void RangeDamage::report(const LogFeeder::Damage& damage) {
-  rimo_tool::report(rimo_tool::located(file_, damage.line, damage.what));
+  rimo_cli::report(rimo_cli::located(file_, damage.line, damage.what));
   ++count_;
 }
 

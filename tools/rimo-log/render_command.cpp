@@ -8,12 +8,12 @@
 #include <lumo/view/offscreen_render.h>
 #include <lumo/view/scan_history.h>
 #include <lumo/view/view_state.h>
+#include "cli/program.h"
 #include "commands.h"
+#include "files/input_file.h"
+#include "files/output_file.h"
 #include "log_walk.h"
 #include "range_damage.h"
-#include "tool/input_file.h"
-#include "tool/output_file.h"
-#include "tool/program.h"
 
 namespace rimo_log {
 
@@ -25,13 +25,13 @@ bool savePicture(const QImage& image, const std::string& path, bool force) {
   QBuffer buffer(&png);
   buffer.open(QIODevice::WriteOnly);
   if (!image.save(&buffer, "PNG")) {
-    rimo_tool::report(rimo_tool::located(path, 0, "the picture could not be made into a PNG"));
+    rimo_cli::report(rimo_cli::located(path, 0, "the picture could not be made into a PNG"));
     return false;
   }
-  rimo_tool::OutputFile out;
+  rimo_files::OutputFile out;
   if (!out.open(path, force) || !out.write(png.constData(), static_cast<std::size_t>(png.size())) ||
       !out.commit()) {
-    rimo_tool::report(out.what());
+    rimo_cli::report(out.what());
     return false;
   }
   return true;
@@ -63,7 +63,7 @@ class Painter : public LogListener {
     ++drawn_;
     const QImage image = renderer_.render(state_, history_.frames());
     if (image.isNull()) {
-      rimo_tool::report(std::string("cannot draw offscreen: ") + renderer_.what());
+      rimo_cli::report(std::string("cannot draw offscreen: ") + renderer_.what());
       failed_ = true;
       return false;
     }
@@ -105,11 +105,11 @@ std::string wanted(const RenderOptions& options, const ScanRange& range) {
 std::string refusedPicture(const RenderOptions& options, const FramePattern& pattern,
                            const ScanRange& range) {
   const auto refusal = [&options](const std::string& name) -> std::string {
-    const std::string why = rimo_tool::unreadableBecause(name);
+    const std::string why = rimo_files::unreadableBecause(name);
     if (why == "no such file") return "";
-    if (why == "is a folder, not a file") return rimo_tool::located(name, 0, "is a folder");
+    if (why == "is a folder, not a file") return rimo_cli::located(name, 0, "is a folder");
     if (options.force) return "";
-    return rimo_tool::located(name, 0, "already exists (--force replaces it)");
+    return rimo_cli::located(name, 0, "already exists (--force replaces it)");
   };
   if (!options.many) return refusal(options.output);
   for (long index = range.first; range.last >= 0 && index <= range.last; ++index) {
@@ -124,44 +124,44 @@ std::string refusedPicture(const RenderOptions& options, const FramePattern& pat
 int runRender(const RenderOptions& options) {
   const std::string problem = logProblem(options.log);
   if (!problem.empty()) {
-    rimo_tool::report(problem);
-    return rimo_tool::kUsage;
+    rimo_cli::report(problem);
+    return rimo_cli::kUsage;
   }
   FramePattern pattern;
   if (options.many) {
     const std::string why = pattern.parse(options.output);
     if (!why.empty()) {
-      rimo_tool::report("-o " + options.output + ": " + why +
-                        "; one picture per scan needs a name like frame-%04d.png");
-      return rimo_tool::kUsage;
+      rimo_cli::report("-o " + options.output + ": " + why +
+                       "; one picture per scan needs a name like frame-%04d.png");
+      return rimo_cli::kUsage;
     }
   }
   ScanRange range = options.scans;
   if (!options.many) range = ScanRange{options.scan, options.scan};
   const std::string refused = refusedPicture(options, pattern, range);
   if (!refused.empty()) {
-    rimo_tool::report(refused);
-    return rimo_tool::kUsage;
+    rimo_cli::report(refused);
+    return rimo_cli::kUsage;
   }
 
   Painter painter(options, range, options.many ? &pattern : nullptr);
   const WalkResult walk = walkLog(options.log, painter, "render " + options.log);
-  if (painter.failed()) return rimo_tool::kProblem;
+  if (painter.failed()) return rimo_cli::kProblem;
   if (walk.read_error) {
-    rimo_tool::report(rimo_tool::located(options.log, walk.last_line, "cannot be read further"));
-    return rimo_tool::kUsage;
+    rimo_cli::report(rimo_cli::located(options.log, walk.last_line, "cannot be read further"));
+    return rimo_cli::kUsage;
   }
   if (walk.scans == 0) {
-    rimo_tool::report(rimo_tool::located(options.log, 0, "holds no scans"));
-    return rimo_tool::kProblem;
+    rimo_cli::report(rimo_cli::located(options.log, 0, "holds no scans"));
+    return rimo_cli::kProblem;
   }
   if (painter.drawn() == 0) {
-    rimo_tool::report(rimo_tool::located(
+    rimo_cli::report(rimo_cli::located(
         options.log, 0,
         wanted(options, range) + ": the last is scan " + std::to_string(painter.lastIndex())));
-    return rimo_tool::kUsage;
+    return rimo_cli::kUsage;
   }
-  return painter.damaged() > 0 ? rimo_tool::kProblem : rimo_tool::kSuccess;
+  return painter.damaged() > 0 ? rimo_cli::kProblem : rimo_cli::kSuccess;
 }
 
 }  // namespace rimo_log

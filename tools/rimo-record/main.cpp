@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <limits>
 
+#include "cli/program.h"
 #include "record_session.h"
-#include "tool/program.h"
 
 namespace {
 
@@ -70,20 +70,20 @@ void describe(CLI::App& app, rimo_record::RecordOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  rimo_tool::setProgramName("rimo-record");
+  rimo_cli::setProgramName("rimo-record");
   CLI::App app(kDescription);
-  rimo_tool::addVersionFlag(app);
+  rimo_cli::addVersionFlag(app);
   rimo_record::RecordOptions options;
   describe(app, options);
   app.footer(
       "Exit status: 0 when the recording ended as asked (a limit or Ctrl-C), 1 when the "
       "sensor did not answer or stopped answering, or the log could not be written, 2 for a "
       "wrong command line or an output that may not be replaced.");
-  const int parsed = rimo_tool::parseCommandLine(app, argc, argv);
+  const int parsed = rimo_cli::parseCommandLine(app, argc, argv);
   if (parsed >= 0) return parsed;
   if (options.continuous && app.count("--interval") > 0) {
-    rimo_tool::report("--interval applies to --mode single only");
-    return rimo_tool::kUsage;
+    rimo_cli::report("--interval applies to --mode single only");
+    return rimo_cli::kUsage;
   }
   return rimo_record::record(options);
 }

@@ -6,10 +6,10 @@
 #include <thread>
 #include <vector>
 
+#include "cli/program.h"
+#include "cli/progress.h"
 #include "recording/live_sensor.h"
 #include "stop_signal.h"
-#include "tool/program.h"
-#include "tool/progress.h"
 
 namespace rimo_record {
 
@@ -40,7 +40,7 @@ std::string kib(std::uint64_t bytes) {
 class StatusLine {
  public:
   StatusLine(const std::string& log, const rimo_recording::LogRecorder& recorder)
-      : log_(log), recorder_(recorder), shown_(rimo_tool::Progress::wanted()) {}
+      : log_(log), recorder_(recorder), shown_(rimo_cli::Progress::wanted()) {}
   ~StatusLine() { clear(); }
 
   void update(Clock::time_point start) {
@@ -49,7 +49,7 @@ class StatusLine {
     const double seconds = secondsSince(start);
     const long scans = recorder_.scansWritten();
     std::fprintf(stderr, "\r%s: %s: %ld scans, %.1f scans/s, %s   ",
-                 rimo_tool::programName().c_str(), log_.c_str(), scans,
+                 rimo_cli::programName().c_str(), log_.c_str(), scans,
                  seconds > 0 ? static_cast<double>(scans) / seconds : 0.0,
                  kib(recorder_.bytesWritten()).c_str());
     std::fflush(stderr);
@@ -91,23 +91,23 @@ int Session::run() {
   rimo_recording::LogRecorder& recorder = live_.recorder();
   // Refused before any sensor is touched: an output that may not be replaced.
   if (!recorder.open(options_.output, options_.force)) {
-    rimo_tool::report(recorder.what());
-    return recorder.refused() ? rimo_tool::kUsage : rimo_tool::kProblem;
+    rimo_cli::report(recorder.what());
+    return recorder.refused() ? rimo_cli::kUsage : rimo_cli::kProblem;
   }
   catchStopSignals();
   if (!live_.connect(options_.device, options_.baudrate)) {
-    rimo_tool::report(
-        rimo_tool::located(options_.device, 0, std::string("no sensor: ") + live_.what()));
-    return rimo_tool::kProblem;  // the recorder removes the file it opened
+    rimo_cli::report(
+        rimo_cli::located(options_.device, 0, std::string("no sensor: ") + live_.what()));
+    return rimo_cli::kProblem;  // the recorder removes the file it opened
   }
   if (stopSignalled()) {
-    rimo_tool::report("interrupted before the recording began");
-    return rimo_tool::kProblem;
+    rimo_cli::report("interrupted before the recording began");
+    return rimo_cli::kProblem;
   }
   recorder.setScanLimit(options_.scans);
   if (!recorder.start()) {
-    rimo_tool::report(recorder.what());
-    return rimo_tool::kProblem;
+    rimo_cli::report(recorder.what());
+    return rimo_cli::kProblem;
   }
   live_.sensor().setCaptureMode(options_.continuous ? 1 : 0);
   start_ = Clock::now();
@@ -157,20 +157,20 @@ int Session::finish(Ending ending) {
   const double seconds = secondsSince(start_);
   const std::string kept = std::to_string(recorder.scansWritten()) + " scans";
   if (!written) {
-    rimo_tool::report(recorder.what());
-    return rimo_tool::kProblem;
+    rimo_cli::report(recorder.what());
+    return rimo_cli::kProblem;
   }
   if (ending == Ending::Vanished) {
-    rimo_tool::report(rimo_tool::located(
+    rimo_cli::report(rimo_cli::located(
         options_.device, 0,
         "the sensor stopped answering" + (problem.empty() ? std::string() : " (" + problem + ")") +
             "; " + options_.output + " keeps the " + kept + " received before"));
-    return rimo_tool::kProblem;
+    return rimo_cli::kProblem;
   }
   char summary[64];
   std::snprintf(summary, sizeof summary, " in %.1f s, ", seconds);
-  rimo_tool::report(options_.output + ": " + kept + summary + kib(recorder.bytesWritten()));
-  return rimo_tool::kSuccess;
+  rimo_cli::report(options_.output + ": " + kept + summary + kib(recorder.bytesWritten()));
+  return rimo_cli::kSuccess;
 }
 
 }  // namespace

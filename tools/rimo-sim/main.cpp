@@ -12,11 +12,11 @@
 #include <limits>
 #include <string>
 
+#include "cli/program.h"
+#include "files/output_file.h"
 #include "line_rate.h"
 #include "pty_sensor.h"
 #include "recorder.h"
-#include "tool/output_file.h"
-#include "tool/program.h"
 
 namespace {
 
@@ -91,17 +91,17 @@ void describe(CLI::App& app, Options& options) {
 
 int recordSession(const Options& options) {
   // A session that cannot be written completely leaves whatever FILE held as it was.
-  rimo_tool::OutputFile file;
+  rimo_files::OutputFile file;
   if (!file.open(options.record_file, options.force)) {
-    rimo_tool::report(file.what());
-    return file.refused() ? rimo_tool::kUsage : rimo_tool::kProblem;
+    rimo_cli::report(file.what());
+    return file.refused() ? rimo_cli::kUsage : rimo_cli::kProblem;
   }
   rimo_sim::record(options.sensor, options.record, file.stream());
   if (!file.commit()) {
-    rimo_tool::report(file.what());
-    return rimo_tool::kProblem;
+    rimo_cli::report(file.what());
+    return rimo_cli::kProblem;
   }
-  return rimo_tool::kSuccess;
+  return rimo_cli::kSuccess;
 }
 
 int runSensor(const Options& options) {
@@ -115,7 +115,7 @@ int runSensor(const Options& options) {
 
   rimo_sim::PtySensor sensor(options.sensor);
   if (!sensor.start()) {
-    std::cerr << rimo_tool::programName() << ": " << sensor.what() << "\n";
+    std::cerr << rimo_cli::programName() << ": " << sensor.what() << "\n";
     return 1;
   }
   if (!options.link.empty()) {
@@ -123,7 +123,7 @@ int runSensor(const Options& options) {
     struct stat existing;
     if (::lstat(options.link.c_str(), &existing) == 0) {
       if (!S_ISLNK(existing.st_mode)) {
-        std::cerr << rimo_tool::programName() << ": " << options.link
+        std::cerr << rimo_cli::programName() << ": " << options.link
                   << " exists and is no link; not replaced\n";
         return 1;
       }
@@ -149,12 +149,12 @@ int runSensor(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  rimo_tool::setProgramName("rimo-sim");
+  rimo_cli::setProgramName("rimo-sim");
   CLI::App app(kDescription);
-  rimo_tool::addVersionFlag(app);
+  rimo_cli::addVersionFlag(app);
   Options options;
   describe(app, options);
-  const int parsed = rimo_tool::parseCommandLine(app, argc, argv);
+  const int parsed = rimo_cli::parseCommandLine(app, argc, argv);
   if (parsed >= 0) return parsed;
   if (options.sensor.refuses_rimo2) options.sensor.old_protocol = true;
   if (!options.record_file.empty()) return recordSession(options);

@@ -15,8 +15,8 @@
 #include <lumo/sensor/convert_to_points.h>
 #include <lumo/sensor/dax_ctrl.h>
 #include "encoder/rimo_encoder.h"
+#include "files/output_file.h"
 #include "scratch_folder.h"
-#include "tool/output_file.h"
 
 namespace {
 
@@ -54,7 +54,7 @@ class ExportWriters : public testing::Test {
   std::string exported(Format format, bool cartesian, long known_points = -1) {
     const std::string path = folder_.file("out");
     std::remove(path.c_str());
-    rimo_tool::OutputFile out;
+    rimo_files::OutputFile out;
     EXPECT_TRUE(out.open(path, false)) << out.what();
     auto writer = rimo_log::makeScanWriter(format, cartesian, "a.log", out);
     EXPECT_TRUE(writer->begin(known_points));

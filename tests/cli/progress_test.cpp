@@ -1,6 +1,6 @@
 // The progress bar: drawn on a terminal after a moment of quiet, cleared at the end; never
 // anything when standard error is no terminal.
-#include "tool/progress.h"
+#include "cli/progress.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -11,7 +11,7 @@
 #include <chrono>
 #include <thread>
 
-#include "tool/program.h"
+#include "cli/program.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ std::string onTerminal(const std::function<void()>& work) {
 TEST(Progress, NothingWhenStandardErrorIsNoTerminal) {
   testing::internal::CaptureStderr();
   {
-    rimo_tool::Progress progress("a.log", 100);
+    rimo_cli::Progress progress("a.log", 100);
     std::this_thread::sleep_for(std::chrono::milliseconds(600));
     progress.update(50);
   }
@@ -50,9 +50,9 @@ TEST(Progress, NothingWhenStandardErrorIsNoTerminal) {
 }
 
 TEST(Progress, OnATerminalAfterAMomentAndClearedAtTheEnd) {
-  rimo_tool::setProgramName("rimo-log");
+  rimo_cli::setProgramName("rimo-log");
   const std::string seen = onTerminal([] {
-    rimo_tool::Progress progress("a.log", 200);
+    rimo_cli::Progress progress("a.log", 200);
     progress.update(10);  // at once: short work shows nothing
     std::this_thread::sleep_for(std::chrono::milliseconds(600));
     progress.update(100);

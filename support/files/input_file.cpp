@@ -1,4 +1,4 @@
-#include "tool/input_file.h"
+#include "files/input_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-namespace rimo_tool {
+namespace rimo_files {
 
 std::string unreadableBecause(const std::string& path) {
   struct stat status {};
@@ -23,4 +23,4 @@ std::string unreadableBecause(const std::string& path) {
   return "";
 }
 
-}  // namespace rimo_tool
+}  // namespace rimo_files

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-namespace rimo_tool {
+namespace rimo_cli {
 
 class Progress {
  public:
@@ -33,4 +33,4 @@ class Progress {
   std::unique_ptr<pImpl> pimpl_;
 };
 
-}  // namespace rimo_tool
+}  // namespace rimo_cli

@@ -1,5 +1,5 @@
 // What names no file to read from, and why; a pipe is refused without waiting for a writer.
-#include "tool/input_file.h"
+#include "files/input_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -27,7 +27,7 @@ TEST(InputFile, NamesWhatCannotBeRead) {
       {"/dev/zero", "is not a regular file (a pipe or a device)"},
   };
   for (const auto& row : rows)
-    EXPECT_EQ(rimo_tool::unreadableBecause(row.path), row.why) << row.path;
+    EXPECT_EQ(rimo_files::unreadableBecause(row.path), row.why) << row.path;
 }
 
 TEST(InputFile, AFileWithoutReadPermissionIsNamed) {
@@ -35,7 +35,7 @@ TEST(InputFile, AFileWithoutReadPermissionIsNamed) {
   ScratchFolder folder("input-file-mode");
   const std::string path = folder.write("secret.log", "QT\n");
   ::chmod(path.c_str(), 0);
-  EXPECT_EQ(rimo_tool::unreadableBecause(path), "cannot be read: Permission denied");
+  EXPECT_EQ(rimo_files::unreadableBecause(path), "cannot be read: Permission denied");
 }
 
 }  // namespace

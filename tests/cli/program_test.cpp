@@ -1,6 +1,6 @@
 // The command line of every program: --help and --version end with 0, a wrong command line
 // with 2 and a message that names the program and points to --help.
-#include "tool/program.h"
+#include "cli/program.h"
 
 #include <gtest/gtest.h>
 
@@ -16,9 +16,9 @@ struct Outcome {
 };
 
 Outcome parse(std::vector<std::string> words) {
-  rimo_tool::setProgramName("rimo-demo");
+  rimo_cli::setProgramName("rimo-demo");
   CLI::App app("A demonstration.");
-  rimo_tool::addVersionFlag(app);
+  rimo_cli::addVersionFlag(app);
   int count = 0;
   app.add_option("--count", count)->check(CLI::Range(1, 9));
   app.add_subcommand("sub", "A subcommand")->add_flag("--fast");
@@ -26,20 +26,20 @@ Outcome parse(std::vector<std::string> words) {
   for (auto& word : words) argv.push_back(&word[0]);
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
-  const int status = rimo_tool::parseCommandLine(app, static_cast<int>(argv.size()), argv.data());
+  const int status = rimo_cli::parseCommandLine(app, static_cast<int>(argv.size()), argv.data());
   const std::string out = testing::internal::GetCapturedStdout();
   return {status, out, testing::internal::GetCapturedStderr()};
 }
 
 TEST(ProgramCommandLine, HelpAndVersionEndTheProgramWithSuccess) {
   const Outcome help = parse({"demo", "--help"});
-  EXPECT_EQ(help.status, rimo_tool::kSuccess);
+  EXPECT_EQ(help.status, rimo_cli::kSuccess);
   EXPECT_NE(help.out.find("Usage: rimo-demo"), std::string::npos) << help.out;
   const Outcome sub_help = parse({"demo", "sub", "--help"});
   EXPECT_NE(sub_help.out.find("--fast"), std::string::npos) << sub_help.out;
   const Outcome version = parse({"demo", "--version"});
-  EXPECT_EQ(version.status, rimo_tool::kSuccess);
-  EXPECT_EQ(version.out, std::string("rimo-demo ") + rimo_tool::version() + "\n");
+  EXPECT_EQ(version.status, rimo_cli::kSuccess);
+  EXPECT_EQ(version.out, std::string("rimo-demo ") + rimo_cli::version() + "\n");
   EXPECT_EQ(parse({"demo", "--count", "3"}).status, -1) << "a good command line goes on";
 }
 
@@ -61,15 +61,15 @@ TEST(ProgramCommandLine, AWrongCommandLineEndsWithUsageStatus) {
   };
   for (const auto& row : rows) {
     const Outcome run = parse(row.words);
-    EXPECT_EQ(run.status, rimo_tool::kUsage) << row.first_line;
+    EXPECT_EQ(run.status, rimo_cli::kUsage) << row.first_line;
     EXPECT_EQ(run.err.substr(0, run.err.find('\n')), row.first_line);
     EXPECT_NE(run.err.find("'" + row.hint + "'"), std::string::npos) << run.err;
   }
 }
 
 TEST(ProgramMessages, NameTheFileAndTheLine) {
-  EXPECT_EQ(rimo_tool::located("a.log", 120, "checksum mismatch"), "a.log:120: checksum mismatch");
-  EXPECT_EQ(rimo_tool::located("a.log", 0, "no such file"), "a.log: no such file");
+  EXPECT_EQ(rimo_cli::located("a.log", 120, "checksum mismatch"), "a.log:120: checksum mismatch");
+  EXPECT_EQ(rimo_cli::located("a.log", 0, "no such file"), "a.log: no such file");
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "tool/output_file.h"
+#include "files/output_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,7 +14,7 @@
 #include <streambuf>
 #include <thread>
 
-namespace rimo_tool {
+namespace rimo_files {
 
 namespace {
 
@@ -379,4 +379,4 @@ const std::string& OutputFile::what() const { return pimpl_->what_; }
 
 bool OutputFile::refused() const { return pimpl_->refused_; }
 
-}  // namespace rimo_tool
+}  // namespace rimo_files

@@ -1,6 +1,6 @@
 // Output files: written beside the destination, renamed into place only when complete, an
 // existing destination replaced only when asked.
-#include "tool/output_file.h"
+#include "files/output_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -36,7 +36,7 @@ class OutputFileTest : public testing::Test {
 
 TEST_F(OutputFileTest, TheDestinationAppearsOnlyWhenCommitted) {
   const std::string path = folder_.file("out.csv");
-  rimo_tool::OutputFile file;
+  rimo_files::OutputFile file;
   ASSERT_TRUE(file.open(path, false)) << file.what();
   ASSERT_TRUE(file.write("a,b\n"));
   file.stream() << "1," << 2 << "\n";
@@ -50,7 +50,7 @@ TEST_F(OutputFileTest, TheDestinationAppearsOnlyWhenCommitted) {
 TEST_F(OutputFileTest, AnOutputNotCommittedLeavesNothing) {
   const std::string kept = folder_.write("kept.csv", "earlier\n");
   {
-    rimo_tool::OutputFile file;
+    rimo_files::OutputFile file;
     ASSERT_TRUE(file.open(kept, true));
     file.write("half a fi");
   }
@@ -60,7 +60,7 @@ TEST_F(OutputFileTest, AnOutputNotCommittedLeavesNothing) {
 
 TEST_F(OutputFileTest, AnExistingFileIsReplacedOnlyWhenAsked) {
   const std::string path = folder_.write("out.csv", "earlier\n");
-  rimo_tool::OutputFile refused;
+  rimo_files::OutputFile refused;
   EXPECT_FALSE(refused.open(path, false));
   EXPECT_EQ(refused.what(), path + ": already exists (--force replaces it)");
   EXPECT_TRUE(refused.refused());
@@ -68,7 +68,7 @@ TEST_F(OutputFileTest, AnExistingFileIsReplacedOnlyWhenAsked) {
   EXPECT_FALSE(refused.commit());
   EXPECT_EQ(read(path), "earlier\n");
 
-  rimo_tool::OutputFile replacing;
+  rimo_files::OutputFile replacing;
   ASSERT_TRUE(replacing.open(path, true)) << replacing.what();
   replacing.write("new\n");
   ASSERT_TRUE(replacing.commit()) << replacing.what();
@@ -78,7 +78,7 @@ TEST_F(OutputFileTest, AnExistingFileIsReplacedOnlyWhenAsked) {
 
 TEST_F(OutputFileTest, AFileThatAppearsWhileWritingIsNotReplaced) {
   const std::string path = folder_.file("out.csv");
-  rimo_tool::OutputFile file;
+  rimo_files::OutputFile file;
   ASSERT_TRUE(file.open(path, false));
   file.write("mine\n");
   folder_.write("out.csv", "someone else's\n");
@@ -101,7 +101,7 @@ TEST_F(OutputFileTest, DestinationsThatAreNoFileAreRefused) {
       {folder_.file("missing/out.csv"), "cannot be written: No such file or directory", false},
   };
   for (const auto& row : rows) {
-    rimo_tool::OutputFile file;
+    rimo_files::OutputFile file;
     EXPECT_FALSE(file.open(row.path, true)) << row.path;
     EXPECT_EQ(file.what(), row.path + ": " + row.what);
     EXPECT_EQ(file.refused(), row.refused) << row.path;
@@ -114,7 +114,7 @@ TEST_F(OutputFileTest, ALinkStaysALinkAndItsFileTakesTheOutput) {
   const std::string target = folder_.write("target.csv", "earlier\n");
   const std::string link = folder_.file("link.csv");
   fs::create_symlink(target, link);
-  rimo_tool::OutputFile file;
+  rimo_files::OutputFile file;
   ASSERT_TRUE(file.open(link, true)) << file.what();
   file.write("new\n");
   ASSERT_TRUE(file.commit()) << file.what();
@@ -124,7 +124,7 @@ TEST_F(OutputFileTest, ALinkStaysALinkAndItsFileTakesTheOutput) {
 
 TEST_F(OutputFileTest, HeaderFieldsAreFilledInAtTheEnd) {
   const std::string path = folder_.file("cloud.pcd");
-  rimo_tool::OutputFile file;
+  rimo_files::OutputFile file;
   ASSERT_TRUE(file.open(path, false));
   EXPECT_TRUE(file.canRewrite());
   file.write("POINTS ....\n");
@@ -136,7 +136,7 @@ TEST_F(OutputFileTest, HeaderFieldsAreFilledInAtTheEnd) {
   ASSERT_TRUE(file.commit());
   EXPECT_EQ(read(path), "POINTS 1234\n" + body);
 
-  rimo_tool::OutputFile standard_output;
+  rimo_files::OutputFile standard_output;
   ASSERT_TRUE(standard_output.open("", false));
   EXPECT_FALSE(standard_output.canRewrite());
   EXPECT_EQ(standard_output.name(), "standard output");
@@ -148,7 +148,7 @@ TEST_F(OutputFileTest, AnInterruptedRunRemovesWhatItWasWriting) {
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-      rimo_tool::OutputFile file;
+      rimo_files::OutputFile file;
       if (!file.open(path, true)) _exit(3);
       file.write(std::string(2 << 20, 'x'));
       std::raise(signal_number);

@@ -9,7 +9,7 @@ namespace CLI {
 class App;
 }
 
-namespace rimo_tool {
+namespace rimo_cli {
 
 // The exit status of every program.
 enum ExitStatus : int {
@@ -38,4 +38,4 @@ void addVersionFlag(CLI::App& app);
 // exit with: kSuccess after --help or --version, kUsage after a message on standard error.
 int parseCommandLine(CLI::App& app, int argc, char** argv);
 
-}  // namespace rimo_tool
+}  // namespace rimo_cli

@@ -1,9 +1,9 @@
-#include "tool/program.h"
+#include "cli/program.h"
 
 #include <CLI/CLI.hpp>
 #include <iostream>
 
-namespace rimo_tool {
+namespace rimo_cli {
 
 namespace {
 
@@ -59,4 +59,4 @@ int parseCommandLine(CLI::App& app, int argc, char** argv) {
   }
 }
 
-}  // namespace rimo_tool
+}  // namespace rimo_cli

@@ -4,7 +4,7 @@
 #include <chrono>
 #include <mutex>
 
-#include "tool/output_file.h"
+#include "files/output_file.h"
 
 namespace rimo_recording {
 
@@ -33,7 +33,7 @@ struct LogRecorder::pImpl {
   // Guards everything below it up to the counters: the receiving thread writes while the
   // owner begins, stops and finishes.
   std::mutex lock_;
-  rimo_tool::OutputFile out_;
+  rimo_files::OutputFile out_;
   Response parameters_;  // the last "PP" response seen
   std::string text_;     // one block, reused
   long scan_limit_ = 0;

@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace rimo_tool {
+namespace rimo_files {
 
 // Why path names no file to read from: empty when it is a regular file that opens for
 // reading, otherwise "no such file", "is a folder, not a file", "is not a regular file (a
@@ -10,4 +10,4 @@ namespace rimo_tool {
 // so no check waits for a writer.
 std::string unreadableBecause(const std::string& path);
 
-}  // namespace rimo_tool
+}  // namespace rimo_files

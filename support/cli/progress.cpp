@@ -1,13 +1,13 @@
-#include "tool/progress.h"
+#include "cli/progress.h"
 
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 
-#include "tool/program.h"
+#include "cli/program.h"
 
-namespace rimo_tool {
+namespace rimo_cli {
 
 namespace {
 
@@ -76,4 +76,4 @@ void Progress::finish() {
   pimpl_->enabled_ = false;
 }
 
-}  // namespace rimo_tool
+}  // namespace rimo_cli

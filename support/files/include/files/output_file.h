@@ -9,7 +9,7 @@
 #include <ostream>
 #include <string>
 
-namespace rimo_tool {
+namespace rimo_files {
 
 class OutputFile {
  public:
@@ -53,4 +53,4 @@ class OutputFile {
   std::unique_ptr<pImpl> pimpl_;
 };
 
-}  // namespace rimo_tool
+}  // namespace rimo_files
