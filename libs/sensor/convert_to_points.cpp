@@ -7,25 +7,12 @@
 #include <limits>
 
 #include <lumo/sensor/range_sensor.h>
+#include <lumo/sensor/scan_geometry.h>
+
+#include "place_coordinate_p.h"
 
 namespace lumo {
 namespace {
-
-// base + the product truncated toward zero, or false where the result is no int32 (a
-// reading far beyond any real sensor's reach, or a NaN direction). Below 2^53 in size the
-// product truncates exactly as an int64 and the sum is exact; beyond it (or NaN) no int32
-// can result whatever the base.
-bool placeCoordinate(double product, int32_t base, int32_t& coordinate) {
-  constexpr double kExactIntegers = 9007199254740992.0;  // 2^53
-  if (!(std::fabs(product) < kExactIntegers)) return false;
-  const int64_t value = static_cast<int64_t>(product) + base;
-  if (value < std::numeric_limits<int32_t>::lowest() ||
-      value > std::numeric_limits<int32_t>::max()) {
-    return false;
-  }
-  coordinate = static_cast<int32_t>(value);
-  return true;
-}
 
 // The cosine and sine of a direction, remembered by reading index for the next scan: a
 // sensor's directions repeat from scan to scan, and the two cost more than the rest of a
@@ -72,16 +59,16 @@ void makeRoom(std::vector<Point>& points, std::size_t readings) {
   points.reserve(std::max(points.size() + readings, 2 * points.capacity()));
 }
 
-}  // namespace
-
-void convertToPoints(std::vector<Point>& points, const RangeSensor* sensor,
-                     const std::vector<long>& data, const Position& position) {
-  if (sensor == nullptr) return;
-  const long min_distance = sensor->minDistance();
-  const long max_distance = sensor->maxDistance();
+// The conversion of every kept reading, directions from angleOf (the sensor's index2rad
+// or a geometry's angleOf, the same formula for the same parameters). When steps is not
+// null, the step of each point made is appended to it.
+template <typename AngleOf>
+void convertReadings(std::vector<Point>& points, std::vector<int>* steps, long min_distance,
+                     long max_distance, const AngleOf& angleOf, const std::vector<long>& data,
+                     const Position& position) {
   const double base = position.angle.toRad();
-  // In locals: the sensor's index2rad, a call the compiler cannot see into, might otherwise
-  // have changed them, and they would be read from memory again for every reading.
+  // In locals: a call the compiler cannot see into (the sensor's virtual index2rad) might
+  // otherwise have changed them, and they would be read from memory for every reading.
   const long* const readings = data.data();
   const std::size_t count = data.size();
   const int32_t x = position.x;
@@ -99,7 +86,7 @@ void convertToPoints(std::vector<Point>& points, const RangeSensor* sensor,
     const long range = readings[i];
     // Both bounds exclusive. The sensor leaves invalid readings such as 0 in the scan.
     if (range <= min_distance || range >= max_distance) continue;
-    const double theta = sensor->index2rad(static_cast<int>(i)) + base;
+    const double theta = angleOf(static_cast<int>(i)) + base;
     double cosine;
     double sine;
     if (i < in_table) {
@@ -114,9 +101,31 @@ void convertToPoints(std::vector<Point>& points, const RangeSensor* sensor,
     if (placeCoordinate(cosine * distance, x, out->x) &&
         placeCoordinate(sine * distance, y, out->y)) {
       ++out;
+      if (steps != nullptr) steps->push_back(static_cast<int>(i));
     }
   }
   points.resize(kept + static_cast<std::size_t>(out - first));
+}
+
+}  // namespace
+
+void convertToPoints(std::vector<Point>& points, const RangeSensor* sensor,
+                     const std::vector<long>& data, const Position& position) {
+  if (sensor == nullptr) return;
+  // The bounds once, the minimum first, before any direction.
+  const long min_distance = sensor->minDistance();
+  const long max_distance = sensor->maxDistance();
+  convertReadings(
+      points, nullptr, min_distance, max_distance,
+      [sensor](int step) { return sensor->index2rad(step); }, data, position);
+}
+
+void convertToPoints(std::vector<Point>& points, const ScanGeometry& geometry,
+                     const std::vector<long>& data, const Position& position,
+                     std::vector<int>* steps) {
+  convertReadings(
+      points, steps, geometry.minDistance(), geometry.maxDistance(),
+      [&geometry](int step) { return geometry.angleOf(step); }, data, position);
 }
 
 }  // namespace lumo

@@ -5,6 +5,7 @@
 
 #include <lumo/connection/connection.h>
 #include <lumo/protocol/receive_result.h>
+#include <lumo/sensor/scan_geometry.h>
 #include <lumo/system/ticks.h>
 #include "dax_ctrl_p.h"
 
@@ -184,17 +185,11 @@ bool DaxCtrl::setLaserOutput(bool on) {
 }
 
 double DaxCtrl::index2rad(int index) const {
-  const SensorParameter& parameter = pimpl_->parameter_;
-  return (static_cast<double>(index) - parameter.areaFront) * kTwoPi / parameter.areaResolution;
+  return ScanGeometry(pimpl_->parameter_).angleOf(index);
 }
 
 int DaxCtrl::rad2index(double radian) const {
-  const SensorParameter& parameter = pimpl_->parameter_;
-  // Kept in floating point until clamped, so that a huge angle cannot overflow an int.
-  const double index = std::trunc(parameter.areaResolution * radian / kTwoPi) + parameter.areaFront;
-  if (std::isnan(index) || index < 0) return 0;
-  if (index > parameter.areaMax) return parameter.areaMax;
-  return static_cast<int>(index);
+  return ScanGeometry(pimpl_->parameter_).stepOf(radian);
 }
 
 void DaxCtrl::stopCapture() { pimpl_->stopCapture(); }

@@ -7,7 +7,6 @@
 #include <thread>
 #include <vector>
 
-#include <lumo/sensor/dax_ctrl.h>
 #include "export_writers.h"
 #include "files/output_file.h"
 
@@ -39,11 +38,10 @@ struct Batch {
   bool formatted = false;  // guarded by the pipeline's lock
 };
 
-// A formatter thread's own: what the writers ask of a sensor (limits, directions, the
-// view's points) comes from the library itself, set to each scan's parameters.
+// A formatter thread's own. What the writers ask of a scan's geometry (limits, directions,
+// the view's points) comes from the library, made from each scan's parameters.
 struct Formatter {
   std::unique_ptr<ScanFormatter> format;
-  lumo::DaxCtrl sensor;
   std::thread thread;
 };
 
@@ -187,11 +185,8 @@ void ExportPipeline::pImpl::format(Formatter& formatter) {
 void ExportPipeline::pImpl::formatBatch(Formatter& formatter, Batch& batch) {
   for (std::size_t i = 0; i < batch.used; ++i) {
     ScanCopy& scan = batch.scans[i];
-    if (!sameParameters(scan.parameter, formatter.sensor.parameter())) {
-      formatter.sensor.setParameter(scan.parameter);
-    }
-    const DecodedScan decoded{scan.index, scan.line,         scan.timestamp,
-                              &scan.data, &formatter.sensor, &scan.parameter};
+    const DecodedScan decoded{scan.index, scan.line, scan.timestamp,
+                              &scan.data, nullptr,   &scan.parameter};
     batch.readings += formatter.format->format(decoded, batch.text);
   }
 }

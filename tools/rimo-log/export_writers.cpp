@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include <lumo/sensor/range_sensor.h>
+#include <lumo/sensor/scan_geometry.h>
 #include "files/output_file.h"
 
 namespace rimo_log {
@@ -19,11 +19,11 @@ constexpr int kCountWidth = 15;
 // of a row.
 class StepTexts {
  public:
-  // Before the scan's steps: its sensor and parameters.
+  // Before the scan's steps: its parameters.
   void use(const DecodedScan& scan) {
-    sensor_ = scan.sensor;
-    if (sameParameters(*scan.parameter, parameter_)) return;
+    if (*scan.parameter == parameter_) return;
     parameter_ = *scan.parameter;
+    geometry_ = lumo::ScanGeometry(parameter_);
     angles_.clear();
     steps_and_angles_.clear();
   }
@@ -44,7 +44,7 @@ class StepTexts {
     while (static_cast<int>(angles_.size()) <= step) {
       const int next = static_cast<int>(angles_.size());
       Slot angle;
-      const double radians = sensor_->index2rad(next);
+      const double radians = geometry_.angleOf(next);
       angle.length = static_cast<std::size_t>(
           std::to_chars(angle.text, angle.text + Slot::kRoom, radians).ptr - angle.text);
       Slot both;
@@ -59,8 +59,8 @@ class StepTexts {
     }
   }
 
-  const lumo::RangeSensor* sensor_ = nullptr;
   lumo::SensorParameter parameter_;
+  lumo::ScanGeometry geometry_{parameter_};
   std::vector<Slot> angles_;
   std::vector<Slot> steps_and_angles_;
 };

@@ -82,7 +82,7 @@ class Summarizer : public LogListener {
       s_.start = scan.parameter;
       s_.start_line = parameter_line_;
       period_ms_ = decoded.sensor->scanMsec();
-    } else if (!sameParameters(scan.parameter, previous_)) {
+    } else if (scan.parameter != previous_) {
       s_.changes.add({scan.index, parameter_line_, scan.parameter}, limit_);
     }
     previous_ = scan.parameter;

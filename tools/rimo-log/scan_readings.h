@@ -15,14 +15,15 @@ class RangeSensor;
 
 namespace rimo_log {
 
-// One decoded scan and the controller that decoded it, with the parameters in force.
+// One decoded scan, with the parameters in force and, where a controller decoded it, that
+// controller (which the scan view draws from).
 struct DecodedScan {
-  long index = 0;                           // scans of the log before this one
-  long line = 0;                            // line of its block in the log, from 1
-  long timestamp = 0;                       // as recorded [ms]
-  const std::vector<long>* data = nullptr;  // one distance per step [mm]
-  const lumo::RangeSensor* sensor = nullptr;
-  const lumo::SensorParameter* parameter = nullptr;  // in force, as the sensor holds them
+  long index = 0;                                    // scans of the log before this one
+  long line = 0;                                     // line of its block in the log, from 1
+  long timestamp = 0;                                // as recorded [ms]
+  const std::vector<long>* data = nullptr;           // one distance per step [mm]
+  const lumo::RangeSensor* sensor = nullptr;         // null where no controller is at hand
+  const lumo::SensorParameter* parameter = nullptr;  // in force
 };
 
 struct Reading {
@@ -35,7 +36,7 @@ struct Reading {
 // What keptReadings fills in besides step and distance.
 enum ReadingParts : unsigned {
   kStepsOnly = 0,
-  kAngles = 1,  // from the sensor's index2rad
+  kAngles = 1,  // from the scan's geometry
   kPoints = 2,  // from the view's conversion
 };
 
@@ -44,7 +45,5 @@ void keptReadings(const DecodedScan& scan, unsigned parts, std::vector<Reading>&
 
 // How many readings of scan the view keeps.
 long keptReadingCount(const DecodedScan& scan);
-
-bool sameParameters(const lumo::SensorParameter& a, const lumo::SensorParameter& b);
 
 }  // namespace rimo_log

@@ -16,4 +16,11 @@ struct SensorParameter {
   int scanRpm = 0;         // turns per minute
 };
 
+inline bool operator==(const SensorParameter& a, const SensorParameter& b) {
+  return a.model == b.model && a.distanceMin == b.distanceMin && a.distanceMax == b.distanceMax &&
+         a.areaResolution == b.areaResolution && a.areaMin == b.areaMin && a.areaMax == b.areaMax &&
+         a.areaFront == b.areaFront && a.scanRpm == b.scanRpm;
+}
+inline bool operator!=(const SensorParameter& a, const SensorParameter& b) { return !(a == b); }
+
 }  // namespace lumo
