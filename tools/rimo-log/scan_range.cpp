@@ -37,10 +37,6 @@ std::string parseScanRange(const std::string& text, ScanRange& range) {
   return "";
 }
 
-bool FramePattern::looksLikePattern(const std::string& text) {
-  return text.find('%') != std::string::npos;
-}
-
 std::string FramePattern::parse(const std::string& pattern) {
   before_.clear();
   after_.clear();

@@ -27,8 +27,6 @@ class FramePattern {
   std::string parse(const std::string& pattern);
   // The name of picture number n.
   std::string name(long n) const;
-  // True when text holds a "%" at all: a pattern was meant.
-  static bool looksLikePattern(const std::string& text);
 
  private:
   std::string before_;
