@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <lumo/connection/connection.h>
+#include <lumo/protocol/baudrates.h>
 #include <lumo/protocol/encoding.h>
 #include <lumo/protocol/rimo_handler.h>
 #include "rimo_handler_p.h"
@@ -35,7 +36,10 @@ constexpr int kParameterValueAt = 5;  // after the key and its colon, "DMIN:"
 // The rate a sensor is most likely set to is tried first: the requested one when it is a
 // rate the sensor starts with, else the factory default 115200.
 std::vector<long> candidateRates(long requested) {
-  std::vector<long> rates = {115200, 19200, 38400};
+  std::vector<long> rates = {kDefaultBaudrate};
+  for (long rate : kSensorBaudrates) {
+    if (rate != kDefaultBaudrate) rates.push_back(rate);
+  }
   const auto at = std::find(rates.begin() + 1, rates.end(), requested);
   if (at != rates.end()) std::iter_swap(rates.begin(), at);
   return rates;
