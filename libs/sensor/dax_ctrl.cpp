@@ -63,7 +63,7 @@ void DaxCtrl::pImpl::readAwayStream(bool quit_sent) {
 }
 
 void DaxCtrl::pImpl::stopCapture() {
-  if (capture_mode_ != 0) {
+  if (capture_mode_ != kSingleShotCapture) {
     stopStream();
   } else if (capture_thread_.isRunning()) {
     capture_thread_.wait();  // not reached: leaving the continuous mode stops the thread
@@ -198,13 +198,13 @@ void DaxCtrl::setCaptureMode(int mode) {
   pImpl& self = *pimpl_;
   self.stopCapture();
   switch (mode) {
-    case 0:
+    case kSingleShotCapture:
       self.current_capture_ = &self.manual_capture_;
       break;
-    case 1:
+    case kContinuousCapture:
       self.current_capture_ = &self.auto_capture_;
       break;
-    case 2:
+    case kIntensityCapture:
       self.current_capture_ = &self.intensity_capture_;
       break;
     default:

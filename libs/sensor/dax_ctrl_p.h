@@ -119,7 +119,7 @@ struct DaxCtrl::pImpl {
   RimoHandler handler_;
   SensorParameter parameter_;
   int timestamp_offset_ = 0;  // [ms], subtracted from every reported time stamp
-  int capture_mode_ = 0;
+  int capture_mode_ = kSingleShotCapture;
   RawManualCapture manual_capture_{this};
   RawAutoCapture auto_capture_{this};
   RawIntensityCapture intensity_capture_{this};

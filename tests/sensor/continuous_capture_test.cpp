@@ -59,7 +59,7 @@ class Continuous : public testing::Test {
     answerHandshake(wire_);
     sensor_.setConnection(&wire_);
     ASSERT_TRUE(sensor_.connect("dummy", 115200)) << sensor_.what();
-    sensor_.setCaptureMode(1);
+    sensor_.setCaptureMode(lumo::kContinuousCapture);
     // From here on the sensor stays silent: all a thread reads is pushed by the test.
     wire_.forget("QT");
     wire_.forget("PP");
@@ -142,9 +142,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<BufferCase>& instance) { return instance.param.name; });
 
 TEST_F(Continuous, BufferSizeBelongsToTheModeItWasSetIn) {
-  sensor_.setCaptureMode(0);
+  sensor_.setCaptureMode(lumo::kSingleShotCapture);
   sensor_.setCaptureBufferSize(10);  // the single-shot mode ignores it
-  sensor_.setCaptureMode(1);
+  sensor_.setCaptureMode(lumo::kContinuousCapture);
   runStream(endlessStream(3) + kQuitAnswer);
   EXPECT_EQ(delivered(), (std::vector<long>{scanStamp(2), scanStamp(3)}));
 }
@@ -156,7 +156,7 @@ TEST_F(Continuous, RemainingTimesFollowTheStoredScans) {
   runStream(stream);
   EXPECT_EQ(wire_.sent().front(), "MD0044072501003\r");
   EXPECT_EQ(sensor_.remainingCaptureTimes(), 1);
-  sensor_.setCaptureMode(0);
+  sensor_.setCaptureMode(lumo::kSingleShotCapture);
   EXPECT_EQ(sensor_.remainingCaptureTimes(), 0) << "the single-shot mode has none";
 }
 
@@ -237,7 +237,7 @@ TEST_F(Continuous, GarbledEchoEndsTheStreamAndLeavesTheControllerUsable) {
 
   wire_.answer(
       "GD", rimo_encoder::wire(rimo_encoder::scanResponse({"GD", 44, 725, 1}, 9, scanValues(9))));
-  sensor_.setCaptureMode(0);
+  sensor_.setCaptureMode(lumo::kSingleShotCapture);
   std::vector<long> data;
   EXPECT_EQ(sensor_.capture(data, nullptr), 726);
   EXPECT_EQ(data, scanData(9));
@@ -267,7 +267,7 @@ TEST_F(Continuous, AStreamThatEndedOnItsOwnIsReadAwayByTheStop) {
   // each reads its own answer.
   wire_.answer(
       "GD", rimo_encoder::wire(rimo_encoder::scanResponse({"GD", 44, 725, 1}, 9, scanValues(9))));
-  sensor_.setCaptureMode(0);
+  sensor_.setCaptureMode(lumo::kSingleShotCapture);
   wire_.forgetSent();
   for (int shot = 0; shot < 2; ++shot) {
     EXPECT_EQ(sensor_.capture(data, nullptr), 726) << "shot " << shot;
@@ -286,7 +286,7 @@ TEST_F(Continuous, ReadingAwayABrokenStreamStopsAtTheNextAnswer) {
   runStream(endlessStream(1) + rimo_encoder::wire(brokenScan(2)) + single);
   EXPECT_EQ(wire_.size(), static_cast<int>(single.size()));
 
-  sensor_.setCaptureMode(0);
+  sensor_.setCaptureMode(lumo::kSingleShotCapture);
   std::vector<long> data;
   EXPECT_EQ(sensor_.capture(data, nullptr), 726);
   EXPECT_EQ(data, scanData(9));
@@ -361,9 +361,12 @@ INSTANTIATE_TEST_SUITE_P(
     Table, StopPath,
     testing::Values(
         StopCase{"StopCapture", [](DaxCtrl& s) { s.stopCapture(); }, {kStreamRequest, "QT\r"}},
-        StopCase{
-            "SingleShotMode", [](DaxCtrl& s) { s.setCaptureMode(0); }, {kStreamRequest, "QT\r"}},
-        StopCase{"OtherMode", [](DaxCtrl& s) { s.setCaptureMode(2); }, {kStreamRequest, "QT\r"}},
+        StopCase{"SingleShotMode",
+                 [](DaxCtrl& s) { s.setCaptureMode(lumo::kSingleShotCapture); },
+                 {kStreamRequest, "QT\r"}},
+        StopCase{"OtherMode",
+                 [](DaxCtrl& s) { s.setCaptureMode(lumo::kIntensityCapture); },
+                 {kStreamRequest, "QT\r"}},
         StopCase{"Disconnect", [](DaxCtrl& s) { s.disconnect(); }, {kStreamRequest, "QT\r"}},
         StopCase{"Connect",
                  [](DaxCtrl& s) { EXPECT_TRUE(s.connect("dummy", 115200)); },
@@ -396,7 +399,7 @@ TEST(ContinuousOnALiveLine, StopGivesUpOnALineThatNeverFallsQuiet) {
   DaxCtrl sensor;
   sensor.setConnection(&wire);
   ASSERT_TRUE(sensor.connect("dummy", 115200)) << sensor.what();
-  sensor.setCaptureMode(1);
+  sensor.setCaptureMode(lumo::kContinuousCapture);
   wire.forget("QT");
   wire.answer("MD", endlessStream(1) + rimo_encoder::wire(brokenScan(2)));
   wire.babbling = true;
@@ -419,7 +422,7 @@ TEST(ContinuousOnALiveLine, StopGivesUpOnALineThatNeverFallsQuiet) {
   wire.forgetSent();
   wire.answer("GD",
               rimo_encoder::wire(rimo_encoder::scanResponse({"GD", 44, 725, 1}, 9, scanValues(9))));
-  sensor.setCaptureMode(0);
+  sensor.setCaptureMode(lumo::kSingleShotCapture);
   EXPECT_EQ(sensor.capture(data, nullptr), 726);
   EXPECT_EQ(wire.sent(), (std::vector<std::string>{"BM\r", "GD0044072501\r"}));
 }
@@ -430,7 +433,7 @@ TEST(ContinuousDestruction, StopsARunningCaptureFirst) {
   auto sensor = std::make_unique<DaxCtrl>();
   sensor->setConnection(&wire);
   ASSERT_TRUE(sensor->connect("dummy", 115200));
-  sensor->setCaptureMode(1);
+  sensor->setCaptureMode(lumo::kContinuousCapture);
   wire.forgetSent();
   wire.push(endlessStream(3));
   wire.holdReads("QT");
@@ -449,7 +452,7 @@ TEST(ContinuousDestruction, KeepsNothingRunningWhenIdle) {
     DaxCtrl sensor;
     sensor.setConnection(&wire);
     ASSERT_TRUE(sensor.connect("dummy", 115200));
-    sensor.setCaptureMode(1);
+    sensor.setCaptureMode(lumo::kContinuousCapture);
     wire.forgetSent();
   }
   EXPECT_TRUE(wire.sent().empty()) << "an idle controller sends nothing when it goes";

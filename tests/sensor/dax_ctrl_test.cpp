@@ -117,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
                                     }},
                     UnconnectedCase{"ContinuousCapture",
                                     [](DaxCtrl& s) {
-                                      s.setCaptureMode(1);
+                                      s.setCaptureMode(lumo::kContinuousCapture);
                                       std::vector<long> data;
                                       return s.capture(data, nullptr) == -1;
                                     }},
@@ -135,10 +135,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(DaxCtrlDefaults, StoppingBeforeAnyConnectIsHarmless) {
   DaxCtrl sensor;
-  sensor.setCaptureMode(1);
+  sensor.setCaptureMode(lumo::kContinuousCapture);
   sensor.stopCapture();
   sensor.disconnect();
-  sensor.setCaptureMode(0);
+  sensor.setCaptureMode(lumo::kSingleShotCapture);
   EXPECT_STREQ(sensor.what(), "no error.");
 }
 
@@ -486,12 +486,12 @@ TEST_F(Connected, SingleShotModeStopsWithoutSending) {
   sensor_.setLaserOutput(true);
   wire_.forgetSent();
   sensor_.stopCapture();
-  sensor_.setCaptureMode(0);
+  sensor_.setCaptureMode(lumo::kSingleShotCapture);
   EXPECT_TRUE(wire_.sent().empty());
 }
 
 TEST_F(Connected, IntensityModeCapturesNothing) {
-  sensor_.setCaptureMode(2);
+  sensor_.setCaptureMode(lumo::kIntensityCapture);
   EXPECT_EQ(sensor_.captureMode(), 2);
   std::vector<long> data{4, 5};
   long timestamp = 10;

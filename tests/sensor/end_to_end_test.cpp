@@ -219,7 +219,7 @@ TEST_F(EndToEnd, SingleShotOfAGroupedRange) {
 
 TEST_F(EndToEnd, ContinuousCaptureUntilStopped) {
   connect();
-  sensor_.setCaptureMode(1);
+  sensor_.setCaptureMode(lumo::kContinuousCapture);
   const std::vector<Scan> scans = gather(sensor_, 3);
   ASSERT_EQ(scans.size(), 3u) << sensor_.what();
   int previous = -1;
@@ -238,7 +238,7 @@ TEST_F(EndToEnd, ContinuousCaptureUntilStopped) {
   EXPECT_FALSE(sim_->laserOn());
 
   // The line is quiet again: a single shot gets exactly its own scan.
-  sensor_.setCaptureMode(0);
+  sensor_.setCaptureMode(lumo::kSingleShotCapture);
   Scan single;
   ASSERT_EQ(sensor_.capture(single.data, nullptr), 726) << sensor_.what();
   EXPECT_EQ(single.data, sim_->sceneScan(sim_->scansSent() - 1));
@@ -246,7 +246,7 @@ TEST_F(EndToEnd, ContinuousCaptureUntilStopped) {
 
 TEST_F(EndToEnd, LimitedContinuousCaptureEndsByItself) {
   connect();
-  sensor_.setCaptureMode(1);
+  sensor_.setCaptureMode(lumo::kContinuousCapture);
   sensor_.setCaptureTimes(3);
   sensor_.setCaptureBufferSize(5);
   const std::vector<Scan> scans = gather(sensor_, 3);
@@ -301,7 +301,7 @@ TEST_F(EndToEnd, OlderSensorThatCannotSwitchIsRefused) {
 
 TEST_F(EndToEnd, SensorVanishingMidStream) {
   connect();
-  sensor_.setCaptureMode(1);
+  sensor_.setCaptureMode(lumo::kContinuousCapture);
   ASSERT_EQ(gather(sensor_, 1).size(), 1u) << sensor_.what();
   sim_->stop();
 
@@ -319,7 +319,7 @@ TEST_F(EndToEnd, SensorVanishingMidStream) {
   EXPECT_STREQ(sensor_.connection()->what(), "device hung up.");
 
   // The controller is still usable: connected to a sensor that is there, it captures.
-  sensor_.setCaptureMode(0);
+  sensor_.setCaptureMode(lumo::kSingleShotCapture);
   connect();
   std::vector<long> scan;
   EXPECT_EQ(sensor_.capture(scan, nullptr), 726) << sensor_.what();
@@ -369,13 +369,13 @@ INSTANTIATE_TEST_SUITE_P(Lines, StrayBytes,
 // sensor is stopped and later exchanges read their own answers.
 TEST_F(EndToEnd, StreamBrokenByAStrayLineIsStoppedAndReadAway) {
   connect();
-  sensor_.setCaptureMode(1);
+  sensor_.setCaptureMode(lumo::kContinuousCapture);
   ASSERT_EQ(gather(sensor_, 1).size(), 1u) << sensor_.what();
   sim_->inject("x\n");  // the thread reads it as an answer it does not know, and gives up
   finishes("stopCapture", [this] { sensor_.stopCapture(); });
   EXPECT_FALSE(sim_->streaming());
   EXPECT_FALSE(sim_->laserOn());
-  sensor_.setCaptureMode(0);
+  sensor_.setCaptureMode(lumo::kSingleShotCapture);
   expectOwnScans(2);
 }
 
@@ -417,14 +417,14 @@ INSTANTIATE_TEST_SUITE_P(Lines, Babble,
 // controller works.
 TEST_F(EndToEnd, StopOnALineThatNeverFallsQuiet) {
   connect();
-  sensor_.setCaptureMode(1);
+  sensor_.setCaptureMode(lumo::kContinuousCapture);
   ASSERT_EQ(gather(sensor_, 1).size(), 1u) << sensor_.what();
   sim_->babble("#%&*+-", 2);
   finishes(
       "stopCapture", [this] { sensor_.stopCapture(); }, 30);
   EXPECT_FALSE(sim_->streaming());
   sim_->babble("", 0);
-  sensor_.setCaptureMode(0);
+  sensor_.setCaptureMode(lumo::kSingleShotCapture);
   expectOwnScans(2);
 }
 
@@ -434,7 +434,7 @@ TEST_F(EndToEnd, StopOnALineThatNeverFallsQuiet) {
 TEST_F(EndToEnd, CaptureNeverWaitsWhileTheThreadDropsStrayBytes) {
   connect();
   sim_->babble("#%&*+-", 2);
-  sensor_.setCaptureMode(1);
+  sensor_.setCaptureMode(lumo::kContinuousCapture);
   std::vector<long> data;
   double longest = 0;
   const auto end = Clock::now() + std::chrono::milliseconds(800);

@@ -53,7 +53,7 @@ TEST_F(RealSensor, CapturesSingleScans) {
 }
 
 TEST_F(RealSensor, CapturesContinuouslyUntilStopped) {
-  sensor_.setCaptureMode(1);
+  sensor_.setCaptureMode(lumo::kContinuousCapture);
   std::vector<long> data;
   int scans = 0;
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
@@ -66,7 +66,7 @@ TEST_F(RealSensor, CapturesContinuouslyUntilStopped) {
   }
   EXPECT_EQ(scans, 5);
   sensor_.stopCapture();
-  sensor_.setCaptureMode(0);
+  sensor_.setCaptureMode(lumo::kSingleShotCapture);
   EXPECT_EQ(sensor_.capture(data, nullptr), sensor_.maxScanLines()) << sensor_.what();
 }
 

@@ -46,7 +46,7 @@ class Painter : public LogListener {
     state_.width = options.width;
     state_.height = options.height;
     state_.zoom_ratio = options.zoom;
-    state_.draw_mode = options.rays ? 1 : 0;
+    state_.draw_mode = options.rays ? kRaysAndPoints : kPointsOnly;
   }
 
   void block(const LogFeeder::Block& block) override { damage_.block(block); }

@@ -201,7 +201,7 @@ void paintScanGL(const ViewState& state, const std::deque<ScanFrame>& frames) {
   for (const GridLevel& level : kGridLevels) drawGridLevel(layout, level);
   drawAxesAndBoundaries(layout);
   drawRangeArcs(layout);
-  if (state.draw_mode == 1) drawRays(layout, frames);
+  if (state.draw_mode == kRaysAndPoints) drawRays(layout, frames);
   // Last, so that the points lie on top of everything.
   drawPoints(layout, frames);
 }

@@ -39,6 +39,7 @@ class DaxDrawWidget : public GLViewWidget {
   void setZoomRatio(double mm_per_pixel);
   void zoomBySteps(int steps);
   void resetView();
+  // A DrawMode (lumo/view/view_state.h).
   void setDrawMode(int mode);
   void setHistoryMsec(int msec);
   void setViewOffset(const lumo::Point& offset);

@@ -11,6 +11,14 @@
 
 namespace lumo {
 
+// The capture modes of DaxCtrl::setCaptureMode and captureMode, which take and give them as
+// int: 0 single shot ("GD"), 1 continuous ("MD"), 2 intensity ("ME").
+enum CaptureMode : int {
+  kSingleShotCapture = 0,
+  kContinuousCapture = 1,
+  kIntensityCapture = 2,
+};
+
 // The controller of a sensor that speaks RIMO 2.0. Uses the connection it is given, or a
 // serial connection of its own when none was given.
 class DaxCtrl : public Coordinate, public RangeSensor {
@@ -39,7 +47,7 @@ class DaxCtrl : public Coordinate, public RangeSensor {
   int rad2index(double radian) const override;
 
   void stopCapture();
-  // 0 single shot ("GD"), 1 continuous ("MD"), 2 intensity ("ME").
+  // A CaptureMode.
   void setCaptureMode(int mode);
   int captureMode() const;
   void setCaptureRange(int begin_index, int end_index);

@@ -14,7 +14,7 @@
 //   state.width = 800;
 //   state.height = 600;
 //   state.zoom_ratio = zoom_mm_per_pixel;
-//   state.draw_mode = rays ? 1 : 0;
+//   state.draw_mode = rays ? kRaysAndPoints : kPointsOnly;
 //   OffscreenRenderer renderer;            // one for the whole run: one GL context
 //   const QImage image = renderer.render(state, history.frames());
 //   if (image.isNull()) fail(renderer.what());
