@@ -9,18 +9,31 @@
 
 namespace rimo_files {
 
-std::string unreadableBecause(const std::string& path) {
+namespace {
+
+InputProblem cannotBeRead(int error) {
+  return {InputProblem::kUnreadable, error, std::string("cannot be read: ") + std::strerror(error)};
+}
+
+}  // namespace
+
+InputProblem inputProblem(const std::string& path) {
   struct stat status {};
   if (::stat(path.c_str(), &status) != 0) {
-    if (errno == ENOENT || errno == ENOTDIR) return "no such file";
-    return std::string("cannot be read: ") + std::strerror(errno);
+    if (errno == ENOENT || errno == ENOTDIR)
+      return {InputProblem::kMissing, ENOENT, "no such file"};
+    return cannotBeRead(errno);
   }
-  if (S_ISDIR(status.st_mode)) return "is a folder, not a file";
-  if (!S_ISREG(status.st_mode)) return "is not a regular file (a pipe or a device)";
+  if (S_ISDIR(status.st_mode)) return {InputProblem::kFolder, EISDIR, "is a folder, not a file"};
+  if (!S_ISREG(status.st_mode)) {
+    return {InputProblem::kNotRegular, 0, "is not a regular file (a pipe or a device)"};
+  }
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::string("cannot be read: ") + std::strerror(errno);
+  if (fd < 0) return cannotBeRead(errno);
   ::close(fd);
-  return "";
+  return {};
 }
+
+std::string unreadableBecause(const std::string& path) { return inputProblem(path).text; }
 
 }  // namespace rimo_files

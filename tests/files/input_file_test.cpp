@@ -14,20 +14,26 @@ TEST(InputFile, NamesWhatCannotBeRead) {
   ScratchFolder folder("input-file");
   std::filesystem::create_directory(folder.path() / "folder");
   ASSERT_EQ(::mkfifo(folder.file("pipe").c_str(), 0600), 0);
+  using Problem = rimo_files::InputProblem;
   const struct {
     std::string path;
     std::string why;
+    Problem::Kind kind;
   } rows[] = {
-      {folder.write("a.log", "QT\n00P\n"), ""},
-      {folder.write("empty.log", ""), ""},
-      {folder.file("missing.log"), "no such file"},
-      {folder.file("a.log/inner.log"), "no such file"},
-      {folder.file("folder"), "is a folder, not a file"},
-      {folder.file("pipe"), "is not a regular file (a pipe or a device)"},
-      {"/dev/zero", "is not a regular file (a pipe or a device)"},
+      {folder.write("a.log", "QT\n00P\n"), "", Problem::kNone},
+      {folder.write("empty.log", ""), "", Problem::kNone},
+      {folder.file("missing.log"), "no such file", Problem::kMissing},
+      {folder.file("a.log/inner.log"), "no such file", Problem::kMissing},
+      {folder.file("folder"), "is a folder, not a file", Problem::kFolder},
+      {folder.file("pipe"), "is not a regular file (a pipe or a device)", Problem::kNotRegular},
+      {"/dev/zero", "is not a regular file (a pipe or a device)", Problem::kNotRegular},
   };
-  for (const auto& row : rows)
+  for (const auto& row : rows) {
     EXPECT_EQ(rimo_files::unreadableBecause(row.path), row.why) << row.path;
+    const Problem problem = rimo_files::inputProblem(row.path);
+    EXPECT_EQ(problem.kind, row.kind) << row.path;
+    EXPECT_EQ(problem.text, row.why) << row.path;
+  }
 }
 
 TEST(InputFile, AFileWithoutReadPermissionIsNamed) {

@@ -6,16 +6,47 @@
 
 #include "cli/program.h"
 #include "commands.h"
-#include "json_text.h"
-#include "log_summary.h"
+#include "log_walk.h"
+#include "summary/log_summary.h"
+#include "summary/summary_json.h"
 
 namespace rimo_log {
 
 namespace {
 
-// One screen: the first few of each list; JSON keeps more, and both give the full counts.
+using rimo_summary::CappedList;
+using rimo_summary::DamagedBlock;
+using rimo_summary::LogSummary;
+using rimo_summary::ParameterChange;
+using rimo_summary::TimeGap;
+
+// One screen: the first few of each list; JSON keeps more (rimo_summary::kListedInJson), and
+// both give the full counts.
 constexpr std::size_t kListedOnScreen = 8;
-constexpr std::size_t kListedInJson = 1000;
+
+// The summary through the shared walk, which draws the progress bar on a terminal.
+class SummaryListener : public LogListener {
+ public:
+  SummaryListener(const std::string& path, std::size_t limit) : summarizer_(path, limit) {}
+  void block(const LogFeeder::Block& block) override { summarizer_.block(block); }
+  void damage(const LogFeeder::Damage& damage) override { summarizer_.damage(damage); }
+  bool scan(const LogFeeder::Scan& scan, const DecodedScan& decoded) override {
+    summarizer_.scan(scan, decoded.sensor->scanMsec());
+    return true;
+  }
+  LogSummary finish(const WalkResult& walk) {
+    return summarizer_.finish(walk.read_error, walk.last_line);
+  }
+
+ private:
+  rimo_summary::LogSummarizer summarizer_;
+};
+
+LogSummary summarize(const std::string& path, std::size_t limit) {
+  SummaryListener listener(path, limit);
+  const WalkResult walk = walkLog(path, listener, path);
+  return listener.finish(walk);
+}
 
 std::string megabytes(std::uint64_t bytes) {
   char text[32];
@@ -122,109 +153,6 @@ void printScreen(const LogSummary& s, std::ostream& out) {
   }
 }
 
-void jsonParameter(JsonText& json, const lumo::SensorParameter& p) {
-  json.beginObject();
-  json.field("model", p.model);
-  json.field("distance_min_mm", p.distanceMin);
-  json.field("distance_max_mm", p.distanceMax);
-  json.field("area_resolution", p.areaResolution);
-  json.field("area_min", p.areaMin);
-  json.field("area_max", p.areaMax);
-  json.field("area_front", p.areaFront);
-  json.field("scan_rpm", p.scanRpm);
-  json.endObject();
-}
-
-void printJson(const LogSummary& s, std::ostream& out) {
-  JsonText json;
-  json.beginObject();
-  json.field("file", s.file);
-  json.field("bytes", static_cast<long long>(s.bytes));
-  json.key("blocks");
-  json.beginObject();
-  json.field("total", s.blocks);
-  json.field("scan", s.scan_blocks);
-  json.field("parameter", s.parameter_blocks);
-  json.field("laser_on", s.laser_on_blocks);
-  json.field("acknowledgement", s.acknowledgement_blocks);
-  json.field("other", s.other_blocks);
-  json.field("empty", s.empty_blocks);
-  json.endObject();
-  json.key("scans");
-  json.beginObject();
-  json.field("total", s.scan_blocks);
-  json.field("shown", s.shown_scans);
-  json.field("single_shot", s.single_shot);
-  json.field("continuous", s.continuous);
-  json.field("continuous_with_intensity", s.intensity);
-  if (s.min_group >= 0) {
-    json.field("grouping_min", s.min_group);
-    json.field("grouping_max", s.max_group);
-    json.field("first_step", s.first_step);
-    json.field("last_step", s.last_step);
-  }
-  json.endObject();
-  json.key("time");
-  json.beginObject();
-  json.field("timed_scans", s.timed_scans);
-  if (s.timed_scans > 0) {
-    json.field("first_ms", s.first_time);
-    json.field("last_ms", s.last_time);
-    json.field("span_ms", s.span_ms);
-    json.field("wraps", s.wraps);
-    if (s.span_ms > 0) {
-      json.field("scans_per_second",
-                 static_cast<double>(s.timed_scans - 1) * 1000.0 / static_cast<double>(s.span_ms));
-    }
-  }
-  json.endObject();
-  if (s.scan_blocks > 0) {
-    json.key("parameters");
-    json.beginObject();
-    json.key("start");
-    jsonParameter(json, s.start);
-    json.field("start_line", s.start_line);
-    json.field("changes_total", s.changes.total);
-    json.key("changes");
-    json.beginArray();
-    for (const ParameterChange& change : s.changes.first) {
-      json.beginObject();
-      json.field("scan", change.scan);
-      json.field("line", change.line);
-      json.key("parameters");
-      jsonParameter(json, change.parameter);
-      json.endObject();
-    }
-    json.endArray();
-    json.endObject();
-  }
-  json.field("damaged_total", s.damaged.total);
-  json.key("damaged");
-  json.beginArray();
-  for (const DamagedBlock& block : s.damaged.first) {
-    json.beginObject();
-    json.field("block", block.block);
-    json.field("line", block.line);
-    json.field("what", block.what);
-    json.endObject();
-  }
-  json.endArray();
-  json.field("gap_threshold_ms", s.gap_threshold_ms);
-  json.field("gaps_total", s.gaps.total);
-  json.key("gaps");
-  json.beginArray();
-  for (const TimeGap& gap : s.gaps.first) {
-    json.beginObject();
-    json.field("scan", gap.scan);
-    json.field("line", gap.line);
-    json.field("step_ms", gap.step_ms);
-    json.endObject();
-  }
-  json.endArray();
-  json.endObject();
-  out << json.text() << "\n";
-}
-
 }  // namespace
 
 int runInfo(const InfoOptions& options) {
@@ -233,9 +161,10 @@ int runInfo(const InfoOptions& options) {
     rimo_cli::report(problem);
     return rimo_cli::kUsage;
   }
-  const LogSummary summary = summarize(options.log, options.json ? kListedInJson : kListedOnScreen);
+  const LogSummary summary =
+      summarize(options.log, options.json ? rimo_summary::kListedInJson : kListedOnScreen);
   if (options.json) {
-    printJson(summary, std::cout);
+    std::cout << rimo_summary::summaryJson(summary) << "\n";
   } else {
     printScreen(summary, std::cout);
   }

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace rimo_log {
+namespace rimo_summary {
 
 class JsonText {
  public:
@@ -43,4 +43,4 @@ class JsonText {
 // text as a JSON string, quotes included.
 std::string jsonString(const std::string& text);
 
-}  // namespace rimo_log
+}  // namespace rimo_summary

@@ -1,17 +1,18 @@
 #pragma once
 
-// What rimo-log info tells of a log, gathered in one pass through the feeder with memory
-// that stays flat: counts, ranges, and the first few of each list (damaged blocks,
-// parameter changes, gaps) with their full numbers.
+// What a log holds, as rimo-log info and the Python bindings tell it, gathered in one pass
+// through the feeder with memory that stays flat: counts, ranges, and the first few of each
+// list (damaged blocks, parameter changes, gaps) with their full numbers.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include <lumo/log/log_feeder.h>
 #include <lumo/protocol/sensor_parameter.h>
-#include "log_walk.h"
 
-namespace rimo_log {
+namespace rimo_summary {
 
 struct ParameterChange {
   long scan = 0;  // the first scan decoded with them
@@ -81,7 +82,30 @@ struct LogSummary {
   long read_error_line = 0;
 };
 
-// Reads the log at path through the feeder; lists keep at most `limit` entries each.
+// Gathers a summary from what the feeder tells of a log, in order; lists keep at most
+// `limit` entries each. For a caller that walks the log itself (with a progress bar).
+class LogSummarizer {
+ public:
+  // Names the file and its size in the summary.
+  LogSummarizer(const std::string& path, std::size_t limit);
+  ~LogSummarizer();
+  LogSummarizer(const LogSummarizer&) = delete;
+  LogSummarizer& operator=(const LogSummarizer&) = delete;
+
+  void block(const LogFeeder::Block& block);
+  void damage(const LogFeeder::Damage& damage);
+  // Every scan block after its capture; scan_msec is the scan period of the parameters in
+  // force (the controller's scanMsec).
+  void scan(const LogFeeder::Scan& scan, int scan_msec);
+  // After the last scan; read_error: the file could not be read to its end, at line.
+  LogSummary finish(bool read_error, long line);
+
+ private:
+  struct pImpl;
+  std::unique_ptr<pImpl> pimpl_;
+};
+
+// Reads the log at path through the feeder (LogDecoder); lists keep at most `limit` entries.
 LogSummary summarize(const std::string& path, std::size_t limit);
 
-}  // namespace rimo_log
+}  // namespace rimo_summary

@@ -1,13 +1,13 @@
-#include "log_summary.h"
+#include "summary/log_summary.h"
 
 #include <sys/stat.h>
 
 #include <algorithm>
 
+#include <lumo/log/log_decoder.h>
 #include <lumo/protocol/receive_result.h>
-#include <lumo/sensor/range_sensor.h>
 
-namespace rimo_log {
+namespace rimo_summary {
 
 namespace {
 
@@ -18,11 +18,12 @@ constexpr long kTimestampWrap = 1L << 24;  // the sensor counts its time stamps 
 constexpr int kGapFactor = 5;
 constexpr std::size_t kSpacingSample = 1000;
 
-class Summarizer : public LogListener {
- public:
-  Summarizer(LogSummary& summary, std::size_t limit) : s_(summary), limit_(limit) {}
+}  // namespace
 
-  void block(const LogFeeder::Block& block) override {
+struct LogSummarizer::pImpl {
+  explicit pImpl(std::size_t limit) : limit_(limit) {}
+
+  void block(const LogFeeder::Block& block) {
     ++s_.blocks;
     switch (block.kind) {
       case LogFeeder::BlockKind::LaserOn:
@@ -48,21 +49,19 @@ class Summarizer : public LogListener {
     }
   }
 
-  void damage(const LogFeeder::Damage& damage) override {
+  void damage(const LogFeeder::Damage& damage) {
     s_.damaged.add({damage.block, damage.line, damage.what}, limit_);
     // The parameters in force still come from the block taken before.
     if (damage.kind == LogFeeder::DamageKind::BadParameters) parameter_line_ = taken_line_;
   }
 
-  bool scan(const LogFeeder::Scan& scan, const DecodedScan& decoded) override {
+  void scan(const LogFeeder::Scan& scan, int scan_msec) {
     if (scan.count > 0) ++s_.shown_scans;
     countKind(scan.reception);
-    parameters(scan, decoded);
+    parameters(scan, scan_msec);
     if (scan.timestamp_usable) time(scan);
-    return true;
   }
 
- private:
   void countKind(const lumo::RangeReception& r) {
     if (r.result == lumo::GxReply) ++s_.single_shot;
     if (r.result == lumo::MxReply) ++s_.continuous;
@@ -77,11 +76,11 @@ class Summarizer : public LogListener {
     if (high < 0 || to > high) high = to;
   }
 
-  void parameters(const LogFeeder::Scan& scan, const DecodedScan& decoded) {
+  void parameters(const LogFeeder::Scan& scan, int scan_msec) {
     if (scan.index == 0) {
       s_.start = scan.parameter;
       s_.start_line = parameter_line_;
-      period_ms_ = decoded.sensor->scanMsec();
+      period_ms_ = scan_msec;
     } else if (scan.parameter != previous_) {
       s_.changes.add({scan.index, parameter_line_, scan.parameter}, limit_);
     }
@@ -113,13 +112,11 @@ class Summarizer : public LogListener {
     if (sample_.size() == kSpacingSample) settleThreshold();
   }
 
- public:
   // After the last scan: a log shorter than the sample is judged by what it has.
   void finish() {
     if (s_.gap_threshold_ms == 0 && !sample_.empty()) settleThreshold();
   }
 
- private:
   void settleThreshold() {
     std::vector<long> steps;
     for (const TimeGap& gap : sample_) steps.push_back(gap.step_ms);
@@ -137,7 +134,7 @@ class Summarizer : public LogListener {
     if (gap.step_ms < 0 || gap.step_ms > s_.gap_threshold_ms) s_.gaps.add(gap, limit_);
   }
 
-  LogSummary& s_;
+  LogSummary s_;
   std::size_t limit_;
   long parameter_line_ = 0;  // of the parameter block in force; 0 for the player's own
   long taken_line_ = 0;      // the same before the block being read
@@ -146,20 +143,57 @@ class Summarizer : public LogListener {
   std::vector<TimeGap> sample_;  // the first steps, until the threshold is settled
 };
 
-}  // namespace
-
-LogSummary summarize(const std::string& path, std::size_t limit) {
-  LogSummary summary;
+LogSummarizer::LogSummarizer(const std::string& path, std::size_t limit)
+    : pimpl_(std::make_unique<pImpl>(limit)) {
+  LogSummary& summary = pimpl_->s_;
   summary.file = path;
   struct stat status {};
   if (::stat(path.c_str(), &status) == 0)
     summary.bytes = static_cast<std::uint64_t>(status.st_size);
-  Summarizer summarizer(summary, limit);
-  const WalkResult walk = walkLog(path, summarizer, path);
-  summarizer.finish();
-  summary.read_error = walk.read_error;
-  summary.read_error_line = walk.last_line;
+}
+
+LogSummarizer::~LogSummarizer() = default;
+
+void LogSummarizer::block(const LogFeeder::Block& block) { pimpl_->block(block); }
+
+void LogSummarizer::damage(const LogFeeder::Damage& damage) { pimpl_->damage(damage); }
+
+void LogSummarizer::scan(const LogFeeder::Scan& scan, int scan_msec) {
+  pimpl_->scan(scan, scan_msec);
+}
+
+LogSummary LogSummarizer::finish(bool read_error, long line) {
+  pimpl_->finish();
+  LogSummary summary = std::move(pimpl_->s_);
+  summary.read_error = read_error;
+  summary.read_error_line = line;
   return summary;
 }
 
-}  // namespace rimo_log
+namespace {
+
+// Passes the feeder's reports on to the summarizer.
+class Relay : public LogFeeder::Observer {
+ public:
+  explicit Relay(LogSummarizer& summarizer) : summarizer_(summarizer) {}
+  void blockRead(const LogFeeder::Block& block) override { summarizer_.block(block); }
+  void damageFound(const LogFeeder::Damage& damage) override { summarizer_.damage(damage); }
+
+ private:
+  LogSummarizer& summarizer_;
+};
+
+}  // namespace
+
+LogSummary summarize(const std::string& path, std::size_t limit) {
+  LogSummarizer summarizer(path, limit);
+  Relay relay(summarizer);
+  LogDecoder log(path);
+  log.setObserver(&relay);
+  std::vector<long> data;
+  while (log.next(data)) summarizer.scan(log.scan(), log.sensor().scanMsec());
+  const RimoLogReader& reader = log.reader();
+  return summarizer.finish(!reader.eof() && reader.failed(), reader.blockLine());
+}
+
+}  // namespace rimo_summary

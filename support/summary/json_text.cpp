@@ -1,10 +1,10 @@
-#include "json_text.h"
+#include "summary/json_text.h"
 
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 
-namespace rimo_log {
+namespace rimo_summary {
 
 namespace {
 
@@ -117,4 +117,4 @@ void JsonText::value(double number) {
   text_.append(digits, end);
 }
 
-}  // namespace rimo_log
+}  // namespace rimo_summary

@@ -1,6 +1,6 @@
 // JSON strings: whatever the bytes (a model name with a flipped bit, a file name in another
 // encoding), the text is valid JSON in UTF-8 and keeps every byte.
-#include "rimo-log/json_text.h"
+#include "summary/json_text.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +27,7 @@ TEST(JsonString, IsValidUtf8WhateverTheBytes) {
       {"ByteFF", "\xff", "\"\\u00ff\""},
   };
   for (const auto& row : rows) {
-    EXPECT_EQ(rimo_log::jsonString(row.text), row.quoted) << row.name;
+    EXPECT_EQ(rimo_summary::jsonString(row.text), row.quoted) << row.name;
   }
 }
 
