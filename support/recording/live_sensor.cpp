@@ -46,6 +46,17 @@ std::string LiveSensor::lineProblem() const {
   return std::strcmp(text, "no error.") == 0 ? std::string() : std::string(text);
 }
 
+void LiveSensor::quiet() {
+  pImpl& self = *pimpl_;
+  if (!self.connected_) return;
+  // The stop of a stream sends "QT", which switches the laser off with it.
+  if (self.sensor_.captureMode() == 0) {
+    self.sensor_.setLaserOutput(false);
+  } else {
+    self.sensor_.stopCapture();
+  }
+}
+
 void LiveSensor::end() {
   pImpl& self = *pimpl_;
   lumo::DaxCtrl& sensor = self.sensor_;

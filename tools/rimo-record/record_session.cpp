@@ -1,14 +1,12 @@
 #include "record_session.h"
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <thread>
-#include <vector>
 
 #include "cli/program.h"
 #include "cli/progress.h"
 #include "recording/live_sensor.h"
+#include "recording/take_scans.h"
 #include "stop_signal.h"
 
 namespace rimo_record {
@@ -17,14 +15,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// How often the loop looks at the stream, the limits and the signal.
-constexpr auto kPoll = std::chrono::milliseconds(20);
-// A sensor that sends no complete response for this long (and for three of its scan
-// periods or intervals, if they are longer) has gone.
-constexpr long kSilentMsec = 2000;
 constexpr auto kStatusEvery = std::chrono::milliseconds(250);
 
-enum class Ending { AsAsked, Vanished, WriteFailed };
+using rimo_recording::ScansEnd;
 
 double secondsSince(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
@@ -78,9 +71,8 @@ class Session {
   int run();
 
  private:
-  Ending takeScans();
-  bool timeIsUp() const { return options_.seconds > 0 && secondsSince(start_) >= options_.seconds; }
-  int finish(Ending ending);
+  ScansEnd takeScans();
+  int finish(ScansEnd ending);
 
   const RecordOptions& options_;
   rimo_recording::LiveSensor live_;
@@ -109,44 +101,21 @@ int Session::run() {
     rimo_cli::report(recorder.what());
     return rimo_cli::kProblem;
   }
-  live_.sensor().setCaptureMode(options_.continuous ? 1 : 0);
   start_ = Clock::now();
   return finish(takeScans());
 }
 
-Ending Session::takeScans() {
-  rimo_recording::LogRecorder& recorder = live_.recorder();
-  lumo::DaxCtrl& sensor = live_.sensor();
-  const int period = options_.continuous || options_.interval_msec < 0 ? sensor.scanMsec()
-                                                                       : options_.interval_msec;
-  const long silent = std::max(kSilentMsec, 3L * period);
-  StatusLine status(options_.output, recorder);
-  std::vector<long> data;
-  Clock::time_point next_shot = Clock::now();
-  for (;;) {
-    if (stopSignalled() || recorder.full() || timeIsUp()) return Ending::AsAsked;
-    if (recorder.failed()) return Ending::WriteFailed;
-    if (live_.silentFor(silent)) return Ending::Vanished;
+ScansEnd Session::takeScans() {
+  const rimo_recording::ScanPlan plan{options_.continuous, options_.seconds,
+                                      options_.interval_msec};
+  StatusLine status(options_.output, live_.recorder());
+  return rimo_recording::takeScans(live_, plan, [&] {
     status.update(start_);
-    if (options_.continuous) {
-      // Never waits: takes what the capture thread buffered (its responses are recorded as
-      // they arrive) and starts the stream again when it ended.
-      sensor.capture(data, nullptr);
-      std::this_thread::sleep_for(kPoll);
-      continue;
-    }
-    const Clock::time_point now = Clock::now();
-    if (now < next_shot) {
-      std::this_thread::sleep_for(std::min<Clock::duration>(next_shot - now, kPoll));
-      continue;
-    }
-    // A shot takes at most about a second, also from a sensor that has gone.
-    sensor.capture(data, nullptr);
-    next_shot = std::max(next_shot + std::chrono::milliseconds(period), Clock::now());
-  }
+    return stopSignalled();
+  });
 }
 
-int Session::finish(Ending ending) {
+int Session::finish(ScansEnd ending) {
   rimo_recording::LogRecorder& recorder = live_.recorder();
   // Nothing that comes while the stream is stopped is written: the log ends on the last
   // response that was complete at this moment.
@@ -160,7 +129,7 @@ int Session::finish(Ending ending) {
     rimo_cli::report(recorder.what());
     return rimo_cli::kProblem;
   }
-  if (ending == Ending::Vanished) {
+  if (ending == ScansEnd::Vanished) {
     rimo_cli::report(rimo_cli::located(
         options_.device, 0,
         "the sensor stopped answering" + (problem.empty() ? std::string() : " (" + problem + ")") +

@@ -36,6 +36,9 @@ class LiveSensor {
   // Why the line went quiet when it knows (e.g. "device hung up."); empty otherwise.
   std::string lineProblem() const;
 
+  // Stops a stream and switches the laser off, the port kept open for what comes next;
+  // bounded, also when the sensor has gone. The recorder is left as it is.
+  void quiet();
   // Stops a stream, switches the laser off and closes the port; bounded, also when the
   // sensor has gone. The recorder is left as it is.
   void end();
