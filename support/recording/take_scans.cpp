@@ -31,6 +31,8 @@ ScansEnd takeScans(LiveSensor& live, const ScanPlan& plan, const std::function<b
   sensor.setCaptureMode(plan.continuous ? 1 : 0);
   const auto period = std::chrono::milliseconds(periodMsec(sensor, plan));
   const long silent = silenceLimitMsec(sensor, plan);
+  // The silence is counted from here: a caller may have let the sensor rest a while.
+  recorder.noteSilenceStart();
   const Clock::time_point start = Clock::now();
   const auto time_is_up = [&] {
     return plan.seconds > 0 &&
