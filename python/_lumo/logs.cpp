@@ -101,8 +101,13 @@ class Log {
       throw py::stop_iteration();
     }
     const LogFeeder::Scan& scan = scans_->scan();
-    Scan result{scan.index, scan.line, timestamp, {}, angles_.angles(scan.parameter, data.size()),
-                scan.parameter, scans_->damage().takeScanDamage()};
+    Scan result{scan.index,
+                scan.line,
+                timestamp,
+                {},
+                angles_.angles(scan.parameter, data.size()),
+                scan.parameter,
+                scans_->damage().takeScanDamage()};
     result.distances = adopt(std::move(data));
     return result;
   }
@@ -245,7 +250,8 @@ void addReadings(ReadingColumns& columns, long index, long time, const std::vect
   }
 }
 
-py::dict readings(const py::array_t<std::int64_t>& index, const py::array_t<std::int64_t>& timestamp,
+py::dict readings(const py::array_t<std::int64_t>& index,
+                  const py::array_t<std::int64_t>& timestamp,
                   const py::array_t<std::int64_t>& lengths,
                   const py::array_t<std::int64_t>& distances,
                   const std::vector<lumo::SensorParameter>& parameters,
@@ -265,8 +271,10 @@ py::dict readings(const py::array_t<std::int64_t>& index, const py::array_t<std:
     std::vector<long> data;
     for (py::ssize_t row = 0; row < rows.shape(0); ++row) {
       const auto p = static_cast<std::size_t>(which(row));
-      const auto count = std::min<py::ssize_t>(std::max<std::int64_t>(length(row), 0), rows.shape(1));
-      if (p >= parameters.size()) throw py::value_error("a scan names parameters that are not there");
+      const auto count =
+          std::min<py::ssize_t>(std::max<std::int64_t>(length(row), 0), rows.shape(1));
+      if (p >= parameters.size())
+        throw py::value_error("a scan names parameters that are not there");
       data.assign(rows.data(row, 0), rows.data(row, 0) + count);
       addReadings(columns, idx(row), time(row), data, lumo::ScanGeometry(parameters[p]), cartesian);
     }
@@ -328,7 +336,7 @@ void defineLogs(py::module_& m) {
   m.def(
       "_read_log", [](const std::filesystem::path& path) { return readLog(path.string()); },
       py::arg("path"),
-        "The columns of lumo.read_log, as a dict (the package's LogArrays holds them).");
+      "The columns of lumo.read_log, as a dict (the package's LogArrays holds them).");
   m.def("_readings", &readings, py::arg("index"), py::arg("timestamp"), py::arg("lengths"),
         py::arg("distances"), py::arg("parameters"), py::arg("parameter_index"),
         py::arg("cartesian"),
@@ -336,13 +344,12 @@ void defineLogs(py::module_& m) {
   m.def(
       "check", [](const std::filesystem::path& path) { return check(path.string()); },
       py::arg("path"),
-        "The damage of a log, as rimo-log check names it: a Damage per damaged block, in\n"
-        "order, and one of kind \"no_scans\" (line 0) for a log without scans; empty when the\n"
-        "log is intact. Raises as open_log does.");
+      "The damage of a log, as rimo-log check names it: a Damage per damaged block, in\n"
+      "order, and one of kind \"no_scans\" (line 0) for a log without scans; empty when the\n"
+      "log is intact. Raises as open_log does.");
   m.def(
       "_info_json", [](const std::filesystem::path& path) { return infoJson(path.string()); },
-      py::arg("path"),
-        "What rimo-log info --json prints for the log, as a JSON text.");
+      py::arg("path"), "What rimo-log info --json prints for the log, as a JSON text.");
 }
 
 }  // namespace lumo_python

@@ -148,8 +148,10 @@ class Stream {
       return Outcome::kFailed;
     }
     lumo::DaxCtrl& sensor = s_->live.sensor();
-    // At the start, and again after another thread's single shot ended the stream.
-    if (sensor.captureMode() != 1) {
+    // At the start (a stream before may have left the mode as it is), and again after
+    // another thread's single shot ended the stream.
+    if (!started_ || sensor.captureMode() != 1) {
+      started_ = true;
       sensor.setCaptureMode(1);
       sensor.setCaptureBufferSize(kStreamBuffer);
       s_->live.recorder().noteSilenceStart();
@@ -172,6 +174,7 @@ class Stream {
   std::optional<long> count_;
   long taken_ = 0;
   bool done_ = false;
+  bool started_ = false;
   long silence_msec_ = 0;
   std::string failure_;
 };
@@ -240,9 +243,7 @@ class Sensor {
   long record(const std::string& path, std::optional<double> seconds, std::optional<long> scans,
               const std::string& mode, std::optional<int> interval_msec, bool replace);
 
-  std::string repr() {
-    return "<lumo.Sensor " + s_->port + (isOpen() ? ", open>" : ", closed>");
-  }
+  std::string repr() { return "<lumo.Sensor " + s_->port + (isOpen() ? ", open>" : ", closed>"); }
 
  private:
   SessionPointer s_;
@@ -357,17 +358,17 @@ void defineSensor(py::module_& m) {
              bool replace) {
             return sensor.record(path.string(), seconds, scans, mode, interval, replace);
           },
-          py::arg("path"), py::arg("seconds") = py::none(),
-           py::arg("scans") = py::none(), py::arg("mode") = "continuous",
-           py::arg("interval") = py::none(), py::arg("replace") = false,
-           "Records the sensor into a log at path, as rimo-record does: its responses as they\n"
-           "came, one block each, starting with its parameters; until seconds, scans or\n"
-           "Ctrl-C (the log is kept, then KeyboardInterrupt goes on), in mode \"continuous\"\n"
-           "(the stream) or \"single\" (a shot every interval milliseconds, by default the\n"
-           "scan period). The log is written beside path and renamed into place at the end;\n"
-           "an existing file is replaced only with replace=True (else FileExistsError). A\n"
-           "sensor that stops answering ends it as well, with SensorError, the log keeping\n"
-           "what came before. Returns the number of scans written.")
+          py::arg("path"), py::arg("seconds") = py::none(), py::arg("scans") = py::none(),
+          py::arg("mode") = "continuous", py::arg("interval") = py::none(),
+          py::arg("replace") = false,
+          "Records the sensor into a log at path, as rimo-record does: its responses as they\n"
+          "came, one block each, starting with its parameters; until seconds, scans or\n"
+          "Ctrl-C (the log is kept, then KeyboardInterrupt goes on), in mode \"continuous\"\n"
+          "(the stream) or \"single\" (a shot every interval milliseconds, by default the\n"
+          "scan period). The log is written beside path and renamed into place at the end;\n"
+          "an existing file is replaced only with replace=True (else FileExistsError). A\n"
+          "sensor that stops answering ends it as well, with SensorError, the log keeping\n"
+          "what came before. Returns the number of scans written.")
       .def("__repr__", &Sensor::repr);
 }
 

@@ -51,12 +51,11 @@ const char* kindName(LogFeeder::DamageKind kind) {
 std::string quoted(const std::string& text) { return py::repr(py::str(text)).cast<std::string>(); }
 
 std::string parameterRepr(const lumo::SensorParameter& p) {
-  return "Parameters(model=" + quoted(p.model) + ", min_distance=" +
-         std::to_string(p.distanceMin) + ", max_distance=" + std::to_string(p.distanceMax) +
-         ", steps=" + std::to_string(p.areaResolution) + ", first_step=" +
-         std::to_string(p.areaMin) + ", last_step=" + std::to_string(p.areaMax) +
-         ", front_step=" + std::to_string(p.areaFront) + ", rpm=" + std::to_string(p.scanRpm) +
-         ")";
+  return "Parameters(model=" + quoted(p.model) + ", min_distance=" + std::to_string(p.distanceMin) +
+         ", max_distance=" + std::to_string(p.distanceMax) +
+         ", steps=" + std::to_string(p.areaResolution) +
+         ", first_step=" + std::to_string(p.areaMin) + ", last_step=" + std::to_string(p.areaMax) +
+         ", front_step=" + std::to_string(p.areaFront) + ", rpm=" + std::to_string(p.scanRpm) + ")";
 }
 
 py::tuple parameterState(const lumo::SensorParameter& p) {
@@ -75,7 +74,8 @@ lumo::SensorParameter makeParameter(std::string model, int min_distance, int max
 py::array_t<double> pointsOf(const Scan& scan) {
   const auto distances = scan.distances.unchecked<1>();
   std::vector<long> data(static_cast<std::size_t>(distances.shape(0)));
-  for (py::ssize_t i = 0; i < distances.shape(0); ++i) data[static_cast<std::size_t>(i)] = distances(i);
+  for (py::ssize_t i = 0; i < distances.shape(0); ++i)
+    data[static_cast<std::size_t>(i)] = distances(i);
   std::vector<lumo::Point> points;
   lumo::convertToPoints(points, lumo::ScanGeometry(scan.parameter), data, kViewSensorPosition);
   std::vector<double> xy;
@@ -129,8 +129,8 @@ void defineParameters(py::module_& m) {
       .def("__repr__", &parameterRepr)
       .def(py::pickle(&parameterState, [](const py::tuple& t) {
         return makeParameter(t[0].cast<std::string>(), t[1].cast<int>(), t[2].cast<int>(),
-                             t[3].cast<int>(), t[4].cast<int>(), t[5].cast<int>(),
-                             t[6].cast<int>(), t[7].cast<int>());
+                             t[3].cast<int>(), t[4].cast<int>(), t[5].cast<int>(), t[6].cast<int>(),
+                             t[7].cast<int>());
       }));
 }
 
@@ -146,24 +146,26 @@ void defineDamage(py::module_& m) {
       .def_readonly("line", &Damage::line, "The damaged line in the file, from 1.")
       .def_readonly("kind", &Damage::kind, "What is wrong, as one word: \"checksum_mismatch\", ...")
       .def_readonly("what", &Damage::what, "What is wrong, as rimo-log check says it.")
-      .def("__eq__", [](const Damage& a, const Damage& b) {
-        return a.line == b.line && a.kind == b.kind && a.what == b.what;
-      })
-      .def("__hash__", [](const Damage& d) { return py::hash(py::make_tuple(d.line, d.kind, d.what)); })
-      .def("__repr__", [](const Damage& d) {
-        return "Damage(line=" + std::to_string(d.line) + ", kind=" + quoted(d.kind) +
-               ", what=" + quoted(d.what) + ")";
-      })
-      .def(py::pickle([](const Damage& d) { return py::make_tuple(d.line, d.kind, d.what); },
-                      [](const py::tuple& t) {
-                        return Damage{t[0].cast<long>(), t[1].cast<std::string>(),
-                                      t[2].cast<std::string>()};
-                      }));
+      .def("__eq__",
+           [](const Damage& a, const Damage& b) {
+             return a.line == b.line && a.kind == b.kind && a.what == b.what;
+           })
+      .def("__hash__",
+           [](const Damage& d) { return py::hash(py::make_tuple(d.line, d.kind, d.what)); })
+      .def("__repr__",
+           [](const Damage& d) {
+             return "Damage(line=" + std::to_string(d.line) + ", kind=" + quoted(d.kind) +
+                    ", what=" + quoted(d.what) + ")";
+           })
+      .def(py::pickle(
+          [](const Damage& d) { return py::make_tuple(d.line, d.kind, d.what); },
+          [](const py::tuple& t) {
+            return Damage{t[0].cast<long>(), t[1].cast<std::string>(), t[2].cast<std::string>()};
+          }));
 }
 
 py::tuple scanState(const Scan& s) {
-  return py::make_tuple(s.index, s.line, s.timestamp, s.distances, s.angles, s.parameter,
-                        s.damage);
+  return py::make_tuple(s.index, s.line, s.timestamp, s.distances, s.angles, s.parameter, s.damage);
 }
 
 Scan scanFromState(const py::tuple& t) {
@@ -228,10 +230,8 @@ py::array_t<double> anglesOf(const lumo::SensorParameter& parameter, std::size_t
   return array;
 }
 
-py::array_t<double> AngleCache::angles(const lumo::SensorParameter& parameter,
-                                       std::size_t steps) {
-  if (!filled_ || parameter != parameter_ ||
-      static_cast<std::size_t>(angles_.shape(0)) != steps) {
+py::array_t<double> AngleCache::angles(const lumo::SensorParameter& parameter, std::size_t steps) {
+  if (!filled_ || parameter != parameter_ || static_cast<std::size_t>(angles_.shape(0)) != steps) {
     parameter_ = parameter;
     angles_ = anglesOf(parameter, steps);
     filled_ = true;
