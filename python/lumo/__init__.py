@@ -38,8 +38,6 @@ from lumo._lumo import (
     Sensor,
     SensorError,
     Stream,
-    check,
-    open_log,
 )
 
 __version__ = _lumo.__version__
@@ -59,6 +57,28 @@ __all__ = [
     "open_log",
     "read_log",
 ]
+
+
+# The functions are Python's own, so that they pickle by name (for Dask and multiprocessing):
+# a function of the compiled core would not.
+
+
+def open_log(path):
+    """A Log to iterate: a Scan per scan block of the log at path, damaged ones included, in
+    order, each decoded as the player decodes it; one block is read at a time.
+
+    Raises FileNotFoundError, IsADirectoryError or PermissionError for a path that names no
+    readable file, LogError for one that is not a regular file (and, while iterating, for a
+    read that fails).
+    """
+    return _lumo.open_log(path)
+
+
+def check(path):
+    """The damage of the log at path, as rimo-log check names it: a Damage per damaged block,
+    in order, and one of kind "no_scans" (line 0) for a log without scans; empty when the log
+    is intact. Raises as open_log does."""
+    return _lumo.check(path)
 
 
 def info(path):

@@ -28,6 +28,9 @@ def test_results_survive_pickling():
     assert copy.to_pandas().equals(arrays.to_pandas())
     assert pickle.loads(pickle.dumps(damage)) == damage
     assert hash(pickle.loads(pickle.dumps(scans[0].parameters))) == hash(scans[0].parameters)
+    # The functions too, by name, for a pool of worker processes.
+    for function in (lumo.open_log, lumo.read_log, lumo.check, lumo.info):
+        assert pickle.loads(pickle.dumps(function)) is function
 
 
 def test_results_print_what_they_hold():
