@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include <lumo/connection/custom_connection.h>
+#include <lumo/log/log_decoder.h>
 #include <lumo/log/rimo_log_reader.h>
 #include <lumo/protocol/rimo_handler.h>
 
@@ -62,6 +63,19 @@ Pass best(int passes, const std::function<Pass()>& run) {
 
 bool isScan(const std::vector<std::string>& block) {
   return !block.empty() && !block[0].empty() && block[0][0] == 'G';
+}
+
+Pass feederPath(const std::string& path) {
+  Pass pass;
+  pass.seconds = secondsOf([&] {
+    LogDecoder log(path);
+    std::vector<long> data;
+    while (log.next(data)) {
+      ++pass.scans;
+      if (log.scan().reception.result != lumo::GxReply || data.size() != kScanEntries) ++pass.bad;
+    }
+  });
+  return pass;
 }
 
 Pass playerPath(const std::string& path) {

@@ -25,6 +25,8 @@ bool isScan(const std::vector<std::string>& block);
 // Every scan block of the log at path: its lines and a CR each into an in-memory
 // connection, decoded by the protocol handler, as the player does it.
 Pass playerPath(const std::string& path);
+// LogDecoder over the whole log: the dispatch of the player and the log tools.
+Pass feederPath(const std::string& path);
 // The fastest of three runs of `wc -l < path`; negative when wc could not run.
 double wcSeconds(const std::string& path);
 // The file's size in bytes; negative when it cannot be read.

@@ -42,6 +42,7 @@
 
 namespace {
 
+using rimo_bench::feederPath;
 using rimo_bench::isScan;
 using rimo_bench::kScanEntries;
 using rimo_bench::Pass;
@@ -62,19 +63,6 @@ Pass readerOnly(const std::string& path) {
     std::vector<std::string> block;
     while (!reader.failed()) {
       if (reader.readBlock(block) && isScan(block)) ++pass.scans;
-    }
-  });
-  return pass;
-}
-
-Pass feederPath(const std::string& path) {
-  Pass pass;
-  pass.seconds = secondsOf([&] {
-    LogDecoder log(path);
-    std::vector<long> data;
-    while (log.next(data)) {
-      ++pass.scans;
-      if (log.scan().reception.result != lumo::GxReply || data.size() != kScanEntries) ++pass.bad;
     }
   });
   return pass;

@@ -4,8 +4,11 @@
 #include <pybind11/stl.h>
 #include <pybind11/stl/filesystem.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
+#include <new>
 
 #include <lumo/geometry/position.h>
 #include <lumo/log/log_decoder.h>
@@ -121,33 +124,66 @@ class Log {
   AngleCache angles_;
 };
 
-// The rows of distances, each of `width`: a longer scan widens every row before it.
+// The rows of distances, each of `width`, in one block of memory that becomes the numpy
+// array as it is. It grows by realloc, which moves the pages of a large block instead of
+// copying them (a vector's growth copied and touched fresh pages, and twice the rows' memory
+// was held while it did). A longer scan widens every row before it, in place.
 class DistanceRows {
  public:
+  DistanceRows() = default;
+  ~DistanceRows() { std::free(values_); }
+  DistanceRows(const DistanceRows&) = delete;
+  DistanceRows& operator=(const DistanceRows&) = delete;
+
   void add(const std::vector<long>& data) {
     if (data.size() > width_) widen(data.size());
-    values_.insert(values_.end(), data.begin(), data.end());
-    values_.resize(values_.size() + (width_ - data.size()), 0);
+    reserve(size_ + width_);
+    long* row = values_ + size_;
+    std::copy(data.begin(), data.end(), row);
+    std::fill(row + data.size(), row + width_, 0L);
+    size_ += width_;
     ++rows_;
   }
 
   py::array_t<std::int64_t> release() {
-    return adopt(std::move(values_),
-                 {static_cast<py::ssize_t>(rows_), static_cast<py::ssize_t>(width_)});
+    const std::vector<py::ssize_t> shape{static_cast<py::ssize_t>(rows_),
+                                         static_cast<py::ssize_t>(width_)};
+    if (size_ == 0) return py::array_t<std::int64_t>(shape);
+    // Only what is used stays: shrinking a large block returns its pages.
+    if (void* fitted = std::realloc(values_, size_ * sizeof(long)))
+      values_ = static_cast<long*>(fitted);
+    long* values = values_;
+    values_ = nullptr;
+    size_ = capacity_ = rows_ = width_ = 0;
+    py::capsule owner(values, [](void* pointer) { std::free(pointer); });
+    return py::array_t<std::int64_t>(shape, values, owner);
   }
 
  private:
+  void reserve(std::size_t size) {
+    if (size <= capacity_) return;
+    const std::size_t capacity = std::max({size, 2 * capacity_, std::size_t{4096}});
+    void* grown = std::realloc(values_, capacity * sizeof(long));
+    if (grown == nullptr) throw std::bad_alloc();
+    values_ = static_cast<long*>(grown);
+    capacity_ = capacity;
+  }
+
   void widen(std::size_t width) {
-    std::vector<long> wider(rows_ * width, 0);
-    for (std::size_t row = 0; row < rows_; ++row) {
-      std::copy_n(values_.begin() + static_cast<long>(row * width_), width_,
-                  wider.begin() + static_cast<long>(row * width));
+    reserve(rows_ * width);
+    // From the last row on, so that no row is overwritten before it has moved.
+    for (std::size_t row = rows_; row-- > 0;) {
+      std::copy_backward(values_ + row * width_, values_ + (row + 1) * width_,
+                         values_ + row * width + width_);
+      std::fill(values_ + row * width + width_, values_ + (row + 1) * width, 0L);
     }
-    values_.swap(wider);
+    size_ = rows_ * width;
     width_ = width;
   }
 
-  std::vector<long> values_;
+  long* values_ = nullptr;
+  std::size_t capacity_ = 0;  // longs
+  std::size_t size_ = 0;      // longs in the rows
   std::size_t rows_ = 0;
   std::size_t width_ = 0;
 };

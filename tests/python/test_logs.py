@@ -78,6 +78,7 @@ def scan_line(lines, n, offset):
 DAMAGE = {
     "checksum": lambda lines: flip(lines, scan_line(lines, 3, 4)),
     "truncated": lambda lines: lines.pop(scan_line(lines, 5, 5)),
+    "first_truncated": lambda lines: lines.pop(scan_line(lines, 0, 5)),
     "parameters": lambda lines: flip(lines, lines.index("PP") + 3),
     "empty_block": lambda lines: lines.insert(scan_line(lines, 10, 0), ""),
     "long_line": lambda lines: lines.insert(scan_line(lines, 12, 3), "0" * 70000),
@@ -106,6 +107,11 @@ def test_damage_is_named_as_rimo_log_check_names_it(how, tmp_path):
     assert on_scans == found
     arrays = lumo.read_log(damaged)
     assert arrays.damage == found
+    # Rows as the scans decoded, a shorter one padded (a longer one after it widens all).
+    for row, scan in enumerate(lumo.open_log(damaged)):
+        assert arrays.lengths[row] == len(scan.distances)
+        assert arrays.distances[row, :len(scan.distances)].tolist() == scan.distances.tolist()
+        assert not arrays.distances[row, len(scan.distances):].any()
     assert arrays.damaged.tolist() == [bool(scan.damage) for scan in lumo.open_log(damaged)]
     assert arrays.damaged.any()
 
