@@ -71,4 +71,21 @@ frames, and an OpenGL scan view for Qt programs. The package holds the headers,
 the static libraries, a CMake package (find_package(lumo), targets lumo::sensor
 and the like) and pkg-config files (lumo-sensor and the like, lumo for all).")
 
+# python3-lumo: the Python bindings (component python), where they are built. The module is
+# built for one Python version; numpy is what its arrays need, pandas and Dask are optional.
+if(TARGET lumo_python)
+  list(APPEND CPACK_COMPONENTS_ALL python)
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-lumo)
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS "python3 (>= ${Python3_VERSION_MAJOR}.${Python3_VERSION_MINOR}), \
+python3 (<< ${Python3_VERSION_MAJOR}.${Python3_VERSION_MINOR}.99), python3-numpy")
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_SUGGESTS "python3-pandas, python3-distributed, python3-matplotlib")
+  set(CPACK_COMPONENT_PYTHON_DESCRIPTION
+    "lumo for Python: logs and live RIMO 2.0 laser range sensors
+The lumo module reads logs of RIMO 2.0 laser range sensors into numpy
+arrays and pandas tables, checks and summarises them, and drives a live
+sensor from a script (single shots, a stream of scans, recordings), all
+through the lumo C++ library, so that a script reads what Rimo Player shows.")
+endif()
+
 include(CPack)

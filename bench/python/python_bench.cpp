@@ -30,9 +30,8 @@ struct Run {
 
 // Runs the script's measurement in a Python process of its own; false when it failed.
 bool runPython(const char* what, const std::string& log, Run& run) {
-  const std::string command = std::string("PYTHONPATH='") + RIMO_PYTHON_PATH + "' '" +
-                              RIMO_PYTHON + "' '" + RIMO_BENCH_SCRIPT + "' " + what + " '" +
-                              log + "'";
+  const std::string command = std::string("PYTHONPATH='") + RIMO_PYTHON_PATH + "' '" + RIMO_PYTHON +
+                              "' '" + RIMO_BENCH_SCRIPT + "' " + what + " '" + log + "'";
   FILE* out = ::popen(command.c_str(), "r");
   if (out == nullptr) return false;
   const int got = std::fscanf(out, "%lf %ld %ld %ld", &run.seconds, &run.scans,
@@ -87,8 +86,9 @@ int main(int argc, char** argv) {
               median(read_log) / base, 0.8);
   std::printf("  %-22s %10.0f %8.2f %8.2f\n", "iterating lumo.open_log", median(open_log),
               median(open_log) / base, 0.5);
-  std::printf("memory: read_log held %ld KiB of arrays and grew the peak by %ld KiB; "
-              "open_log grew it by %ld KiB\n",
-              read_run.held_kib, read_run.peak_growth_kib, open_run.peak_growth_kib);
+  std::printf(
+      "memory: read_log held %ld KiB of arrays and grew the peak by %ld KiB; "
+      "open_log grew it by %ld KiB\n",
+      read_run.held_kib, read_run.peak_growth_kib, open_run.peak_growth_kib);
   return 0;
 }
