@@ -14,6 +14,7 @@
 #include <optional>
 #include <thread>
 
+#include <lumo/protocol/baudrates.h>
 #include "recording/live_sensor.h"
 #include "recording/take_scans.h"
 
@@ -150,9 +151,9 @@ class Stream {
     lumo::DaxCtrl& sensor = s_->live.sensor();
     // At the start (a stream before may have left the mode as it is), and again after
     // another thread's single shot ended the stream.
-    if (!started_ || sensor.captureMode() != 1) {
+    if (!started_ || sensor.captureMode() != lumo::kContinuousCapture) {
       started_ = true;
-      sensor.setCaptureMode(1);
+      sensor.setCaptureMode(lumo::kContinuousCapture);
       sensor.setCaptureBufferSize(kStreamBuffer);
       s_->live.recorder().noteSilenceStart();
       silence_msec_ = rimo_recording::silenceLimitMsec(sensor, rimo_recording::ScanPlan{});
@@ -227,7 +228,9 @@ class Sensor {
       std::lock_guard<std::mutex> hold(s_->lock);
       s_->requireOpen();
       lumo::DaxCtrl& sensor = s_->live.sensor();
-      if (sensor.captureMode() != 0) sensor.setCaptureMode(0);
+      if (sensor.captureMode() != lumo::kSingleShotCapture) {
+        sensor.setCaptureMode(lumo::kSingleShotCapture);
+      }
       if (captureInto(*s_, scan) <= 0) {
         throw SensorFailure{s_->failure(std::string("no scan came: ") + sensor.what())};
       }
@@ -333,7 +336,8 @@ void defineSensor(py::module_& m) {
                      "it: the stream is stopped, the laser switched off and the port closed.\n"
                      "Calls from several threads take turns. A port that does not begin with\n"
                      "\"/\" is looked up under /dev/.")
-      .def(py::init<const std::string&, long>(), py::arg("port"), py::arg("baudrate") = 115200)
+      .def(py::init<const std::string&, long>(), py::arg("port"),
+           py::arg("baudrate") = lumo::kDefaultBaudrate)
       .def("close", &Sensor::close, "Stops the sensor, switches the laser off, closes the port.")
       .def_property_readonly("is_open", &Sensor::isOpen, "Whether the port is open.")
       .def("__enter__", [](Sensor& sensor) -> Sensor& { return sensor; })

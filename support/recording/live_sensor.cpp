@@ -50,7 +50,7 @@ void LiveSensor::quiet() {
   pImpl& self = *pimpl_;
   if (!self.connected_) return;
   // The stop of a stream sends "QT", which switches the laser off with it.
-  if (self.sensor_.captureMode() == 0) {
+  if (self.sensor_.captureMode() == lumo::kSingleShotCapture) {
     self.sensor_.setLaserOutput(false);
   } else {
     self.sensor_.stopCapture();

@@ -28,7 +28,7 @@ long silenceLimitMsec(const lumo::DaxCtrl& sensor, const ScanPlan& plan) {
 ScansEnd takeScans(LiveSensor& live, const ScanPlan& plan, const std::function<bool()>& stop) {
   LogRecorder& recorder = live.recorder();
   lumo::DaxCtrl& sensor = live.sensor();
-  sensor.setCaptureMode(plan.continuous ? 1 : 0);
+  sensor.setCaptureMode(plan.continuous ? lumo::kContinuousCapture : lumo::kSingleShotCapture);
   const auto period = std::chrono::milliseconds(periodMsec(sensor, plan));
   const long silent = silenceLimitMsec(sensor, plan);
   // The silence is counted from here: a caller may have let the sensor rest a while.
