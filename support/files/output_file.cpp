@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <condition_variable>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -14,47 +13,13 @@
 #include <streambuf>
 #include <thread>
 
+#include "signals/signals.h"
+
 namespace rimo_files {
 
 namespace {
 
 constexpr std::size_t kBufferSize = 1 << 20;
-
-// The file beside the destination that is being written, for the signal handler: an
-// interrupted run (Ctrl-C, a closed terminal, kill) removes it before it ends. One at a
-// time: every program writes its outputs one after another.
-char interrupted_path[4096];
-volatile std::sig_atomic_t interrupted_path_set = 0;
-
-extern "C" void removeOnSignal(int signal_number) {
-  if (interrupted_path_set) ::unlink(interrupted_path);
-  std::signal(signal_number, SIG_DFL);
-  std::raise(signal_number);
-}
-
-void guardAgainstSignals(const std::string& path) {
-  static const bool installed = [] {
-    for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
-      // A program that catches the signal itself (or ignores it) ends its outputs itself.
-      struct sigaction current {};
-      if (::sigaction(signal_number, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) {
-        continue;
-      }
-      struct sigaction action {};
-      action.sa_handler = removeOnSignal;
-      sigemptyset(&action.sa_mask);
-      ::sigaction(signal_number, &action, nullptr);
-    }
-    return true;
-  }();
-  (void)installed;
-  interrupted_path_set = 0;
-  if (path.size() >= sizeof interrupted_path) return;
-  std::memcpy(interrupted_path, path.c_str(), path.size() + 1);
-  interrupted_path_set = 1;
-}
-
-void releaseSignalGuard() { interrupted_path_set = 0; }
 
 // The permissions a plain create gives a new file: the process's umask, read once.
 mode_t newFileMode() {
@@ -67,6 +32,23 @@ mode_t newFileMode() {
 }
 
 std::string reason(int error) { return std::strerror(error); }
+
+// Why a destination that is there is refused as it is; empty when it may take the output.
+std::string refusedBecause(const struct stat& destination, bool replace) {
+  if (S_ISDIR(destination.st_mode)) return "is a folder";
+  if (!S_ISREG(destination.st_mode)) return "is not a regular file; not replaced";
+  if (!replace) return "already exists (--force replaces it)";
+  return "";
+}
+
+// A symbolic link is followed, so that the file it names takes the output and the link
+// stays a link.
+std::string resolved(const std::string& path) {
+  std::error_code error;
+  if (!std::filesystem::is_symlink(path, error)) return path;
+  const auto target = std::filesystem::canonical(path, error);
+  return error ? path : target.string();
+}
 
 // Every byte to fd; 0, or the errno of the failure.
 int writeAll(int fd, const char* data, std::size_t size) {
@@ -167,6 +149,7 @@ struct OutputFile::pImpl {
   std::string name_ = "standard output";
   std::string destination_;  // empty: standard output
   std::string partial_;      // the file beside the destination
+  bool removed_on_signal_ = true;
   bool replace_ = false;
   int fd_ = -1;
   bool failed_ = false;
@@ -200,26 +183,15 @@ struct OutputFile::pImpl {
     return true;
   }
 
-  // A symbolic link is followed, so that the file it names takes the output and the link
-  // stays a link.
-  std::string resolved(const std::string& path) const {
-    std::error_code error;
-    if (!std::filesystem::is_symlink(path, error)) return path;
-    const auto target = std::filesystem::canonical(path, error);
-    return error ? path : target.string();
-  }
-
   bool checkDestination() {
     struct stat status {};
     if (::stat(destination_.c_str(), &status) != 0) {
       if (errno == ENOENT) return true;
       return fail("cannot be written: " + reason(errno));
     }
-    refused_ = S_ISDIR(status.st_mode) || !S_ISREG(status.st_mode) || !replace_;
-    if (S_ISDIR(status.st_mode)) return fail("is a folder");
-    if (!S_ISREG(status.st_mode)) return fail("is not a regular file; not replaced");
-    if (!replace_) return fail("already exists (--force replaces it)");
-    return true;
+    const std::string why = refusedBecause(status, replace_);
+    refused_ = !why.empty();
+    return why.empty() || fail(why);
   }
 
   bool createPartial() {
@@ -235,7 +207,7 @@ struct OutputFile::pImpl {
       partial_.clear();
       return fail("cannot be written: " + reason(errno));
     }
-    guardAgainstSignals(partial_);
+    if (removed_on_signal_) rimo_signals::removeFileOnSignal(partial_);
     ::fchmod(fd_, newFileMode());
     return true;
   }
@@ -266,8 +238,12 @@ struct OutputFile::pImpl {
   void removePartial() {
     closeFile();
     if (!partial_.empty()) ::unlink(partial_.c_str());
+    forgetPartial();
+  }
+
+  void forgetPartial() {
+    rimo_signals::dontRemoveFileOnSignal(partial_);
     partial_.clear();
-    releaseSignalGuard();
   }
 
   // Closed, then renamed: a failed or interrupted run never reaches this point, so nothing
@@ -306,13 +282,15 @@ bool OutputFile::open(const std::string& path, bool replace) {
     return true;
   }
   p.name_ = path;
-  p.destination_ = p.resolved(path);
+  p.destination_ = resolved(path);
   if (!p.checkDestination() || !p.createPartial()) {
     p.failed_ = true;
     return false;
   }
   return true;
 }
+
+void OutputFile::keepOnSignal() { pimpl_->removed_on_signal_ = false; }
 
 bool OutputFile::write(const char* data, std::size_t size) {
   pImpl& p = *pimpl_;
@@ -363,8 +341,7 @@ bool OutputFile::commit() {
     p.removePartial();
     return false;
   }
-  p.partial_.clear();
-  releaseSignalGuard();
+  p.forgetPartial();
   return true;
 }
 

@@ -69,7 +69,9 @@ bool LogRecorder::pImpl::write(const Response& response) {
   return true;
 }
 
-LogRecorder::LogRecorder() : pimpl_(std::make_unique<pImpl>()) {}
+// What a recording holds survives a signal that ends the program (a quit, a reader of its
+// messages that went away): it stays beside the destination.
+LogRecorder::LogRecorder() : pimpl_(std::make_unique<pImpl>()) { pimpl_->out_.keepOnSignal(); }
 
 LogRecorder::~LogRecorder() { discard(); }
 

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -12,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "forked_child.h"
 #include "scratch_folder.h"
 
 namespace {
@@ -142,25 +142,41 @@ TEST_F(OutputFileTest, HeaderFieldsAreFilledInAtTheEnd) {
   EXPECT_EQ(standard_output.name(), "standard output");
 }
 
-TEST_F(OutputFileTest, AnInterruptedRunRemovesWhatItWasWriting) {
+// Ctrl-C, kill, a closed terminal, a reader that went away (`... | head`), a quit: the
+// program ends as the signal ends it, without the half output.
+TEST_F(OutputFileTest, ASignalThatEndsTheRunRemovesWhatItWasWriting) {
   const std::string path = folder_.write("out.csv", "earlier\n");
-  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT}) {
+    const ChildEnd end = runForked([&path, signal_number] {
       rimo_files::OutputFile file;
-      if (!file.open(path, true)) _exit(3);
+      if (!file.open(path, true)) return 3;
       file.write(std::string(2 << 20, 'x'));
       std::raise(signal_number);
-      _exit(4);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number)
-        << "ends by the signal, as it would have without the clean-up";
+      return 4;
+    });
+    EXPECT_EQ(end.signal, signal_number)
+        << "ends by the signal, as it would have without the clean-up: " << end.text();
     EXPECT_EQ(read(path), "earlier\n");
     EXPECT_EQ(entries(), 1) << "signal " << signal_number;
   }
+}
+
+TEST_F(OutputFileTest, OneKeptOnSignalStaysBesideTheDestination) {
+  const std::string path = folder_.file("recording.log");
+  const ChildEnd end = runForked([&path] {
+    rimo_files::OutputFile file;
+    file.keepOnSignal();
+    if (!file.open(path, false)) return 3;
+    file.write("PP\n");
+    file.commit();
+    if (!file.open(path + ".2", false)) return 3;
+    file.write("PP\n");
+    std::raise(SIGQUIT);
+    return 4;
+  });
+  EXPECT_EQ(end.signal, SIGQUIT) << end.text();
+  EXPECT_EQ(read(path), "PP\n");
+  EXPECT_EQ(entries(), 2) << "the second one stays, under the name beside its destination";
 }
 
 }  // namespace

@@ -9,9 +9,9 @@ class QWidget;
 
 class CloseOnSignal {
  public:
-  // From now on SIGINT, SIGTERM and SIGHUP close window (once; later ones are only noted).
+  // From now on SIGINT, SIGTERM and SIGHUP close window (signals/signals.h catches them).
   explicit CloseOnSignal(QWidget& window);
-  // The signals go back to what they did before.
+  // The signals end the program again.
   ~CloseOnSignal();
   CloseOnSignal(const CloseOnSignal&) = delete;
   CloseOnSignal& operator=(const CloseOnSignal&) = delete;

@@ -80,13 +80,13 @@ class Session {
 };
 
 int Session::run() {
+  catchStopSignals();
   rimo_recording::LogRecorder& recorder = live_.recorder();
   // Refused before any sensor is touched: an output that may not be replaced.
   if (!recorder.open(options_.output, options_.force)) {
     rimo_cli::report(recorder.what());
     return recorder.refused() ? rimo_cli::kUsage : rimo_cli::kProblem;
   }
-  catchStopSignals();
   if (!live_.connect(options_.device, options_.baudrate)) {
     rimo_cli::report(
         rimo_cli::located(options_.device, 0, std::string("no sensor: ") + live_.what()));

@@ -21,11 +21,16 @@ class OutputFile {
 
   // Checks the destination and creates the file beside it that takes the output. An
   // existing destination is refused unless replace; one that is no regular file always is.
+  // Until it is committed or discarded, the file beside the destination is removed when a
+  // signal ends the program (signals/signals.h).
   bool open(const std::string& path, bool replace);
   // After a failed open: the destination was refused as it is (a file there without
   // replace, a folder, not a regular file), a matter of the command line; otherwise it
   // could not be written.
   bool refused() const;
+  // From the next open on, the file beside the destination stays when a signal ends the
+  // program: a recording keeps what it holds.
+  void keepOnSignal();
   // Appends bytes; false once a write failed.
   bool write(const char* data, std::size_t size);
   bool write(const std::string& text);
