@@ -33,10 +33,18 @@ mode_t newFileMode() {
 
 std::string reason(int error) { return std::strerror(error); }
 
+bool isInput(const struct stat& destination, const std::string& input) {
+  struct stat status {};
+  return !input.empty() && ::stat(input.c_str(), &status) == 0 &&
+         status.st_dev == destination.st_dev && status.st_ino == destination.st_ino;
+}
+
 // Why a destination that is there is refused as it is; empty when it may take the output.
-std::string refusedBecause(const struct stat& destination, bool replace) {
+// The input is refused with replace too, under any name (a link to it, another path).
+std::string refusedBecause(const struct stat& destination, bool replace, const std::string& input) {
   if (S_ISDIR(destination.st_mode)) return "is a folder";
   if (!S_ISREG(destination.st_mode)) return "is not a regular file; not replaced";
+  if (isInput(destination, input)) return "is the input itself; not replaced";
   if (!replace) return "already exists (--force replaces it)";
   return "";
 }
@@ -149,6 +157,7 @@ struct OutputFile::pImpl {
   std::string name_ = "standard output";
   std::string destination_;  // empty: standard output
   std::string partial_;      // the file beside the destination
+  std::string input_;        // the file the program reads, never a destination
   bool removed_on_signal_ = true;
   bool replace_ = false;
   int fd_ = -1;
@@ -189,9 +198,18 @@ struct OutputFile::pImpl {
       if (errno == ENOENT) return true;
       return fail("cannot be written: " + reason(errno));
     }
-    const std::string why = refusedBecause(status, replace_);
+    const std::string why = refusedBecause(status, replace_, input_);
     refused_ = !why.empty();
     return why.empty() || fail(why);
+  }
+
+  // Standard output may be a file too (`> out.csv`), and one that is the input would grow
+  // while it is read.
+  bool checkStandardOutput() {
+    struct stat status {};
+    if (::fstat(STDOUT_FILENO, &status) != 0 || !S_ISREG(status.st_mode)) return true;
+    refused_ = isInput(status, input_);
+    return !refused_ || fail("is the input itself");
   }
 
   bool createPartial() {
@@ -265,7 +283,7 @@ OutputFile::OutputFile() : pimpl_(std::make_unique<pImpl>()) {}
 
 OutputFile::~OutputFile() { discard(); }
 
-bool OutputFile::open(const std::string& path, bool replace) {
+bool OutputFile::open(const std::string& path, bool replace, const std::string& input) {
   discard();
   pImpl& p = *pimpl_;
   p.failed_ = false;
@@ -274,20 +292,22 @@ bool OutputFile::open(const std::string& path, bool replace) {
   p.buffer_.clear();
   p.buffer_.reserve(kBufferSize);
   p.replace_ = replace;
+  p.input_ = input;
   if (p.stream_) p.stream_->clear();
-  if (path.empty()) {
-    p.name_ = "standard output";
-    p.destination_.clear();
-    p.fd_ = STDOUT_FILENO;
-    return true;
-  }
-  p.name_ = path;
-  p.destination_ = resolved(path);
-  if (!p.checkDestination() || !p.createPartial()) {
-    p.failed_ = true;
-    return false;
-  }
-  return true;
+  p.name_ = path.empty() ? "standard output" : path;
+  p.destination_ = path.empty() ? path : resolved(path);
+  const bool opened =
+      path.empty() ? p.checkStandardOutput() : p.checkDestination() && p.createPartial();
+  p.failed_ = !opened;
+  if (opened && path.empty()) p.fd_ = STDOUT_FILENO;
+  return opened;
+}
+
+std::string OutputFile::refusal(const std::string& path, bool replace, const std::string& input) {
+  struct stat status {};
+  if (path.empty() || ::stat(resolved(path).c_str(), &status) != 0) return "";
+  const std::string why = refusedBecause(status, replace, input);
+  return why.empty() ? why : path + ": " + why;
 }
 
 void OutputFile::keepOnSignal() { pimpl_->removed_on_signal_ = false; }

@@ -2,6 +2,7 @@
 // existing destination replaced only when asked.
 #include "files/output_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -177,6 +178,46 @@ TEST_F(OutputFileTest, OneKeptOnSignalStaysBesideTheDestination) {
   EXPECT_EQ(end.signal, SIGQUIT) << end.text();
   EXPECT_EQ(read(path), "PP\n");
   EXPECT_EQ(entries(), 2) << "the second one stays, under the name beside its destination";
+}
+
+// The file the program reads is never its output, whatever name the output has, and also
+// with --force: an export over its own log would lose the log.
+TEST_F(OutputFileTest, TheInputIsRefusedUnderAnyName) {
+  const std::string log = folder_.write("a.log", "the log\n");
+  fs::create_symlink(log, folder_.file("link.log"));
+  fs::create_hard_link(log, folder_.file("hard.log"));
+  for (const std::string& name : {log, folder_.file("link.log"), folder_.file("hard.log"),
+                                  folder_.path().string() + "/./a.log"}) {
+    for (bool replace : {false, true}) {
+      SCOPED_TRACE(name + (replace ? " --force" : ""));
+      rimo_files::OutputFile file;
+      EXPECT_FALSE(file.open(name, replace, log));
+      EXPECT_TRUE(file.refused());
+      EXPECT_EQ(file.what(), name + ": is the input itself; not replaced");
+      EXPECT_EQ(rimo_files::OutputFile::refusal(name, replace, log), file.what());
+    }
+  }
+  EXPECT_EQ(read(log), "the log\n");
+  EXPECT_EQ(entries(), 3);
+  EXPECT_EQ(rimo_files::OutputFile::refusal(folder_.file("new.csv"), false, log), "");
+  EXPECT_EQ(rimo_files::OutputFile::refusal(log, true), "") << "no input named";
+}
+
+// `rimo-log export a.log >> a.log` would read what it writes.
+TEST_F(OutputFileTest, StandardOutputThatIsTheInputIsRefused) {
+  const std::string log = folder_.write("a.log", "the log\n");
+  const std::string other_log = folder_.write("other.log", "another log\n");
+  const ChildEnd end = runForked([&log, &other_log] {
+    const int fd = ::open(log.c_str(), O_WRONLY | O_APPEND);
+    if (fd < 0 || ::dup2(fd, STDOUT_FILENO) < 0) return 3;
+    rimo_files::OutputFile out;
+    if (out.open("", false, log)) return 4;
+    if (!out.refused() || out.what() != "standard output: is the input itself") return 5;
+    rimo_files::OutputFile other;
+    return other.open("", false, other_log) ? 0 : 6;
+  });
+  EXPECT_EQ(end.status, 0) << end.text();
+  EXPECT_EQ(read(log), "the log\n");
 }
 
 }  // namespace

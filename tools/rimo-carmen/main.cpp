@@ -106,7 +106,7 @@ int main(int argc, char** argv) {
     return rimo_cli::kUsage;
   }
   rimo_files::OutputFile file;
-  if (!file.open(output, force)) {
+  if (!file.open(output, force, input)) {
     rimo_cli::report(file.what());
     return file.refused() ? rimo_cli::kUsage : rimo_cli::kProblem;
   }

@@ -76,7 +76,7 @@ int runExport(const ExportOptions& options) {
     return rimo_cli::kUsage;
   }
   rimo_files::OutputFile out;
-  if (!out.open(options.output, options.force)) {
+  if (!out.open(options.output, options.force, options.log)) {
     rimo_cli::report(out.what());
     return out.refused() ? rimo_cli::kUsage : rimo_cli::kProblem;
   }

@@ -10,7 +10,6 @@
 #include <lumo/view/view_state.h>
 #include "cli/program.h"
 #include "commands.h"
-#include "files/input_file.h"
 #include "files/output_file.h"
 #include "log_walk.h"
 #include "range_damage.h"
@@ -20,7 +19,7 @@ namespace rimo_log {
 namespace {
 
 // The picture as PNG into a file written beside its destination.
-bool savePicture(const QImage& image, const std::string& path, bool force) {
+bool savePicture(const QImage& image, const std::string& path, const RenderOptions& options) {
   QByteArray png;
   QBuffer buffer(&png);
   buffer.open(QIODevice::WriteOnly);
@@ -29,8 +28,8 @@ bool savePicture(const QImage& image, const std::string& path, bool force) {
     return false;
   }
   rimo_files::OutputFile out;
-  if (!out.open(path, force) || !out.write(png.constData(), static_cast<std::size_t>(png.size())) ||
-      !out.commit()) {
+  if (!out.open(path, options.force, options.log) ||
+      !out.write(png.constData(), static_cast<std::size_t>(png.size())) || !out.commit()) {
     rimo_cli::report(out.what());
     return false;
   }
@@ -68,7 +67,7 @@ class Painter : public LogListener {
       return false;
     }
     const std::string name = pattern_ != nullptr ? pattern_->name(scan.index) : options_.output;
-    if (!savePicture(image, name, options_.force)) {
+    if (!savePicture(image, name, options_)) {
       failed_ = true;
       return false;
     }
@@ -104,12 +103,8 @@ std::string wanted(const RenderOptions& options, const ScanRange& range) {
 // old frames. A run to the end of the log meets its names as it goes.
 std::string refusedPicture(const RenderOptions& options, const FramePattern& pattern,
                            const ScanRange& range) {
-  const auto refusal = [&options](const std::string& name) -> std::string {
-    const std::string why = rimo_files::unreadableBecause(name);
-    if (why == "no such file") return "";
-    if (why == "is a folder, not a file") return rimo_cli::located(name, 0, "is a folder");
-    if (options.force) return "";
-    return rimo_cli::located(name, 0, "already exists (--force replaces it)");
+  const auto refusal = [&options](const std::string& name) {
+    return rimo_files::OutputFile::refusal(name, options.force, options.log);
   };
   if (!options.many) return refusal(options.output);
   for (long index = range.first; range.last >= 0 && index <= range.last; ++index) {

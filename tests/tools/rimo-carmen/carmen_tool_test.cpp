@@ -82,4 +82,17 @@ TEST_F(CarmenTool, AnExistingOutputIsReplacedOnlyWithForce) {
   EXPECT_EQ(convert(input, folder_.file("new.log")), 0) << "a new file needs no --force";
 }
 
+// A conversion over its own input would lose it: refused under any name, with --force too.
+TEST_F(CarmenTool, TheInputIsNeverItsOutput) {
+  const std::string input = folder_.write("lab.log", kLog);
+  fs::create_symlink(input, folder_.file("link.log"));
+  for (const std::string& output : {input, folder_.file("link.log")}) {
+    EXPECT_EQ(convert(input, output, "--force"), 2) << output;
+    EXPECT_EQ(read(folder_.file("messages")),
+              "rimo-carmen: " + output + ": is the input itself; not replaced\n");
+    EXPECT_EQ(read(input), kLog);
+  }
+  EXPECT_EQ(entries(), 3) << "nothing beside them (lab.log, link.log, messages)";
+}
+
 }  // namespace

@@ -151,6 +151,33 @@ TEST_F(BadInput, OutputsThatCannotBeWrittenEndWithStatusOneAndFoldersWithTwo) {
   EXPECT_TRUE(newEntries().empty());
 }
 
+// An export or a picture over its own log would replace the log: refused under any name,
+// with --force too.
+TEST_F(BadInput, TheLogIsNeverItsOwnOutput) {
+  const std::string log = readWhole(folder_.file("a.log"));
+  fs::create_symlink("a.log", folder_.file("link.log"));
+  const struct {
+    std::vector<std::string> args;
+    std::string named;
+  } rows[] = {
+      {{"export", "a.log", "-o", "a.log", "--force"}, "a.log"},
+      {{"export", "a.log", "-o", "link.log", "--force"}, "link.log"},
+      {{"export", "a.log", "-o", "./a.log"}, "./a.log"},
+      {{"render", "a.log", "-o", "a.log", "--force"}, "a.log"},
+      {{"render", "a.log", "--scans", "0:2", "-o", "link.lo%d", "--force"}, "link.lo0"},
+  };
+  fs::create_symlink("a.log", folder_.file("link.lo0"));
+  for (const auto& row : rows) {
+    if (row.args[0] == "render" && !RIMO_LOG_HAS_RENDER) continue;
+    const ToolRun result = run(row.args);
+    EXPECT_EQ(result.status, 2) << row.named;
+    EXPECT_EQ(result.err, "rimo-log: " + row.named + ": is the input itself; not replaced\n");
+    EXPECT_EQ(readWhole(folder_.file("a.log")), log) << row.named;
+    EXPECT_TRUE(fs::is_symlink(folder_.file("link.log")));
+  }
+  EXPECT_EQ(newEntries(), std::vector<std::string>{"link.lo0"});
+}
+
 TEST_F(BadInput, CommandLinesThatAreWrongEndWithStatusTwo) {
   const struct {
     std::vector<std::string> args;

@@ -20,14 +20,18 @@ class OutputFile {
   OutputFile& operator=(const OutputFile&) = delete;
 
   // Checks the destination and creates the file beside it that takes the output. An
-  // existing destination is refused unless replace; one that is no regular file always is.
-  // Until it is committed or discarded, the file beside the destination is removed when a
-  // signal ends the program (signals/signals.h).
-  bool open(const std::string& path, bool replace);
+  // existing destination is refused unless replace; one that is no regular file always is,
+  // and so is input, the file the program reads (under any name: a link to it, another
+  // path), also as standard output. Until it is committed or discarded, the file beside the
+  // destination is removed when a signal ends the program (signals/signals.h).
+  bool open(const std::string& path, bool replace, const std::string& input = "");
   // After a failed open: the destination was refused as it is (a file there without
-  // replace, a folder, not a regular file), a matter of the command line; otherwise it
-  // could not be written.
+  // replace, a folder, not a regular file, the input), a matter of the command line;
+  // otherwise it could not be written.
   bool refused() const;
+  // Why open would refuse path as it is now, as what() would say it; empty when it would
+  // not. For a program that checks all its outputs before it writes any.
+  static std::string refusal(const std::string& path, bool replace, const std::string& input = "");
   // From the next open on, the file beside the destination stays when a signal ends the
   // program: a recording keeps what it holds.
   void keepOnSignal();
