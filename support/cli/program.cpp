@@ -1,7 +1,12 @@
 #include "cli/program.h"
 
+#include <unistd.h>
+
 #include <CLI/CLI.hpp>
+#include <cerrno>
+#include <cstring>
 #include <iostream>
+#include <streambuf>
 
 namespace rimo_cli {
 
@@ -21,6 +26,61 @@ std::string commandOf(const CLI::App& app) {
     command += " " + level->get_name();
   }
   return command;
+}
+
+// Standard output written with write(2), so that the reason of a failed write is kept (the C
+// library's buffer forgets it once it has dropped the bytes). Line by line on a terminal,
+// as the C library does, so that a message on standard error comes after the lines before.
+class StandardOutput : public std::streambuf {
+ public:
+  StandardOutput() : by_line_(::isatty(STDOUT_FILENO) == 1) {
+    setp(buffer_, buffer_ + sizeof buffer_);
+  }
+
+  // The errno of the first write that failed, 0 when none did.
+  int error() const { return error_; }
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (writeOut() != 0) return traits_type::eof();
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    *pptr() = traits_type::to_char_type(c);
+    pbump(1);
+    if (by_line_ && traits_type::to_char_type(c) == '\n')
+      return writeOut() == 0 ? c : traits_type::eof();
+    return c;
+  }
+
+  std::streamsize xsputn(const char* data, std::streamsize size) override {
+    const std::streamsize put = std::streambuf::xsputn(data, size);
+    if (by_line_ && std::memchr(data, '\n', static_cast<std::size_t>(size)) != nullptr) writeOut();
+    return error_ == 0 ? put : 0;
+  }
+
+  int sync() override { return writeOut(); }
+
+ private:
+  // What the buffer holds; a failed write drops it and keeps its reason.
+  int writeOut() {
+    const char* at = pbase();
+    while (error_ == 0 && at < pptr()) {
+      const ssize_t written = ::write(STDOUT_FILENO, at, static_cast<std::size_t>(pptr() - at));
+      if (written < 0 && errno == EINTR) continue;
+      if (written < 0) error_ = errno;
+      if (written > 0) at += written;
+    }
+    setp(buffer_, buffer_ + sizeof buffer_);
+    return error_ == 0 ? 0 : -1;
+  }
+
+  char buffer_[1 << 16];
+  const bool by_line_;
+  int error_ = 0;
+};
+
+StandardOutput& standardOutput() {
+  static StandardOutput output;
+  return output;
 }
 
 }  // namespace
@@ -57,6 +117,23 @@ int parseCommandLine(CLI::App& app, int argc, char** argv) {
     std::cerr << "Run '" << commandOf(app) << " --help' for the options." << std::endl;
     return kUsage;
   }
+}
+
+int flushStandardOutput(int status) {
+  static bool reported = false;
+  std::cout.flush();
+  const int error = standardOutput().error();
+  if (error == 0) return status;
+  if (!reported) report("standard output: cannot be written: " + std::string(std::strerror(error)));
+  reported = true;
+  return status == kSuccess ? kProblem : status;
+}
+
+int runMain(int argc, char** argv, int (*run)(int argc, char** argv)) {
+  std::streambuf* const earlier = std::cout.rdbuf(&standardOutput());
+  const int status = flushStandardOutput(run(argc, argv));
+  std::cout.rdbuf(earlier);
+  return status;
 }
 
 }  // namespace rimo_cli

@@ -2,10 +2,18 @@
 // with 2 and a message that names the program and points to --help.
 #include "cli/program.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <fstream>
+#include <iostream>
+#include <iterator>
 #include <vector>
+
+#include "forked_child.h"
+#include "scratch_folder.h"
 
 namespace {
 
@@ -70,6 +78,72 @@ TEST(ProgramCommandLine, AWrongCommandLineEndsWithUsageStatus) {
 TEST(ProgramMessages, NameTheFileAndTheLine) {
   EXPECT_EQ(rimo_cli::located("a.log", 120, "checksum mismatch"), "a.log:120: checksum mismatch");
   EXPECT_EQ(rimo_cli::located("a.log", 0, "no such file"), "a.log: no such file");
+}
+
+// What the program wrote to standard output and error, in a child process whose standard
+// output is `out`, and how it ended.
+struct Ended {
+  ChildEnd end;
+  std::string err;
+};
+
+Ended runMainInto(const char* out, int (*run)(int, char**)) {
+  ScratchFolder folder("cli-run-main");
+  const std::string err_path = folder.file("err");
+  Ended ended;
+  ended.end = runForked([out, run, &err_path] {
+    const int out_fd = ::open(out, O_WRONLY);
+    const int err_fd = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (out_fd < 0 || err_fd < 0) return 90;
+    ::dup2(out_fd, STDOUT_FILENO);
+    ::dup2(err_fd, STDERR_FILENO);
+    rimo_cli::setProgramName("rimo-demo");
+    std::string word = "demo";
+    char* argv[] = {&word[0], nullptr};
+    return rimo_cli::runMain(1, argv, run);
+  });
+  std::ifstream text(err_path);
+  ended.err.assign(std::istreambuf_iterator<char>(text), std::istreambuf_iterator<char>());
+  return ended;
+}
+
+int printsAndSucceeds(int, char**) {
+  std::cout << "a line\n";
+  return rimo_cli::kSuccess;
+}
+
+// More than a buffer holds: some of it is written (and fails) while the program runs.
+int printsMuchAndFindsAProblem(int, char**) {
+  for (int i = 0; i < 100000; ++i) std::cout << "line " << i << "\n";
+  return rimo_cli::kProblem;
+}
+
+int printsAndRefusesItsCommandLine(int, char**) {
+  std::cout << "a line" << std::endl;
+  return rimo_cli::kUsage;
+}
+
+TEST(ProgramStandardOutput, AFailedWriteIsAProblemWithItsReason) {
+  const struct {
+    const char* name;
+    int (*run)(int, char**);
+    int written;  // its status when the writes succeed
+    int not_written;
+  } rows[] = {
+      {"success becomes a problem", printsAndSucceeds, rimo_cli::kSuccess, rimo_cli::kProblem},
+      {"a problem stays one", printsMuchAndFindsAProblem, rimo_cli::kProblem, rimo_cli::kProblem},
+      {"a wrong command line stays one", printsAndRefusesItsCommandLine, rimo_cli::kUsage,
+       rimo_cli::kUsage},
+  };
+  for (const auto& row : rows) {
+    const Ended full = runMainInto("/dev/full", row.run);
+    EXPECT_EQ(full.end.status, row.not_written) << row.name << ": " << full.end.text();
+    EXPECT_EQ(full.err, "rimo-demo: standard output: cannot be written: No space left on device\n")
+        << row.name;
+    const Ended written = runMainInto("/dev/null", row.run);
+    EXPECT_EQ(written.end.status, row.written) << row.name << ": " << written.end.text();
+    EXPECT_EQ(written.err, "") << row.name;
+  }
 }
 
 }  // namespace

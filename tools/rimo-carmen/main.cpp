@@ -77,9 +77,7 @@ bool convert(const char* carmen, long limit, std::ostream& out, long& written, s
   return static_cast<bool>(out);  // a failed write leaves error empty
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int runProgram(int argc, char** argv) {
   rimo_cli::setProgramName("rimo-carmen");
   CLI::App app(
       "Turns the laser scans of a CARMEN log (FLASER lines, plain or .gz) into a log\n"
@@ -119,3 +117,7 @@ int main(int argc, char** argv) {
   std::cout << written << " scans written to " << output << "\n";
   return rimo_cli::kSuccess;
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return rimo_cli::runMain(argc, argv, runProgram); }

@@ -40,9 +40,7 @@ bool haveDisplay() {
   return false;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int runProgram(int argc, char** argv) {
   rimo_cli::setProgramName("rimo-live");
   CLI::App app(kDescription);
   rimo_cli::addVersionFlag(app);
@@ -82,3 +80,7 @@ int main(int argc, char** argv) {
   window.show();
   return application.exec();
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return rimo_cli::runMain(argc, argv, runProgram); }

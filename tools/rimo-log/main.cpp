@@ -186,9 +186,7 @@ void describeRender(CLI::App& app, rimo_log::RenderOptions& options) {
   render->add_flag("--force", options.force, "Replace existing pictures");
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int runProgram(int argc, char** argv) {
   rimo_cli::setProgramName("rimo-log");
   CLI::App app(
       "What a log of recorded RIMO 2.0 responses holds, whether it is intact, its readings as "
@@ -232,3 +230,7 @@ int main(int argc, char** argv) {
   }
   return rimo_log::runRender(render);
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return rimo_cli::runMain(argc, argv, runProgram); }

@@ -67,9 +67,7 @@ void describe(CLI::App& app, rimo_record::RecordOptions& options) {
   app.add_flag("--force", options.force, "Replace an existing log");
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int runProgram(int argc, char** argv) {
   rimo_cli::setProgramName("rimo-record");
   CLI::App app(kDescription);
   rimo_cli::addVersionFlag(app);
@@ -87,3 +85,7 @@ int main(int argc, char** argv) {
   }
   return rimo_record::record(options);
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return rimo_cli::runMain(argc, argv, runProgram); }

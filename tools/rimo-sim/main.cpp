@@ -135,20 +135,22 @@ int runSensor(const Options& options) {
     }
   }
   std::cout << sensor.devicePath() << std::endl;
-  std::cerr << "rimo-sim: a sensor answers at " << options.sensor.baudrate << " baud on "
-            << sensor.devicePath() << "; Ctrl-C ends it\n";
-  int signal_number = 0;
-  sigwait(&signals, &signal_number);
+  // A script that reads the port from standard output would wait for it in vain.
+  const bool told = rimo_cli::flushStandardOutput(rimo_cli::kSuccess) == rimo_cli::kSuccess;
+  if (told) {
+    std::cerr << "rimo-sim: a sensor answers at " << options.sensor.baudrate << " baud on "
+              << sensor.devicePath() << "; Ctrl-C ends it\n";
+    int signal_number = 0;
+    sigwait(&signals, &signal_number);
+  }
   sensor.stop();
   if (!options.link.empty() && linksTo(options.link, sensor.devicePath())) {
     ::unlink(options.link.c_str());
   }
-  return 0;
+  return told ? rimo_cli::kSuccess : rimo_cli::kProblem;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int runProgram(int argc, char** argv) {
   rimo_cli::setProgramName("rimo-sim");
   CLI::App app(kDescription);
   rimo_cli::addVersionFlag(app);
@@ -160,3 +162,7 @@ int main(int argc, char** argv) {
   if (!options.record_file.empty()) return recordSession(options);
   return runSensor(options);
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return rimo_cli::runMain(argc, argv, runProgram); }

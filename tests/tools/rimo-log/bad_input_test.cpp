@@ -206,6 +206,27 @@ TEST_F(BadInput, CommandLinesThatAreWrongEndWithStatusTwo) {
   EXPECT_TRUE(newEntries().empty());
 }
 
+// What cannot be written to standard output is a problem found, as for an export's file.
+TEST_F(BadInput, AFailedWriteToStandardOutputIsAProblemWithItsReason) {
+  folder_.write("damaged.log", readWhole(folder_.file("a.log")) + "GD0044072501\n10Q\n\n");
+  const std::vector<std::vector<std::string>> commands = {
+      {"info", "a.log"},
+      {"info", "--json", "a.log"},
+      {"check", "damaged.log"},
+      {"export", "a.log"},
+      {"--help"},
+      {"check", "--help"},
+      {"--version"},
+  };
+  for (const auto& command : commands) {
+    const ToolRun result = runTool(command, folder_.path().string(), true, 30, "/dev/full");
+    EXPECT_EQ(result.status, 1) << testing::PrintToString(command);
+    EXPECT_EQ(result.err.substr(result.err.rfind("rimo-log: ")),
+              "rimo-log: standard output: cannot be written: No space left on device\n")
+        << result.err;
+  }
+}
+
 TEST_F(BadInput, EverySubcommandHasHelpAndTheProgramAVersion) {
   for (const char* command : {"info", "check", "export", "render"}) {
     const ToolRun help = run({command, "--help"});

@@ -29,14 +29,16 @@ inline std::string readWhole(const std::string& path) {
   return text.str();
 }
 
-// Runs RIMO_LOG_TOOL with args in folder, without a display when no_display.
+// Runs RIMO_LOG_TOOL with args in folder, without a display when no_display. Standard
+// output goes to `into` when one is named (/dev/full), and out stays empty then.
 inline ToolRun runTool(const std::vector<std::string>& args, const std::string& folder,
-                       bool no_display = false, int timeout_s = 60) {
-  const std::string out_path = folder + "/.stdout";
+                       bool no_display = false, int timeout_s = 60, const std::string& into = "") {
+  const std::string out_path = into.empty() ? folder + "/.stdout" : into;
   const std::string err_path = folder + "/.stderr";
   const pid_t child = fork();
   if (child == 0) {
-    const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int out =
+        ::open(out_path.c_str(), O_WRONLY | O_CREAT | (into.empty() ? O_TRUNC : 0), 0644);
     const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int in = ::open("/dev/null", O_RDONLY);
     if (out < 0 || err < 0 || in < 0 || ::chdir(folder.c_str()) != 0) _exit(125);
@@ -72,9 +74,9 @@ inline ToolRun runTool(const std::vector<std::string>& args, const std::string& 
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   if (run.status != -2) run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  run.out = readWhole(out_path);
+  if (into.empty()) run.out = readWhole(out_path);
   run.err = readWhole(err_path);
-  ::unlink(out_path.c_str());
+  if (into.empty()) ::unlink(out_path.c_str());
   ::unlink(err_path.c_str());
   return run;
 }

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -44,6 +45,21 @@ TEST_F(SimProgram, ReplacesAnExistingFileOnlyWithForce) {
   EXPECT_NE(read(folder_.file("messages")).find("--force"), std::string::npos);
   EXPECT_EQ(record(file, "--force"), 0) << read(folder_.file("messages"));
   EXPECT_NE(read(file), "an earlier log\n");
+}
+
+// A script that reads the port from standard output would wait for it in vain: the sensor
+// ends at once, and takes its link along.
+TEST_F(SimProgram, AFailedWriteOfThePortEndsItAtOnce) {
+  const std::string link = folder_.file("sensor");
+  // timeout(1) bounds the wait for a program that would run until it is stopped.
+  const std::string command = std::string("timeout 30 '") + RIMO_SIM_TOOL + "' --link '" + link +
+                              "' >/dev/full 2>'" + folder_.file("messages") + "'";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1) << "124: it ran on until the timeout";
+  EXPECT_EQ(read(folder_.file("messages")),
+            "rimo-sim: standard output: cannot be written: No space left on device\n");
+  EXPECT_FALSE(std::filesystem::is_symlink(link));
 }
 
 }  // namespace

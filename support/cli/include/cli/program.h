@@ -38,4 +38,16 @@ void addVersionFlag(CLI::App& app);
 // exit with: kSuccess after --help or --version, kUsage after a message on standard error.
 int parseCommandLine(CLI::App& app, int argc, char** argv);
 
+// Runs a program: main() of every program is `return rimo_cli::runMain(argc, argv, run);`.
+// Standard output (std::cout) goes through a buffer that keeps the reason of a failed write,
+// line by line on a terminal. The status to exit with is run's, or kProblem after a message
+// with the reason when a write to standard output failed (a full disk; a closed pipe, when
+// SIGPIPE is ignored): `rimo-log info a.log > /dev/full` does not end as if it was written.
+int runMain(int argc, char** argv, int (*run)(int argc, char** argv));
+
+// Writes out what standard output holds, for a program that must know at once (the
+// simulated sensor's port): status, or kProblem after a message when a write failed. Told
+// once; runMain's status then says it too.
+int flushStandardOutput(int status);
+
 }  // namespace rimo_cli
