@@ -83,6 +83,29 @@ StandardOutput& standardOutput() {
   return output;
 }
 
+// "info, check, export or render": the subcommands of app.
+std::string subcommandList(const CLI::App& app) {
+  const auto subcommands = app.get_subcommands([](const CLI::App*) { return true; });
+  std::string list;
+  for (std::size_t i = 0; i < subcommands.size(); ++i) {
+    if (i > 0) list += i + 1 == subcommands.size() ? " or " : ", ";
+    list += subcommands[i]->get_name();
+  }
+  return list;
+}
+
+// CLI11's message, or a clearer one where a subcommand was wanted: CLI11 says "A
+// subcommand is required" also for a word that names no subcommand.
+std::string problemOf(const CLI::App& app, const CLI::ParseError& error, int argc, char** argv) {
+  const bool wants_subcommand = !subcommandList(app).empty() && app.get_subcommands().empty();
+  if (!wants_subcommand) return error.what();
+  if (argc > 1 && argv[1][0] != '-') {
+    return std::string(argv[1]) + " is no subcommand; the subcommands are " + subcommandList(app);
+  }
+  if (argc <= 1) return "a subcommand is required: " + subcommandList(app);
+  return error.what();
+}
+
 }  // namespace
 
 const char* version() { return RIMO_VERSION; }
@@ -113,7 +136,7 @@ int parseCommandLine(CLI::App& app, int argc, char** argv) {
       app.exit(error);
       return kSuccess;
     }
-    report(error.what());
+    report(problemOf(app, error, argc, argv));
     std::cerr << "Run '" << commandOf(app) << " --help' for the options." << std::endl;
     return kUsage;
   }

@@ -30,6 +30,7 @@ Outcome parse(std::vector<std::string> words) {
   int count = 0;
   app.add_option("--count", count)->check(CLI::Range(1, 9));
   app.add_subcommand("sub", "A subcommand")->add_flag("--fast");
+  app.add_subcommand("other", "Another one");
   std::vector<char*> argv;
   for (auto& word : words) argv.push_back(&word[0]);
   testing::internal::CaptureStdout();
@@ -66,6 +67,9 @@ TEST(ProgramCommandLine, AWrongCommandLineEndsWithUsageStatus) {
       {{"demo", "sub", "--slow"},
        "rimo-demo: The following argument was not expected: --slow",
        "rimo-demo sub --help"},
+      {{"demo", "bogus"},
+       "rimo-demo: bogus is no subcommand; the subcommands are sub or other",
+       "rimo-demo --help"},
   };
   for (const auto& row : rows) {
     const Outcome run = parse(row.words);
@@ -73,6 +77,23 @@ TEST(ProgramCommandLine, AWrongCommandLineEndsWithUsageStatus) {
     EXPECT_EQ(run.err.substr(0, run.err.find('\n')), row.first_line);
     EXPECT_NE(run.err.find("'" + row.hint + "'"), std::string::npos) << run.err;
   }
+}
+
+// A program whose subcommand is missing names the ones there are.
+TEST(ProgramCommandLine, AMissingSubcommandIsNamedWithTheSubcommands) {
+  rimo_cli::setProgramName("rimo-demo");
+  CLI::App app("A demonstration.");
+  app.require_subcommand(1);
+  app.add_subcommand("info", "");
+  app.add_subcommand("check", "");
+  app.add_subcommand("export", "");
+  std::string word = "demo";
+  char* argv[] = {&word[0], nullptr};
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(rimo_cli::parseCommandLine(app, 1, argv), rimo_cli::kUsage);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err.substr(0, err.find('\n')),
+            "rimo-demo: a subcommand is required: info, check or export");
 }
 
 TEST(ProgramMessages, NameTheFileAndTheLine) {

@@ -183,8 +183,9 @@ TEST_F(BadInput, CommandLinesThatAreWrongEndWithStatusTwo) {
     std::vector<std::string> args;
     std::string first_line;
   } rows[] = {
-      {{}, "rimo-log: A subcommand is required"},
-      {{"frobnicate"}, "rimo-log: A subcommand is required"},
+      {{}, "rimo-log: a subcommand is required: info, check, export or render"},
+      {{"frobnicate"},
+       "rimo-log: frobnicate is no subcommand; the subcommands are info, check, export or render"},
       {{"export"}, "rimo-log: LOG is required"},
       {{"export", "a.log", "--bogus"},
        "rimo-log: The following argument was not expected: --bogus"},

@@ -36,6 +36,7 @@ void addVersionFlag(CLI::App& app);
 
 // Parses the command line into app. -1 when the program goes on; otherwise the status to
 // exit with: kSuccess after --help or --version, kUsage after a message on standard error.
+// A word where a subcommand belongs that names none is told as such, with the subcommands.
 int parseCommandLine(CLI::App& app, int argc, char** argv);
 
 // Runs a program: main() of every program is `return rimo_cli::runMain(argc, argv, run);`.
