@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "export_formats.h"
 #include "export_text.h"
 #include "scan_readings.h"
 
@@ -16,8 +17,6 @@ class OutputFile;
 }
 
 namespace rimo_log {
-
-enum class Format { kCsv, kNdjson, kPcd, kPly };
 
 class ScanFormatter {
  public:

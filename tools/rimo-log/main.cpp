@@ -3,17 +3,16 @@
 // the player's own path, so what it reports is what the player shows.
 
 #include <CLI/CLI.hpp>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
-#include <map>
 
 #include "cli/program.h"
 #include "commands.h"
+#include "export_formats.h"
 
 namespace {
-
-using rimo_log::Format;
 
 constexpr int kLargestSide = 16384;
 
@@ -48,26 +47,44 @@ std::string parseSize(const std::string& text, int& width, int& height) {
   return side(w, width) && side(h, height) ? "" : why;
 }
 
-Format formatNamed(const std::string& name) {
-  if (name == "ndjson") return Format::kNdjson;
-  if (name == "pcd") return Format::kPcd;
-  if (name == "ply") return Format::kPly;
-  return Format::kCsv;
+// --format through CLI11's CheckedTransformer over the formats' one map. Its own message
+// would show the enum's numbers (and take them): only a name, which it turns into the
+// format's number, passes, and the message lists the names.
+CLI::Validator formatNamed() {
+  const CLI::CheckedTransformer to_format(rimo_log::formatsByName(), CLI::ignore_case);
+  return CLI::Validator(
+      [to_format](std::string& text) {
+        const std::string given = text;
+        const bool named = to_format(text).empty() && text != given;
+        return named ? std::string() : given + " not in {" + rimo_log::formatNames(",") + "}";
+      },
+      "", "format");
 }
 
-// The format an output's name suggests, for an export without --format.
-Format formatOfName(const std::string& name, Format fallback) {
-  const std::map<std::string, Format> suffixes = {
-      {".csv", Format::kCsv}, {".ndjson", Format::kNdjson}, {".jsonl", Format::kNdjson},
-      {".pcd", Format::kPcd}, {".ply", Format::kPly},
-  };
-  for (const auto& [suffix, format] : suffixes) {
-    if (name.size() > suffix.size() &&
-        name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0) {
-      return format;
-    }
+// The format an export's name asks for by its suffix, for an export without --format: CSV
+// for a name without one. False after a message for a suffix of no format, which would
+// give a file that its name misdescribes.
+bool formatOfOutput(rimo_log::ExportOptions& options) {
+  const std::string suffix = rimo_log::suffixOf(options.output);
+  if (suffix.empty()) return true;
+  const auto format = rimo_log::formatOfSuffix(suffix);
+  if (format) {
+    options.format = *format;
+    return true;
   }
-  return fallback;
+  rimo_cli::report(options.output + ": the suffix " + suffix + " names no format (" +
+                   rimo_log::formatSuffixes() + "; --format picks one)");
+  return false;
+}
+
+// A picture is a PNG: a name that says otherwise (x.jpg) is refused after a message.
+bool isPictureName(const std::string& output) {
+  const std::string suffix = rimo_log::suffixOf(output);
+  std::string lower = suffix;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (suffix.empty() || lower == ".png") return true;
+  rimo_cli::report(output + ": the suffix " + suffix + " names no format (.png)");
+  return false;
 }
 
 void describeInfo(CLI::App& app, rimo_log::InfoOptions& options) {
@@ -100,12 +117,11 @@ void describeExport(CLI::App& app, rimo_log::ExportOptions& options, CLI::Option
                    "it and renamed into place when complete")
       ->type_name("OUT");
   format = command
-               ->add_option_function<std::string>(
-                   "--format",
-                   [&options](const std::string& name) { options.format = formatNamed(name); },
-                   "csv, ndjson, pcd or ply (default: by the output's suffix, else csv)")
+               ->add_option("--format", options.format,
+                            rimo_log::formatNames(", ") +
+                                " (default: by the output's suffix, in any case, else csv)")
                ->type_name("FORMAT")
-               ->check(CLI::IsMember({"csv", "ndjson", "pcd", "ply"}));
+               ->transform(formatNamed());
   command
       ->add_option_function<std::string>(
           "--scans",
@@ -156,7 +172,14 @@ void describeRender(CLI::App& app, rimo_log::RenderOptions& options) {
       ->add_option("--history", options.history_ms,
                    "Scans of the last MS milliseconds as well, as the view keeps them (0)")
       ->type_name("MS")
-      ->check(CLI::Range(0, std::numeric_limits<int>::max()));
+      ->check(checkedBy(
+          [](const std::string& text) {
+            const bool digits = !text.empty() && text.size() <= 10 &&
+                                text.find_first_not_of("0123456789") == std::string::npos;
+            const bool good = digits && std::stoll(text) <= std::numeric_limits<int>::max();
+            return good ? "" : "is no whole number of milliseconds (0 to 2147483647)";
+          },
+          "milliseconds"));
   render->add_option("--zoom", options.zoom, "Millimetres per pixel (20, the view's own start)")
       ->type_name("MM_PER_PIXEL")
       ->check(checkedBy(
@@ -208,7 +231,9 @@ int runProgram(int argc, char** argv) {
       "Subcommands and their options (rimo-log SUBCOMMAND --help tells more):\n"
       "  info LOG [--json]\n"
       "  check LOG...\n"
-      "  export LOG [-o OUT] [--format csv|ndjson|pcd|ply] [--scans FIRST:LAST] [--cartesian]\n"
+      "  export LOG [-o OUT] [--format " +
+      rimo_log::formatNames("|") +
+      "] [--scans FIRST:LAST] [--cartesian]\n"
       "         [--force]\n"
       "  render LOG -o PNG [--scan N | --scans FIRST:LAST] [--history MS] [--zoom MM_PER_PIXEL]\n"
       "         [--size WxH] [--no-rays] [--force]\n"
@@ -223,11 +248,12 @@ int runProgram(int argc, char** argv) {
   if (app.got_subcommand("check")) return rimo_log::runCheck(check);
   if (app.got_subcommand("export")) {
     if (export_options.output == "-") export_options.output.clear();
-    if (format->count() == 0) {
-      export_options.format = formatOfName(export_options.output, Format::kCsv);
-    }
+    if (format->count() == 0 && !formatOfOutput(export_options)) return rimo_cli::kUsage;
     return rimo_log::runExport(export_options);
   }
+  // One picture to standard output, as export takes "-"; numbered ones need file names.
+  if (render.output == "-" && !render.many) render.output.clear();
+  if (!isPictureName(render.output)) return rimo_cli::kUsage;
   return rimo_log::runRender(render);
 }
 

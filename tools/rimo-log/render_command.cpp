@@ -101,14 +101,14 @@ std::string wanted(const RenderOptions& options, const ScanRange& range) {
 // Why a picture of the run may not be written, as a message naming it; empty when none is
 // refused. Checked before anything is drawn, so that a refused run leaves no mix of new and
 // old frames. A run to the end of the log meets its names as it goes.
-std::string refusedPicture(const RenderOptions& options, const FramePattern& pattern,
+std::string refusedPicture(const RenderOptions& options, const FramePattern* pattern,
                            const ScanRange& range) {
   const auto refusal = [&options](const std::string& name) {
     return rimo_files::OutputFile::refusal(name, options.force, options.log);
   };
-  if (!options.many) return refusal(options.output);
+  if (pattern == nullptr) return refusal(options.output);
   for (long index = range.first; range.last >= 0 && index <= range.last; ++index) {
-    const std::string why = refusal(pattern.name(index));
+    const std::string why = refusal(pattern->name(index));
     if (!why.empty()) return why;
   }
   return "";
@@ -122,24 +122,24 @@ int runRender(const RenderOptions& options) {
     rimo_cli::report(problem);
     return rimo_cli::kUsage;
   }
+  // A single picture takes its number too when its name has one (f-%04d.png).
   FramePattern pattern;
-  if (options.many) {
-    const std::string why = pattern.parse(options.output);
-    if (!why.empty()) {
-      rimo_cli::report("-o " + options.output + ": " + why +
-                       "; one picture per scan needs a name like frame-%04d.png");
-      return rimo_cli::kUsage;
-    }
+  const std::string why = pattern.parse(options.output);
+  if (options.many && !why.empty()) {
+    rimo_cli::report("-o " + options.output + ": " + why +
+                     "; one picture per scan needs a name like frame-%04d.png");
+    return rimo_cli::kUsage;
   }
+  const FramePattern* numbered = why.empty() ? &pattern : nullptr;
   ScanRange range = options.scans;
   if (!options.many) range = ScanRange{options.scan, options.scan};
-  const std::string refused = refusedPicture(options, pattern, range);
+  const std::string refused = refusedPicture(options, numbered, range);
   if (!refused.empty()) {
     rimo_cli::report(refused);
     return rimo_cli::kUsage;
   }
 
-  Painter painter(options, range, options.many ? &pattern : nullptr);
+  Painter painter(options, range, numbered);
   const WalkResult walk = walkLog(options.log, painter, "render " + options.log);
   if (painter.failed()) return rimo_cli::kProblem;
   if (walk.read_error) {

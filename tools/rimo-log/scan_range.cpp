@@ -54,14 +54,17 @@ std::string FramePattern::parse(const std::string& pattern) {
     }
     std::size_t j = i + 1;
     zeros_ = j < pattern.size() && pattern[j] == '0';
-    if (zeros_) ++j;
+    while (j < pattern.size() && pattern[j] == '0') ++j;  // printf takes each as the flag
     const std::size_t digits = j;
     while (j < pattern.size() && pattern[j] >= '0' && pattern[j] <= '9') ++j;
-    if (j >= pattern.size() || pattern[j] != 'd' || j - digits > 2) {
+    if (j >= pattern.size() || pattern[j] != 'd') {
       return "holds a conversion other than %d, %Nd or %0Nd";
     }
-    width_ = j > digits ? std::atoi(pattern.substr(digits, j - digits).c_str()) : 0;
-    if (width_ > kWidestNumber) return "asks for a number wider than 20 digits";
+    // Compared as text first: a width of many digits is no int.
+    const std::string width = pattern.substr(digits, j - digits);
+    if (width.size() > 2 || (width_ = width.empty() ? 0 : std::atoi(width.c_str())) > kWidestNumber) {
+      return "asks for a number wider than 20 digits";
+    }
     if (++conversions > 1) return "holds more than one number";
     i = j;
   }

@@ -155,27 +155,59 @@ TEST_F(BadInput, OutputsThatCannotBeWrittenEndWithStatusOneAndFoldersWithTwo) {
 // with --force too.
 TEST_F(BadInput, TheLogIsNeverItsOwnOutput) {
   const std::string log = readWhole(folder_.file("a.log"));
-  fs::create_symlink("a.log", folder_.file("link.log"));
+  // Links without a suffix name a picture too.
+  for (const char* link : {"link.log", "picture", "pic0"}) {
+    fs::create_symlink("a.log", folder_.file(link));
+  }
   const struct {
     std::vector<std::string> args;
     std::string named;
   } rows[] = {
-      {{"export", "a.log", "-o", "a.log", "--force"}, "a.log"},
-      {{"export", "a.log", "-o", "link.log", "--force"}, "link.log"},
-      {{"export", "a.log", "-o", "./a.log"}, "./a.log"},
-      {{"render", "a.log", "-o", "a.log", "--force"}, "a.log"},
-      {{"render", "a.log", "--scans", "0:2", "-o", "link.lo%d", "--force"}, "link.lo0"},
+      {{"export", "a.log", "-o", "a.log", "--format", "csv", "--force"}, "a.log"},
+      {{"export", "a.log", "-o", "link.log", "--format", "csv", "--force"}, "link.log"},
+      {{"export", "a.log", "-o", "./a.log", "--format", "csv"}, "./a.log"},
+      {{"render", "a.log", "-o", "picture", "--force"}, "picture"},
+      {{"render", "a.log", "--scans", "0:2", "-o", "pic%d", "--force"}, "pic0"},
   };
-  fs::create_symlink("a.log", folder_.file("link.lo0"));
   for (const auto& row : rows) {
     if (row.args[0] == "render" && !RIMO_LOG_HAS_RENDER) continue;
     const ToolRun result = run(row.args);
     EXPECT_EQ(result.status, 2) << row.named;
     EXPECT_EQ(result.err, "rimo-log: " + row.named + ": is the input itself; not replaced\n");
     EXPECT_EQ(readWhole(folder_.file("a.log")), log) << row.named;
-    EXPECT_TRUE(fs::is_symlink(folder_.file("link.log")));
   }
-  EXPECT_EQ(newEntries(), std::vector<std::string>{"link.lo0"});
+  EXPECT_EQ(newEntries().size(), 2u) << "the links alone";
+  EXPECT_TRUE(fs::is_symlink(folder_.file("picture")));
+}
+
+TEST_F(BadInput, OutputNamesOfNoFormatAreRefused) {
+  const struct {
+    std::vector<std::string> args;
+    std::string err;
+  } rows[] = {
+      {{"export", "a.log", "-o", "out.xyz"},
+       "rimo-log: out.xyz: the suffix .xyz names no format (.csv, .ndjson, .jsonl, .pcd, .ply; "
+       "--format picks one)\n"},
+      {{"export", "a.log", "-o", "out.csv.gz"},
+       "rimo-log: out.csv.gz: the suffix .gz names no format (.csv, .ndjson, .jsonl, .pcd, .ply; "
+       "--format picks one)\n"},
+      {{"render", "a.log", "-o", "out.jpg"},
+       "rimo-log: out.jpg: the suffix .jpg names no format (.png)\n"},
+      {{"render", "a.log", "--scans", "0:1", "-o", "f-%d.JPG"},
+       "rimo-log: f-%d.JPG: the suffix .JPG names no format (.png)\n"},
+      {{"render", "a.log", "--scans", "0:1", "-o", "f-%0100d.png"},
+       "rimo-log: -o f-%0100d.png: asks for a number wider than 20 digits; one picture per scan "
+       "needs a name like frame-%04d.png\n"},
+  };
+  for (const auto& row : rows) {
+    if (row.args[0] == "render" && !RIMO_LOG_HAS_RENDER) continue;
+    const ToolRun result = run(row.args);
+    EXPECT_EQ(result.status, 2) << row.args[3];
+    EXPECT_EQ(result.err, row.err);
+  }
+  EXPECT_EQ(run({"export", "a.log", "-o", "out.xyz", "--format", "csv"}).status, 0)
+      << "--format says what the name does not";
+  EXPECT_EQ(newEntries(), std::vector<std::string>{"out.xyz"});
 }
 
 TEST_F(BadInput, CommandLinesThatAreWrongEndWithStatusTwo) {
@@ -195,6 +227,9 @@ TEST_F(BadInput, CommandLinesThatAreWrongEndWithStatusTwo) {
       {{"render", "a.log", "-o", "a.png", "--size", "800"},
        "rimo-log: --size: 800 is no picture size (WxH, e.g. 800x600, each from 16 to 16384)"},
       {{"render", "a.log"}, "rimo-log: --output is required"},
+      {{"render", "a.log", "-o", "a.png", "--history", "1e3"},
+       "rimo-log: --history: 1e3 is no whole number of milliseconds (0 to 2147483647)"},
+      {{"export", "a.log", "--format", "2"}, "rimo-log: --format: 2 not in {csv,ndjson,pcd,ply}"},
       {{"check"}, "rimo-log: LOG is required"},
   };
   for (const auto& row : rows) {

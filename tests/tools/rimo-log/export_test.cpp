@@ -287,8 +287,19 @@ TEST_F(ExportFormats, ScanRangeAndSuffixChooseWhatAndHow) {
   EXPECT_EQ(parseCsv(exported({"--scans", "3:"}), header).front().scan, 3);
 
   EXPECT_EQ(exported({"-o", "-"}), exported({})) << "- names standard output";
-  exported({"-o", "by-name.ply"});
-  EXPECT_EQ(readWhole(folder_.file("by-name.ply")).rfind("ply\n", 0), 0u) << "the suffix chose PLY";
+  const struct {
+    const char* name;
+    const char* begins;
+  } by_suffix[] = {
+      {"by-name.ply", "ply\n"},          {"by-name.PCD", "# .PCD v0.7"},
+      {"by-name.Ply", "ply\n"},          {"by-name.JSONL", "{\"scan\":0,"},
+      {"by-name", "scan,timestamp_ms,"},
+  };
+  for (const auto& output : by_suffix) {
+    exported({"-o", output.name});
+    EXPECT_EQ(readWhole(folder_.file(output.name)).rfind(output.begins, 0), 0u)
+        << "the suffix chose the format: " << output.name;
+  }
 }
 
 // A damaged parameter block counts for the scans it governs, up to the next one: an export

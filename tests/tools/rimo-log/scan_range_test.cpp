@@ -61,7 +61,10 @@ TEST(FramePattern, OneIntegerConversionAndNothingElse) {
       {"%*d.png", "holds a conversion other than %d, %Nd or %0Nd", ""},
       {"%4$d.png", "holds a conversion other than %d, %Nd or %0Nd", ""},
       {"%99d.png", "asks for a number wider than 20 digits", ""},
-      {"%123d.png", "holds a conversion other than %d, %Nd or %0Nd", ""},
+      {"%123d.png", "asks for a number wider than 20 digits", ""},
+      {"%0100d.png", "asks for a number wider than 20 digits", ""},
+      {"%099999999999999999999d.png", "asks for a number wider than 20 digits", ""},
+      {"%0005d.png", "", "00007.png"},
       {"frame%", "holds a conversion other than %d, %Nd or %0Nd", ""},
   };
   for (const auto& row : rows) {

@@ -110,6 +110,22 @@ TEST_F(Render, OnePicturePerScanAndTheHistoryWindow) {
   for (int k = 0; k < 3; ++k) EXPECT_TRUE(redAt(history, 100, 150 - (100 + 20 * k))) << k;
 }
 
+// - is standard output, as for export; a single picture takes its number into a numbered name.
+TEST_F(Render, APictureToStandardOutputOrUnderANumberedName) {
+  const ToolRun piped = render({"--scan", "1", "--no-rays", "-o", "-"});
+  ASSERT_EQ(piped.status, 0) << piped.err;
+  EXPECT_EQ(piped.out.rfind("\x89PNG\r\n", 0), 0u) << "a PNG on standard output";
+  QImage image;
+  ASSERT_TRUE(image.loadFromData(reinterpret_cast<const uchar*>(piped.out.data()),
+                                 static_cast<int>(piped.out.size()), "PNG"));
+  EXPECT_TRUE(redAt(image, 100, 150 - 120)) << "scan 1";
+  EXPECT_EQ(entries(), 1) << "no file named -";
+
+  ASSERT_EQ(render({"--scan", "2", "-o", "f-%04d.png"}).status, 0);
+  EXPECT_FALSE(picture("f-0002.png").isNull());
+  EXPECT_EQ(entries(), 2) << "no file named f-%04d.png";
+}
+
 TEST_F(Render, BadRequestsLeaveNoPicture) {
   const struct {
     std::vector<std::string> options;
