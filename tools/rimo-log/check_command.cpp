@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <iostream>
+#include <vector>
 
 #include "cli/program.h"
 #include "commands.h"
@@ -55,17 +56,27 @@ int checkOne(const std::string& log, long& damaged) {
 int runCheck(const CheckOptions& options) {
   int status = rimo_cli::kSuccess;
   long damaged = 0;
-  int failing = 0;
+  long not_intact = 0;  // damaged, or without scans
+  long unreadable = 0;
   for (const std::string& log : options.logs) {
+    const long damaged_before = damaged;
     const int one = checkOne(log, damaged);
-    if (one != rimo_cli::kSuccess) ++failing;
+    // A log read in part may have shown damage before it could be read no further.
+    if (one == rimo_cli::kProblem || damaged > damaged_before) ++not_intact;
+    if (one == rimo_cli::kUsage) ++unreadable;
     status = std::max(status, one);  // unreadable (2) outranks damaged (1)
   }
   // A dataset gets a summary; one log has said it all.
-  if (failing > 0 && options.logs.size() > 1) {
-    rimo_cli::report(std::to_string(failing) + " of " + std::to_string(options.logs.size()) +
-                     " logs not intact (" + std::to_string(damaged) +
-                     (damaged == 1 ? " damaged block)" : " damaged blocks)"));
+  const std::string of = " of " + std::to_string(options.logs.size());
+  std::vector<std::string> parts;
+  if (not_intact > 0) {
+    parts.push_back(std::to_string(not_intact) + of + " logs not intact (" +
+                    std::to_string(damaged) +
+                    (damaged == 1 ? " damaged block)" : " damaged blocks)"));
+  }
+  if (unreadable > 0) parts.push_back(std::to_string(unreadable) + of + " logs could not be read");
+  if (!parts.empty() && options.logs.size() > 1) {
+    rimo_cli::report(parts.size() == 1 ? parts[0] : parts[0] + "; " + parts[1]);
   }
   return status;
 }

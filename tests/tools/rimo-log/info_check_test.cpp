@@ -1,6 +1,7 @@
 // rimo-log info and check end to end: damaged blocks named at their real lines, the exit
 // statuses a dataset check relies on, what info tells of scans, time and parameters.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "scratch_folder.h"
 #include "test_logs.h"
@@ -95,7 +96,18 @@ TEST_F(InfoAndCheck, CheckStatusForADataset) {
   EXPECT_NE(mixed.out.find("damaged.log:"), std::string::npos) << "every log is checked";
   EXPECT_EQ(mixed.err,
             "rimo-log: missing.log: no such file\n"
-            "rimo-log: 2 of 3 logs not intact (5 damaged blocks)\n");
+            "rimo-log: 1 of 3 logs not intact (5 damaged blocks); 1 of 3 logs could not be "
+            "read\n");
+
+  // Files that cannot be read are no damaged logs.
+  ::mkfifo(folder_.file("pipe").c_str(), 0600);
+  const ToolRun unreadable = run({"check", "missing.log", "intact.log", "pipe"});
+  EXPECT_EQ(unreadable.status, 2);
+  EXPECT_EQ(unreadable.out, "");
+  EXPECT_EQ(unreadable.err,
+            "rimo-log: missing.log: no such file\n"
+            "rimo-log: pipe: is not a regular file (a pipe or a device)\n"
+            "rimo-log: 2 of 3 logs could not be read\n");
 }
 
 TEST_F(InfoAndCheck, InfoNamesTheDamagedBlocksAtTheirLines) {
