@@ -42,30 +42,54 @@ void appendEscape(std::string& quoted, unsigned char byte) {
   quoted += escape;
 }
 
+// A character a terminal may act on instead of showing it: the C0 controls (ESC among them),
+// DEL, and the C1 controls U+0080 to U+009F (some terminals take U+009B as ESC [).
+bool isControl(unsigned long code) { return code < 0x20 || (code >= 0x7f && code <= 0x9f); }
+
+// Appends text with every control character and every byte of no UTF-8 character escaped as
+// \u00XX; for JSON, quotes and backslashes too.
+void appendEscaped(std::string& out, const std::string& text, bool json) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    const auto byte = static_cast<unsigned char>(c);
+    if (json && (c == '"' || c == '\\')) {
+      out += '\\';
+      out += c;
+    } else if (byte < 0x80) {
+      if (isControl(byte)) {
+        appendEscape(out, byte);
+      } else {
+        out += c;
+      }
+    } else if (const std::size_t length = utf8SequenceAt(text, i)) {
+      // U+0080 to U+009F are the only controls beyond ASCII, all written as C2 80 to C2 9F.
+      const auto second = static_cast<unsigned char>(text[i + 1]);
+      if (length == 2 && byte == 0xC2 && isControl(second)) {
+        appendEscape(out, second);
+      } else {
+        out.append(text, i, length);  // UTF-8 passes as it is
+      }
+      i += length - 1;
+    } else {
+      // A byte of no UTF-8 character (a damaged model name, a file name in another
+      // encoding) is read as Latin-1, so that nothing is lost and the output stays UTF-8.
+      appendEscape(out, byte);
+    }
+  }
+}
+
 }  // namespace
 
 std::string jsonString(const std::string& text) {
   std::string quoted = "\"";
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      quoted += '\\';
-      quoted += c;
-    } else if (byte < 0x20) {
-      appendEscape(quoted, byte);
-    } else if (byte < 0x80) {
-      quoted += c;
-    } else if (const std::size_t length = utf8SequenceAt(text, i)) {
-      quoted.append(text, i, length);  // UTF-8 passes as it is
-      i += length - 1;
-    } else {
-      // A byte of no UTF-8 character (a damaged model name, a file name in another
-      // encoding) is read as Latin-1, so the output stays valid JSON and loses nothing.
-      appendEscape(quoted, byte);
-    }
-  }
+  appendEscaped(quoted, text, true);
   return quoted + "\"";
+}
+
+std::string screenText(const std::string& text) {
+  std::string shown;
+  appendEscaped(shown, text, false);
+  return shown;
 }
 
 void JsonText::separate() {

@@ -7,6 +7,7 @@
 #include "cli/program.h"
 #include "commands.h"
 #include "log_walk.h"
+#include "summary/json_text.h"
 #include "summary/log_summary.h"
 #include "summary/summary_json.h"
 
@@ -18,6 +19,7 @@ using rimo_summary::CappedList;
 using rimo_summary::DamagedBlock;
 using rimo_summary::LogSummary;
 using rimo_summary::ParameterChange;
+using rimo_summary::screenText;
 using rimo_summary::TimeGap;
 
 // One screen: the first few of each list; JSON keeps more (rimo_summary::kListedInJson), and
@@ -62,9 +64,9 @@ std::string seconds(long long ms) {
 
 std::string parameterText(const lumo::SensorParameter& p) {
   std::ostringstream text;
-  text << p.model << ": " << p.distanceMin << " to " << p.distanceMax << " mm, steps " << p.areaMin
-       << " to " << p.areaMax << " of " << p.areaResolution << ", front " << p.areaFront << ", "
-       << p.scanRpm << " rpm";
+  text << screenText(p.model) << ": " << p.distanceMin << " to " << p.distanceMax << " mm, steps "
+       << p.areaMin << " to " << p.areaMax << " of " << p.areaResolution << ", front "
+       << p.areaFront << ", " << p.scanRpm << " rpm";
   return text.str();
 }
 
@@ -100,7 +102,7 @@ std::string gapText(const TimeGap& gap) {
 }
 
 void printScreen(const LogSummary& s, std::ostream& out) {
-  out << s.file << "\n";
+  out << screenText(s.file) << "\n";
   out << "  size        " << megabytes(s.bytes) << " (" << s.bytes << " bytes)\n";
   out << "  blocks      " << s.blocks << ": " << s.scan_blocks << " scan, " << s.parameter_blocks
       << " parameter (PP), " << s.laser_on_blocks << " laser-on (BM), " << s.acknowledgement_blocks
@@ -144,7 +146,7 @@ void printScreen(const LogSummary& s, std::ostream& out) {
   out << "  damaged     " << (s.damaged.total == 0 ? "none" : std::to_string(s.damaged.total))
       << "\n";
   printList(out, s.damaged, [](const DamagedBlock& block) {
-    return "line " + std::to_string(block.line) + ": " + block.what;
+    return "line " + std::to_string(block.line) + ": " + screenText(block.what);
   });
   if (s.timed_scans > 1) {
     out << "  gaps        " << (s.gaps.total == 0 ? "none" : std::to_string(s.gaps.total))

@@ -62,7 +62,8 @@ std::string FramePattern::parse(const std::string& pattern) {
     }
     // Compared as text first: a width of many digits is no int.
     const std::string width = pattern.substr(digits, j - digits);
-    if (width.size() > 2 || (width_ = width.empty() ? 0 : std::atoi(width.c_str())) > kWidestNumber) {
+    if (width.size() > 2 ||
+        (width_ = width.empty() ? 0 : std::atoi(width.c_str())) > kWidestNumber) {
       return "asks for a number wider than 20 digits";
     }
     if (++conversions > 1) return "holds more than one number";

@@ -157,6 +157,26 @@ TEST_F(InfoAndCheck, InfoNamesOnlyTheParameterBlocksTheControllerTook) {
       << screen.out;
 }
 
+TEST_F(InfoAndCheck, InfoShowsNoControlCharacterOfTheLog) {
+  lumo::SensorParameter p = rimo_encoder::defaultParameter();
+  p.model =
+      "DAX\x1b[31m\x9b"
+      "2J";
+  TestLog log;
+  log.parameters(p);
+  log.scan(rimo_encoder::rangeEcho("GD"), 0, roomValues(682, 0));
+  folder_.write("a.log", log.text());
+  const ToolRun screen = run({"info", "a.log"});
+  EXPECT_EQ(screen.status, 0) << screen.err;
+  EXPECT_NE(screen.out.find("  parameters  DAX\\u001b[31m\\u009b2J: 20 to 5600 mm"),
+            std::string::npos)
+      << screen.out;
+  for (char c : screen.out) {
+    const auto byte = static_cast<unsigned char>(c);
+    EXPECT_TRUE(c == '\n' || (byte >= 0x20 && byte < 0x7f)) << "byte " << static_cast<int>(byte);
+  }
+}
+
 TEST_F(InfoAndCheck, InfoTellsScansTimeAndParameters) {
   TestLog log;
   log.block(rimo_encoder::acknowledge(rimo_encoder::rangeEcho("MD", 100, 600, 2)));

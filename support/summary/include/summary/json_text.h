@@ -42,5 +42,8 @@ class JsonText {
 
 // text as a JSON string, quotes included.
 std::string jsonString(const std::string& text);
+// text fit for a terminal: control characters (a model name holding ESC [31m) and bytes of no
+// UTF-8 character escaped as \u00XX, as in a JSON string.
+std::string screenText(const std::string& text);
 
 }  // namespace rimo_summary
