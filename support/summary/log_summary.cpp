@@ -6,12 +6,12 @@
 
 #include <lumo/log/log_decoder.h>
 #include <lumo/protocol/receive_result.h>
+#include "summary/log_clock.h"
 
 namespace rimo_summary {
 
 namespace {
 
-constexpr long kTimestampWrap = 1L << 24;  // the sensor counts its time stamps in 24 bits
 // A gap is a step of more than five times the usual spacing of the scans (the median of
 // the first steps) and more than five scan periods: single-shot logs are often recorded
 // far slower than the sensor turns, and their usual spacing is no gap.
@@ -89,20 +89,21 @@ struct LogSummarizer::pImpl {
 
   void time(const LogFeeder::Scan& scan) {
     const long stamp = scan.timestamp;
-    if (s_.timed_scans++ == 0) {
+    const LogClock::Step kind = clock_.add(stamp);
+    ++s_.timed_scans;
+    s_.last_time = stamp;
+    s_.wraps = clock_.wraps();
+    if (kind == LogClock::Step::kFirst) {
       s_.first_time = stamp;
-      s_.last_time = stamp;
       return;
     }
-    long step = stamp - s_.last_time;
-    // A drop by more than half the counter's range is the counter running over, not the
-    // time going back.
-    if (step < -kTimestampWrap / 2) {
-      step += kTimestampWrap;
-      ++s_.wraps;
+    const long step = clock_.step();
+    // A step back begins a new stretch: the span and the rate are those of the stretches.
+    if (kind == LogClock::Step::kBack) {
+      ++s_.steps_back;
+    } else {
+      s_.span_ms += step;
     }
-    s_.span_ms += step;
-    s_.last_time = stamp;
     const TimeGap candidate{scan.index, scan.line, step};
     if (s_.gap_threshold_ms > 0) {
       judge(candidate);
@@ -139,9 +140,16 @@ struct LogSummarizer::pImpl {
   long parameter_line_ = 0;  // of the parameter block in force; 0 for the player's own
   long taken_line_ = 0;      // the same before the block being read
   lumo::SensorParameter previous_;
+  LogClock clock_;
   int period_ms_ = 1;            // of the parameters at the start
   std::vector<TimeGap> sample_;  // the first steps, until the threshold is settled
 };
+
+double LogSummary::scanRate() const {
+  if (span_ms <= 0) return 0.0;
+  // The steps within the stretches, over the time they take.
+  return static_cast<double>(timed_scans - 1 - steps_back) * 1000.0 / static_cast<double>(span_ms);
+}
 
 LogSummarizer::LogSummarizer(const std::string& path, std::size_t limit)
     : pimpl_(std::make_unique<pImpl>(limit)) {

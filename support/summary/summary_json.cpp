@@ -58,10 +58,8 @@ std::string summaryJson(const LogSummary& s) {
     json.field("last_ms", s.last_time);
     json.field("span_ms", s.span_ms);
     json.field("wraps", s.wraps);
-    if (s.span_ms > 0) {
-      json.field("scans_per_second",
-                 static_cast<double>(s.timed_scans - 1) * 1000.0 / static_cast<double>(s.span_ms));
-    }
+    json.field("steps_back", s.steps_back);
+    if (s.span_ms > 0) json.field("scans_per_second", s.scanRate());
   }
   json.endObject();
   if (s.scan_blocks > 0) {

@@ -117,10 +117,14 @@ void printScreen(const LogSummary& s, std::ostream& out) {
   if (s.timed_scans > 0) {
     out << "  time        " << s.first_time << " to " << s.last_time << " ms, "
         << seconds(s.span_ms);
+    if (s.steps_back > 0) {
+      out << " in " << s.steps_back + 1 << " stretches (the time goes back "
+          << (s.steps_back == 1 ? "once" : std::to_string(s.steps_back) + " times") << ")";
+    }
     if (s.span_ms > 0) {
       std::ostringstream rate;
       rate.precision(3);
-      rate << static_cast<double>(s.timed_scans - 1) * 1000.0 / static_cast<double>(s.span_ms);
+      rate << s.scanRate();
       out << ", " << rate.str() << " scans/s";
     }
     if (s.wraps > 0) {

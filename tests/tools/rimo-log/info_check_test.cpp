@@ -157,6 +157,33 @@ TEST_F(InfoAndCheck, InfoNamesOnlyTheParameterBlocksTheControllerTook) {
       << screen.out;
 }
 
+// Two recordings put together: the time span and the rate are those of the two stretches,
+// and the step back is listed with the gaps.
+TEST_F(InfoAndCheck, InfoCountsTheStretchesBetweenStepsBack) {
+  TestLog log;
+  const rimo_encoder::RangeEcho gd = rimo_encoder::rangeEcho("GD");
+  long back_line = 0;
+  for (long stamp : {1000, 1100, 1200, 500, 600, 700}) {
+    const long line = log.scan(gd, stamp, roomValues(682, 0), 0);
+    if (stamp == 500) back_line = line;
+  }
+  folder_.write("two.log", log.text());
+  const ToolRun screen = run({"info", "two.log"});
+  ASSERT_EQ(screen.status, 0) << screen.err;
+  for (const std::string& expected : {
+           std::string("  time        1000 to 700 ms, 0.4 s in 2 stretches (the time goes back "
+                       "once), 10 scans/s\n"),
+           std::string("  gaps        1 (steps back, or over "),
+           "              scan 3 (line " + std::to_string(back_line) + "): 700 ms back\n",
+       }) {
+    EXPECT_NE(screen.out.find(expected), std::string::npos) << expected << "\n" << screen.out;
+  }
+  const ToolRun json = run({"info", "--json", "two.log"});
+  EXPECT_NE(json.out.find("\"span_ms\":400,\"wraps\":0,\"steps_back\":1,\"scans_per_second\":10}"),
+            std::string::npos)
+      << json.out;
+}
+
 TEST_F(InfoAndCheck, InfoShowsNoControlCharacterOfTheLog) {
   lumo::SensorParameter p = rimo_encoder::defaultParameter();
   p.model =

@@ -44,6 +44,9 @@ struct CappedList {
 };
 
 struct LogSummary {
+  // The scans a second within the stretches; 0 when they span no time.
+  double scanRate() const;
+
   std::string file;
   std::uint64_t bytes = 0;
 
@@ -67,8 +70,9 @@ struct LogSummary {
   long timed_scans = 0;  // with a recorded time stamp
   long first_time = 0;
   long last_time = 0;
-  long long span_ms = 0;  // first to last, the wraps counted
+  long long span_ms = 0;  // of the stretches between steps back, the wraps counted
   int wraps = 0;
+  long steps_back = 0;  // where the time stamps go back: one stretch of the log ends there
   // Five times the usual spacing of the scans, at least five scan periods.
   int gap_threshold_ms = 0;
 
