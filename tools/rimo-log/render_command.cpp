@@ -13,6 +13,7 @@
 #include "files/output_file.h"
 #include "log_walk.h"
 #include "range_damage.h"
+#include "summary/log_clock.h"
 
 namespace rimo_log {
 
@@ -55,9 +56,7 @@ class Painter : public LogListener {
     last_index_ = scan.index;
     if (range_.endsBefore(scan.index)) return false;
     // A scan the view cannot show leaves its picture as it was, as in the player.
-    if (scan.count > 0) {
-      history_.addScan(*decoded.data, decoded.sensor, static_cast<int>(decoded.timestamp));
-    }
+    if (scan.count > 0) history_.addScan(*decoded.data, decoded.sensor, timeOf(scan, decoded));
     if (!range_.contains(scan.index)) return true;
     ++drawn_;
     const QImage image = renderer_.render(state_, history_.frames());
@@ -80,10 +79,20 @@ class Painter : public LogListener {
   bool failed() const { return failed_; }
 
  private:
+  // The history's window is measured on the log's own clock, across the wraps of the 24-bit
+  // time stamp; one that goes back starts the history afresh, as in the view. The clock runs
+  // in the history's int for 24 days, after which it too starts afresh once.
+  int timeOf(const LogFeeder::Scan& scan, const DecodedScan& decoded) {
+    if (!scan.timestamp_usable) return static_cast<int>(decoded.timestamp);
+    clock_.add(scan.timestamp);
+    return static_cast<int>(clock_.unwrapped() % (1LL << 31));
+  }
+
   const RenderOptions& options_;
   const ScanRange& range_;
   const FramePattern* pattern_;
   ScanHistory history_;
+  rimo_summary::LogClock clock_;
   ViewState state_;
   OffscreenRenderer renderer_;
   RangeDamage damage_{options_.log, range_};

@@ -110,6 +110,26 @@ TEST_F(Render, OnePicturePerScanAndTheHistoryWindow) {
   for (int k = 0; k < 3; ++k) EXPECT_TRUE(redAt(history, 100, 150 - (100 + 20 * k))) << k;
 }
 
+// The 24-bit time stamp wraps every 4.66 hours: the scans before the wrap are as recent as
+// their time says.
+TEST_F(Render, TheHistoryWindowReachesAcrossAWrapOfTheTimeStamp) {
+  constexpr long kWrap = 1L << 24;
+  TestLog log;
+  log.block(rimo_encoder::simpleResponse("BM"));
+  for (int k = 0; k < 3; ++k) {
+    log.scan(rimo_encoder::rangeEcho("GD"), (kWrap - 150 + 100 * k) % kWrap,
+             twoReadings(1000 + 200 * k, 500));
+  }
+  folder_.write("a.log", log.text());
+  ASSERT_EQ(render({"--scan", "2", "--history", "300", "--no-rays", "-o", "history.png"}).status,
+            0);
+  const QImage history = picture("history.png");
+  for (int k = 0; k < 3; ++k) EXPECT_TRUE(redAt(history, 100, 150 - (100 + 20 * k))) << k;
+  ASSERT_EQ(render({"--scan", "2", "--history", "150", "--no-rays", "-o", "shorter.png"}).status,
+            0);
+  EXPECT_FALSE(redAt(picture("shorter.png"), 100, 150 - 100)) << "scan 0 is 200 ms older";
+}
+
 // - is standard output, as for export; a single picture takes its number into a numbered name.
 TEST_F(Render, APictureToStandardOutputOrUnderANumberedName) {
   const ToolRun piped = render({"--scan", "1", "--no-rays", "-o", "-"});
