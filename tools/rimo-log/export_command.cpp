@@ -39,10 +39,8 @@ class Exporter : public LogListener {
   void damage(const LogFeeder::Damage& damage) override { damage_.found(damage); }
 
   bool scan(const LogFeeder::Scan& scan, const DecodedScan& decoded) override {
-    last_index_ = scan.index;
     if (range_.endsBefore(scan.index)) return false;
     if (!range_.contains(scan.index)) return true;
-    ++exported_;
     if (scan.count > 0 && !writer_.push(decoded)) {
       write_failed_ = true;
       return false;
@@ -50,22 +48,14 @@ class Exporter : public LogListener {
     return true;
   }
 
-  long exported() const { return exported_; }
-  long lastIndex() const { return last_index_; }
   bool writeFailed() const { return write_failed_; }
 
  private:
   ExportPipeline& writer_;
   const ScanRange& range_;
   RangeDamage& damage_;
-  long exported_ = 0;
-  long last_index_ = -1;
   bool write_failed_ = false;
 };
-
-std::string rangeText(const ScanRange& range) {
-  return std::to_string(range.first) + ":" + (range.last >= 0 ? std::to_string(range.last) : "");
-}
 
 }  // namespace
 
@@ -81,36 +71,38 @@ int runExport(const ExportOptions& options) {
     return out.refused() ? rimo_cli::kUsage : rimo_cli::kProblem;
   }
   auto writer = makeScanWriter(options.format, options.cartesian, options.log, out);
+  const ScanRange& range = options.scans;
   long points = -1;
   if (writer->needsPointCount() && !out.canRewrite()) {
-    ReadingCounter counter(options.scans);
-    walkLog(options.log, counter, "count " + options.log);
+    // Nothing goes out for a log that the export would end on anyway.
+    ReadingCounter counter(range);
+    const int ending = walkEnding(
+        options.log, walkLog(options.log, counter, "count " + options.log, &range), &range);
+    if (ending >= 0) return ending;
     points = counter.readings();
   }
 
-  RangeDamage damage(options.log, options.scans);
+  RangeDamage damage(options.log, range);
   const bool begun = writer->begin(points);
   ExportPipeline pipeline(*writer, out);
-  Exporter exporter(pipeline, options.scans, damage);
-  const WalkResult walk = walkLog(options.log, exporter, "export " + options.log);
-  const bool written = pipeline.finish();
-  if (walk.read_error) {
-    rimo_cli::report(rimo_cli::located(options.log, walk.last_line, "cannot be read further"));
-    return rimo_cli::kUsage;
+  Exporter exporter(pipeline, range, damage);
+  const WalkResult walk = walkLog(options.log, exporter, "export " + options.log, &range);
+  const bool written = pipeline.finish() && !exporter.writeFailed();
+  // A failed write stops the walk short: it is what went wrong.
+  if (written) {
+    const int ending = walkEnding(options.log, walk, &range);
+    if (ending >= 0) return ending;
+    // A cloud's header on standard output holds the count of the first pass.
+    if (points >= 0 && pipeline.readings() != points) {
+      rimo_cli::report(rimo_cli::located(options.log, 0,
+                                         "changed while it was read: the cloud's header on " +
+                                             out.name() + " says " + std::to_string(points) +
+                                             " points, " + std::to_string(pipeline.readings()) +
+                                             " came"));
+      return rimo_cli::kProblem;
+    }
   }
-  if (walk.scans == 0) {
-    rimo_cli::report(rimo_cli::located(options.log, 0, "holds no scans"));
-    return rimo_cli::kProblem;
-  }
-  if (exporter.exported() == 0) {
-    rimo_cli::report(rimo_cli::located(options.log, 0,
-                                       "no scans in " + rangeText(options.scans) +
-                                           ": the last is scan " +
-                                           std::to_string(exporter.lastIndex())));
-    return rimo_cli::kUsage;
-  }
-  if (!begun || !written || exporter.writeFailed() || !writer->end(pipeline.readings()) ||
-      !out.commit()) {
+  if (!begun || !written || !writer->end(pipeline.readings()) || !out.commit()) {
     rimo_cli::report(out.what().empty() ? out.name() + ": cannot be written" : out.what());
     return rimo_cli::kProblem;
   }

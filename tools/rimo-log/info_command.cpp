@@ -44,12 +44,6 @@ class SummaryListener : public LogListener {
   rimo_summary::LogSummarizer summarizer_;
 };
 
-LogSummary summarize(const std::string& path, std::size_t limit) {
-  SummaryListener listener(path, limit);
-  const WalkResult walk = walkLog(path, listener, path);
-  return listener.finish(walk);
-}
-
 std::string megabytes(std::uint64_t bytes) {
   char text[32];
   std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / 1e6);
@@ -167,23 +161,18 @@ int runInfo(const InfoOptions& options) {
     rimo_cli::report(problem);
     return rimo_cli::kUsage;
   }
-  const LogSummary summary =
-      summarize(options.log, options.json ? rimo_summary::kListedInJson : kListedOnScreen);
+  SummaryListener listener(options.log,
+                           options.json ? rimo_summary::kListedInJson : kListedOnScreen);
+  const WalkResult walk = walkLog(options.log, listener, options.log);
+  const LogSummary summary = listener.finish(walk);
   if (options.json) {
     std::cout << rimo_summary::summaryJson(summary) << "\n";
   } else {
     printScreen(summary, std::cout);
   }
   std::cout.flush();
-  if (summary.read_error) {
-    rimo_cli::report(
-        rimo_cli::located(options.log, summary.read_error_line, "cannot be read further"));
-    return rimo_cli::kUsage;
-  }
-  if (summary.scan_blocks == 0) {
-    rimo_cli::report(rimo_cli::located(options.log, 0, "holds no scans"));
-    return rimo_cli::kProblem;
-  }
+  const int ending = walkEnding(options.log, walk);
+  if (ending >= 0) return ending;
   return summary.damaged.total > 0 ? rimo_cli::kProblem : rimo_cli::kSuccess;
 }
 

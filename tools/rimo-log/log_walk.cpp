@@ -55,8 +55,11 @@ std::string logProblem(const std::string& path) {
   return why.empty() ? why : rimo_cli::located(path, 0, why);
 }
 
-WalkResult walkLog(const std::string& path, LogListener& listener, const std::string& progress) {
-  rimo_cli::Progress bar(progress, rimo_cli::Progress::wanted() ? lineCount(path) : 0);
+WalkResult walkLog(const std::string& path, LogListener& listener, const std::string& progress,
+                   const ScanRange* range) {
+  const RangeProgress measure(range);
+  const bool lines_needed = rimo_cli::Progress::wanted() && !measure.byScans();
+  rimo_cli::Progress bar(progress, measure.total(lines_needed ? lineCount(path) : 0));
   LogDecoder log(path);
   Relay relay(listener);
   log.setObserver(&relay);
@@ -66,14 +69,32 @@ WalkResult walkLog(const std::string& path, LogListener& listener, const std::st
   while (log.next(data, &timestamp)) {
     const LogFeeder::Scan& scan = log.scan();
     ++result.scans;
+    result.last_index = scan.index;
     const DecodedScan decoded{scan.index, scan.line,     timestamp,
                               &data,      &log.sensor(), &scan.parameter};
-    bar.update(static_cast<std::uint64_t>(scan.line));
+    bar.update(measure.done(scan.index, scan.line));
     if (!listener.scan(scan, decoded)) break;
   }
   result.last_line = log.reader().blockLine();
   result.read_error = !log.reader().eof() && log.reader().failed();
   return result;
+}
+
+int walkEnding(const std::string& path, const WalkResult& walk, const ScanRange* range) {
+  if (walk.read_error) {
+    rimo_cli::report(rimo_cli::located(path, walk.last_line, "cannot be read further"));
+    return rimo_cli::kUsage;
+  }
+  if (walk.scans == 0) {
+    rimo_cli::report(rimo_cli::located(path, 0, "holds no scans"));
+    return rimo_cli::kProblem;
+  }
+  const std::string beyond = range != nullptr ? range->beyond(walk.last_index) : "";
+  if (!beyond.empty()) {
+    rimo_cli::report(rimo_cli::located(path, 0, beyond));
+    return rimo_cli::kUsage;
+  }
+  return -1;
 }
 
 }  // namespace rimo_log

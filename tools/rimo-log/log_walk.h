@@ -7,6 +7,7 @@
 #include <string>
 
 #include <lumo/log/log_decoder.h>
+#include "scan_range.h"
 #include "scan_readings.h"
 
 namespace rimo_log {
@@ -28,11 +29,20 @@ std::string logProblem(const std::string& path);
 
 struct WalkResult {
   long scans = 0;           // scan blocks read
+  long last_index = -1;     // of the last scan read
   bool read_error = false;  // the file could not be read to its end
   long last_line = 0;       // where reading stopped
 };
 
-// Reads the log to its end, or until the listener stops it. progress labels the bar.
-WalkResult walkLog(const std::string& path, LogListener& listener, const std::string& progress);
+// Reads the log to its end, or until the listener stops it. progress labels the bar, which
+// counts the scans of range when it has a last one (null: the whole log, by its lines).
+WalkResult walkLog(const std::string& path, LogListener& listener, const std::string& progress,
+                   const ScanRange* range = nullptr);
+
+// How a command's walk over range (null: the whole log) ended, when the command cannot go
+// on: the exit status after a message naming the log. The log could not be read to its end
+// (kUsage), it holds no scans (kProblem), or the range asks for scans beyond its end
+// (kUsage). -1 when the command goes on.
+int walkEnding(const std::string& path, const WalkResult& walk, const ScanRange* range = nullptr);
 
 }  // namespace rimo_log

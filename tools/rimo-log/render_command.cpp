@@ -53,12 +53,10 @@ class Painter : public LogListener {
   void damage(const LogFeeder::Damage& damage) override { damage_.found(damage); }
 
   bool scan(const LogFeeder::Scan& scan, const DecodedScan& decoded) override {
-    last_index_ = scan.index;
     if (range_.endsBefore(scan.index)) return false;
     // A scan the view cannot show leaves its picture as it was, as in the player.
     if (scan.count > 0) history_.addScan(*decoded.data, decoded.sensor, timeOf(scan, decoded));
     if (!range_.contains(scan.index)) return true;
-    ++drawn_;
     const QImage image = renderer_.render(state_, history_.frames());
     if (image.isNull()) {
       rimo_cli::report(std::string("cannot draw offscreen: ") + renderer_.what());
@@ -73,8 +71,6 @@ class Painter : public LogListener {
     return true;
   }
 
-  long drawn() const { return drawn_; }
-  long lastIndex() const { return last_index_; }
   long damaged() const { return damage_.count(); }
   bool failed() const { return failed_; }
 
@@ -96,16 +92,20 @@ class Painter : public LogListener {
   ViewState state_;
   OffscreenRenderer renderer_;
   RangeDamage damage_{options_.log, range_};
-  long last_index_ = -1;
-  long drawn_ = 0;
   bool failed_ = false;
 };
 
-std::string wanted(const RenderOptions& options, const ScanRange& range) {
-  if (!options.many) return "no scan " + std::to_string(options.scan);
-  return "no scans in " + std::to_string(range.first) + ":" +
-         (range.last >= 0 ? std::to_string(range.last) : "");
-}
+// Reads the log as far as a range reaches, drawing nothing: whether it holds the range.
+class RangeReach : public LogListener {
+ public:
+  explicit RangeReach(const ScanRange& range) : range_(range) {}
+  bool scan(const LogFeeder::Scan& scan, const DecodedScan&) override {
+    return !range_.endsBefore(scan.index);
+  }
+
+ private:
+  const ScanRange& range_;
+};
 
 // Why a picture of the run may not be written, as a message naming it; empty when none is
 // refused. Checked before anything is drawn, so that a refused run leaves no mix of new and
@@ -142,6 +142,13 @@ int runRender(const RenderOptions& options) {
   const FramePattern* numbered = why.empty() ? &pattern : nullptr;
   ScanRange range = options.scans;
   if (!options.many) range = ScanRange{options.scan, options.scan};
+  // A range beyond the end of the log draws nothing: known before the first picture.
+  if (range.last >= 0) {
+    RangeReach reach(range);
+    const int ending =
+        walkEnding(options.log, walkLog(options.log, reach, "read " + options.log), &range);
+    if (ending >= 0) return ending;
+  }
   const std::string refused = refusedPicture(options, numbered, range);
   if (!refused.empty()) {
     rimo_cli::report(refused);
@@ -149,22 +156,10 @@ int runRender(const RenderOptions& options) {
   }
 
   Painter painter(options, range, numbered);
-  const WalkResult walk = walkLog(options.log, painter, "render " + options.log);
+  const WalkResult walk = walkLog(options.log, painter, "render " + options.log, &range);
   if (painter.failed()) return rimo_cli::kProblem;
-  if (walk.read_error) {
-    rimo_cli::report(rimo_cli::located(options.log, walk.last_line, "cannot be read further"));
-    return rimo_cli::kUsage;
-  }
-  if (walk.scans == 0) {
-    rimo_cli::report(rimo_cli::located(options.log, 0, "holds no scans"));
-    return rimo_cli::kProblem;
-  }
-  if (painter.drawn() == 0) {
-    rimo_cli::report(rimo_cli::located(
-        options.log, 0,
-        wanted(options, range) + ": the last is scan " + std::to_string(painter.lastIndex())));
-    return rimo_cli::kUsage;
-  }
+  const int ending = walkEnding(options.log, walk, &range);
+  if (ending >= 0) return ending;
   return painter.damaged() > 0 ? rimo_cli::kProblem : rimo_cli::kSuccess;
 }
 

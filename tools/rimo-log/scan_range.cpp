@@ -37,6 +37,40 @@ std::string parseScanRange(const std::string& text, ScanRange& range) {
   return "";
 }
 
+namespace {
+
+// "3", "5:9", "5:".
+std::string numbers(const ScanRange& range) {
+  if (range.first == range.last) return std::to_string(range.first);
+  return std::to_string(range.first) + ":" + (range.last >= 0 ? std::to_string(range.last) : "");
+}
+
+}  // namespace
+
+std::string ScanRange::text() const {
+  return (first == last ? "scan " : "scans ") + numbers(*this);
+}
+
+std::string ScanRange::beyond(long last_index) const {
+  const std::string end = ": the last is scan " + std::to_string(last_index);
+  if (last_index < first && last < 0)
+    return "no scans from scan " + std::to_string(first) + " on" + end;
+  if (last_index < first)
+    return (first == last ? "no scan " : "no scans in ") + numbers(*this) + end;
+  if (last >= 0 && last_index < last) return text() + " run past the end" + end;
+  return "";
+}
+
+std::uint64_t RangeProgress::total(std::uint64_t lines) const {
+  return byScans() ? static_cast<std::uint64_t>(range_->last - range_->first + 1) : lines;
+}
+
+std::uint64_t RangeProgress::done(long scan_index, long line) const {
+  if (!byScans()) return static_cast<std::uint64_t>(line);
+  const long in_range = scan_index - range_->first + 1;
+  return in_range < 0 ? 0 : static_cast<std::uint64_t>(in_range);
+}
+
 std::string FramePattern::parse(const std::string& pattern) {
   before_.clear();
   after_.clear();

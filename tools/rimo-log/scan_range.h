@@ -3,6 +3,7 @@
 // The scans a command works on, as the command line gives them: "FIRST:LAST" (both counted
 // from 0 and included), "FIRST:" to the end, ":LAST" from the start, or one index "N".
 
+#include <cstdint>
 #include <string>
 
 namespace rimo_log {
@@ -14,10 +15,32 @@ struct ScanRange {
   bool contains(long index) const { return index >= first && (last < 0 || index <= last); }
   // True once index is past the range: the rest of the log can be left unread.
   bool endsBefore(long index) const { return last >= 0 && index > last; }
+  // "scan 3", "scans 5:9", "scans 5:".
+  std::string text() const;
+  // Why the range asks for more than a log whose last scan is last_index holds ("no scans in
+  // 5:9: the last is scan 2", "scans 2:9 run past the end: the last is scan 2"); empty when
+  // it does not. A range to the end never does.
+  std::string beyond(long last_index) const;
 };
 
 // The range text into range; an empty text when it is good, otherwise why not.
 std::string parseScanRange(const std::string& text, ScanRange& range);
+
+// How far a run over a range has come, for the progress bar: in the range's scans when it
+// has a last one (a short range of a long log moves the bar), otherwise in lines of the log.
+class RangeProgress {
+ public:
+  // range: null for the whole log.
+  explicit RangeProgress(const ScanRange* range) : range_(range) {}
+  bool byScans() const { return range_ != nullptr && range_->last >= 0; }
+  // The amount there is, given the log's lines (not needed by scans).
+  std::uint64_t total(std::uint64_t lines) const;
+  // The amount done at a scan of the log and the line of its block.
+  std::uint64_t done(long scan_index, long line) const;
+
+ private:
+  const ScanRange* range_;
+};
 
 // A file name with one integer conversion for numbered pictures, e.g. "frame-%04d.png":
 // "%d", "%Nd" or "%0Nd" (N up to 20) once, "%%" for a percent sign, nothing else.

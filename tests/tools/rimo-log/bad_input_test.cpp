@@ -100,12 +100,40 @@ TEST_F(BadInput, ALogWithoutScansIsAProblemAndExportsNothing) {
   }
 }
 
-TEST_F(BadInput, ScansBeyondTheEndAreNamed) {
-  const ToolRun result = run({"export", "a.log", "--scans", "5:9", "-o", "out.csv"});
-  EXPECT_EQ(result.status, 2);
-  EXPECT_EQ(result.err, "rimo-log: a.log: no scans in 5:9: the last is scan 2\n");
-  EXPECT_TRUE(newEntries().empty());
-  EXPECT_EQ(run({"export", "a.log", "--scans", "2:9"}).status, 0) << "a range may run past the end";
+// Scans asked for beyond the end of the log are a wrong command line, and what was asked is
+// not cut to what there is: nothing is written (to standard output, what went out before the
+// end was found stays).
+TEST_F(BadInput, ScansBeyondTheEndAreRefused) {
+  const struct {
+    std::vector<std::string> args;
+    std::string err;
+  } rows[] = {
+      {{"export", "a.log", "--scans", "5:9", "-o", "out.csv"},
+       "rimo-log: a.log: no scans in 5:9: the last is scan 2\n"},
+      {{"export", "a.log", "--scans", "5:", "-o", "out.csv"},
+       "rimo-log: a.log: no scans from scan 5 on: the last is scan 2\n"},
+      {{"export", "a.log", "--scans", "2:9", "-o", "out.csv"},
+       "rimo-log: a.log: scans 2:9 run past the end: the last is scan 2\n"},
+      {{"export", "a.log", "--scans", ":3", "-o", "out.csv"},
+       "rimo-log: a.log: scans 0:3 run past the end: the last is scan 2\n"},
+      {{"export", "a.log", "--scans", "1:4", "--format", "ply"},
+       "rimo-log: a.log: scans 1:4 run past the end: the last is scan 2\n"},
+      {{"render", "a.log", "--scans", "1:4", "-o", "f-%d.png"},
+       "rimo-log: a.log: scans 1:4 run past the end: the last is scan 2\n"},
+      {{"render", "a.log", "--scan", "3", "-o", "f.png"},
+       "rimo-log: a.log: no scan 3: the last is scan 2\n"},
+  };
+  for (const auto& row : rows) {
+    if (row.args[0] == "render" && !RIMO_LOG_HAS_RENDER) continue;
+    const ToolRun result = run(row.args);
+    EXPECT_EQ(result.status, 2) << row.args[3];
+    EXPECT_EQ(result.err, row.err);
+    EXPECT_EQ(result.out, "") << row.args[3] << ": the cloud's pass that counts finds it first";
+    EXPECT_TRUE(newEntries().empty()) << row.args[3] << ": " << newEntries().front();
+  }
+  for (const char* within : {"0:2", "2:", "2", "1:2"}) {
+    EXPECT_EQ(run({"export", "a.log", "--scans", within}).status, 0) << within;
+  }
 }
 
 TEST_F(BadInput, AnExistingOutputIsReplacedOnlyWithForce) {

@@ -1,10 +1,19 @@
 // rimo-log export end to end: what comes out equals what the encoder put in, reading for
 // reading, in every format; the sample logs export what they decode to.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cmath>
+#include <csignal>
+#include <fstream>
 #include <map>
 #include <sstream>
+#include <thread>
 
 #include <lumo/sensor/dax_ctrl.h>
 #include "scratch_folder.h"
@@ -300,6 +309,72 @@ TEST_F(ExportFormats, ScanRangeAndSuffixChooseWhatAndHow) {
     EXPECT_EQ(readWhole(folder_.file(output.name)).rfind(output.begins, 0), 0u)
         << "the suffix chose the format: " << output.name;
   }
+}
+
+// A cloud on standard output counts its points in a first pass and writes them in a second:
+// a log that grows in between (a recording still being written) gives a header of the wrong
+// count, which the export says. The test holds the export in its second pass by reading
+// nothing more from the pipe after the first bytes (the header comes only after the first
+// pass), appends scans, then reads the rest.
+TEST(ExportToStandardOutput, ACloudOfALogThatGrowsBetweenThePassesSaysSo) {
+  ScratchFolder folder("rimo-log-growing");
+  const rimo_encoder::RangeEcho gd = rimo_encoder::rangeEcho("GD");
+  TestLog log;
+  // Far more text than the pipe, the output's buffers and the export's batches hold.
+  for (int i = 0; i < 3000; ++i) log.scan(gd, 100 * i, roomValues(682, i), 0);
+  const std::string path = folder.write("growing.log", log.text());
+  int pipe_ends[2];
+  ASSERT_EQ(::pipe(pipe_ends), 0);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, pipe_ends[0]);
+  const std::string err_path = folder.file("err");
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err_path.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  std::string program = RIMO_LOG_TOOL;
+  std::vector<std::string> words = {program, "export", path, "--format", "pcd"};
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(&word[0]);
+  argv.push_back(nullptr);
+  pid_t child = -1;
+  ASSERT_EQ(posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(pipe_ends[1]);
+  const auto readSome = [&pipe_ends](std::string& text) {
+    pollfd ready{pipe_ends[0], POLLIN, 0};
+    if (::poll(&ready, 1, 60000) != 1) return false;  // a bound, never a timing
+    char bytes[65536];
+    const ssize_t got = ::read(pipe_ends[0], bytes, sizeof bytes);
+    if (got > 0) text.append(bytes, static_cast<std::size_t>(got));
+    return got > 0;
+  };
+  std::string cloud;
+  ASSERT_TRUE(readSome(cloud)) << "the second pass began";
+  TestLog more;
+  for (int i = 0; i < 10; ++i) more.scan(gd, 400000 + 100 * i, roomValues(682, i), 0);
+  std::ofstream(path, std::ios::app | std::ios::binary) << more.text();
+  while (readSome(cloud)) {
+  }
+  ::close(pipe_ends[0]);
+  int status = 0;
+  bool ended = false;
+  for (int i = 0; i < 6000 && !ended; ++i) {
+    ended = ::waitpid(child, &status, WNOHANG) == child;
+    if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (!ended) {
+    ::kill(child, SIGKILL);
+    ::waitpid(child, &status, 0);
+  }
+  ASSERT_TRUE(ended && WIFEXITED(status)) << "ended within a minute";
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  const std::string err = readWhole(err_path);
+  EXPECT_NE(err.find("rimo-log: " + path +
+                     ": changed while it was read: the cloud's header on standard output says "),
+            std::string::npos)
+      << err;
+  EXPECT_EQ(err.find("cannot be written"), std::string::npos) << err;
 }
 
 // A damaged parameter block counts for the scans it governs, up to the next one: an export

@@ -41,6 +41,46 @@ TEST(ScanRange, ReadsEveryFormAndRefusesTheRest) {
   EXPECT_FALSE(range.endsBefore(1000000));
 }
 
+// What a range asks of a log whose last scan is 2, and the text that names it.
+TEST(ScanRange, TellsWhetherALogHoldsIt) {
+  const struct {
+    const char* text;
+    const char* named;
+    const char* beyond;
+  } rows[] = {
+      {"0:2", "scans 0:2", ""},
+      {"2", "scan 2", ""},
+      {"1:", "scans 1:", ""},
+      {"3", "scan 3", "no scan 3: the last is scan 2"},
+      {"5:9", "scans 5:9", "no scans in 5:9: the last is scan 2"},
+      {"5:", "scans 5:", "no scans from scan 5 on: the last is scan 2"},
+      {"2:9", "scans 2:9", "scans 2:9 run past the end: the last is scan 2"},
+      {":3", "scans 0:3", "scans 0:3 run past the end: the last is scan 2"},
+  };
+  for (const auto& row : rows) {
+    rimo_log::ScanRange range;
+    ASSERT_EQ(rimo_log::parseScanRange(row.text, range), "") << row.text;
+    EXPECT_EQ(range.text(), row.named) << row.text;
+    EXPECT_EQ(range.beyond(2), row.beyond) << row.text;
+  }
+}
+
+// A short range of a long log moves the bar by its scans; the whole log, or a range to its
+// end, by the log's lines.
+TEST(RangeProgress, CountsTheScansOfARangeWithAnEnd) {
+  rimo_log::ScanRange range;
+  rimo_log::parseScanRange("10:69", range);
+  const rimo_log::RangeProgress scans(&range);
+  EXPECT_EQ(scans.total(1000000), 60u);
+  EXPECT_EQ(scans.done(5, 400), 0u) << "before the range";
+  EXPECT_EQ(scans.done(39, 5000), 30u);
+  rimo_log::parseScanRange("10:", range);
+  const rimo_log::RangeProgress lines(&range);
+  EXPECT_EQ(lines.total(1000000), 1000000u);
+  EXPECT_EQ(lines.done(39, 5000), 5000u);
+  EXPECT_EQ(rimo_log::RangeProgress(nullptr).total(123), 123u);
+}
+
 TEST(FramePattern, OneIntegerConversionAndNothingElse) {
   const struct {
     const char* pattern;
