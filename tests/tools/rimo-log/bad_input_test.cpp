@@ -1,11 +1,15 @@
 // rimo-log on bad input and bad command lines: a clear message naming the file, the exit
 // status scripts rely on, never a hang; a failed export leaves no file behind and an
 // existing output is replaced only with --force.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 
+#include "forked_child.h"
 #include "scratch_folder.h"
 #include "test_logs.h"
 #include "tool_run.h"
@@ -289,6 +293,34 @@ TEST_F(BadInput, AFailedWriteToStandardOutputIsAProblemWithItsReason) {
               "rimo-log: standard output: cannot be written: No space left on device\n")
         << result.err;
   }
+}
+
+// `rimo-log export damaged.log -o out.csv 2>&1 | head -1`: the reader of the messages goes
+// away, the next message ends the program by SIGPIPE, and the half export goes with it.
+TEST_F(BadInput, AReaderOfTheMessagesThatWentAwayLeavesNoHalfOutput) {
+  TestLog log;
+  const rimo_encoder::RangeEcho gd = rimo_encoder::rangeEcho("GD");
+  for (int i = 0; i < 50; ++i) log.brokenScan(gd, 100 * i, roomValues(682, i), 6);
+  folder_.write("damaged.log", log.text());
+  const std::string folder = folder_.path().string();
+  const ChildEnd end = runForked([&folder] {
+    int messages[2];
+    if (::pipe(messages) != 0 || ::chdir(folder.c_str()) != 0) return 90;
+    ::close(messages[0]);  // nobody reads them
+    ::dup2(messages[1], STDERR_FILENO);
+    const int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, STDOUT_FILENO);
+    ::signal(SIGPIPE, SIG_DFL);
+    std::string program = RIMO_LOG_TOOL;
+    std::vector<std::string> words = {program, "export", "damaged.log", "-o", "out.csv"};
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(&word[0]);
+    argv.push_back(nullptr);
+    ::execv(program.c_str(), argv.data());
+    return 91;
+  });
+  EXPECT_EQ(end.signal, SIGPIPE) << end.text();
+  EXPECT_TRUE(newEntries().empty()) << newEntries().front();
 }
 
 TEST_F(BadInput, EverySubcommandHasHelpAndTheProgramAVersion) {
