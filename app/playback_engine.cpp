@@ -7,10 +7,6 @@ RimoPlayerWindow::pImpl::pImpl(RimoPlayerWindow* window) : window_(window) {
 
 RimoPlayerWindow::pImpl::~pImpl() { reader_.reset(); }
 
-int RimoPlayerWindow::pImpl::timestampOf(const std::vector<std::string>& block, int unknown) {
-  return LogFeeder::timestampOf(block, unknown);
-}
-
 void RimoPlayerWindow::pImpl::load() {
   timer_.stop();
   reader_.reset();

@@ -28,10 +28,6 @@ struct RimoPlayerWindow::pImpl {
   // nextData(), then starts the timer for the scan after it at the recorded spacing.
   void advanceAndSchedule();
 
-  // The recorded time stamp of a scan block [ms]: its third line, four code characters
-  // and their checksum; `unknown` when the block has no such line (it recorded no time).
-  static int timestampOf(const std::vector<std::string>& block, int unknown = 0);
-
   RimoPlayerWindow* window_;  // not owned: its path field and playback buttons
   DaxDrawWidget draw_widget_;
   std::unique_ptr<RimoLogReader> reader_;   // null until the first load

@@ -22,7 +22,7 @@ TEST_F(PlaybackTest, LoadShowsTheFirstScanAndKeepsTheSecondPending) {
 
   EXPECT_EQ(shownTimestamp(), 1000);
   EXPECT_EQ(shownFrames(), 1);
-  EXPECT_EQ(RimoPlayerWindow::pImpl::timestampOf(engine().pending_block_), 1100);
+  EXPECT_EQ(LogFeeder::timestampOf(engine().pending_block_, 0), 1100);
   EXPECT_EQ(engine().last_timestamp_, 1000);
   EXPECT_TRUE(playbackEnabled());
   EXPECT_EQ(engine().speed_, 0);
@@ -227,14 +227,13 @@ TEST_F(PlaybackTest, AFolderInPlaceOfALogEndsTheLoad) {
 TEST_F(PlaybackTest, AShortScanBlockIsPendingAndRecordedNoTime) {
   // Without a time-stamp line a block recorded no time; a 0 in its place would make the
   // next scan wait its whole recorded time.
-  EXPECT_EQ(RimoPlayerWindow::pImpl::timestampOf({"GD0044072501", "99b"}, 777), 777);
-  EXPECT_EQ(RimoPlayerWindow::pImpl::timestampOf({"GD0044072501", "99b", "0?"}, 777), 777);
-  EXPECT_EQ(RimoPlayerWindow::pImpl::timestampOf(
-                {"GD0044072501", "99b", rimo_encoder::withChecksum("0Ab0")}),
+  EXPECT_EQ(LogFeeder::timestampOf({"GD0044072501", "99b"}, 777), 777);
+  EXPECT_EQ(LogFeeder::timestampOf({"GD0044072501", "99b", "0?"}, 777), 777);
+  EXPECT_EQ(LogFeeder::timestampOf({"GD0044072501", "99b", rimo_encoder::withChecksum("0Ab0")}, 0),
             (0x11 << 12) | (0x32 << 6));
 
   open({laserOnBlock(), scanBlock(1000, 900), {"GD0044072501", "99b"}, scanBlock(1100, 900)});
-  EXPECT_EQ(RimoPlayerWindow::pImpl::timestampOf(engine().pending_block_, 777), 777);
+  EXPECT_EQ(LogFeeder::timestampOf(engine().pending_block_, 777), 777);
   EXPECT_TRUE(playbackEnabled());
 }
 
@@ -290,7 +289,7 @@ constexpr int kNoTime = 777;
 class StampLine : public ::testing::TestWithParam<StampLineCase> {};
 
 TEST_P(StampLine, IsFourCodeCharactersAndTheirChecksum) {
-  EXPECT_EQ(RimoPlayerWindow::pImpl::timestampOf(GetParam().block, kNoTime), GetParam().expected);
+  EXPECT_EQ(LogFeeder::timestampOf(GetParam().block, kNoTime), GetParam().expected);
 }
 
 std::vector<StampLineCase> stampLineCases() {
@@ -346,8 +345,7 @@ TEST_P(DamagedStamp, DoesNotHoldUpContinuousPlay) {
   clickContinuous();  // shows 1100; the damaged scan is next
   EXPECT_EQ(engine().timer_.interval(), 1);
   // The damaged scan goes by at once; the next keeps the recorded spacing.
-  QTRY_VERIFY_WITH_TIMEOUT(RimoPlayerWindow::pImpl::timestampOf(engine().pending_block_) == 1300,
-                           10000);
+  QTRY_VERIFY_WITH_TIMEOUT(LogFeeder::timestampOf(engine().pending_block_, 0) == 1300, 10000);
   EXPECT_EQ(engine().last_timestamp_, 1100);
   EXPECT_TRUE(engine().timer_.isActive());
   EXPECT_EQ(engine().timer_.interval(), 200);
@@ -365,8 +363,7 @@ TEST_F(PlaybackTest, TheFirstRecordedTimeAfterScansWithoutOneRunsAtOnce) {
 
   clickContinuous();  // shows the second scan without a time; 90000 is next
   EXPECT_EQ(engine().timer_.interval(), 1);
-  QTRY_VERIFY_WITH_TIMEOUT(RimoPlayerWindow::pImpl::timestampOf(engine().pending_block_) == 90100,
-                           10000);
+  QTRY_VERIFY_WITH_TIMEOUT(LogFeeder::timestampOf(engine().pending_block_, 0) == 90100, 10000);
   EXPECT_EQ(engine().last_timestamp_, 90000);
   EXPECT_EQ(engine().timer_.interval(), 100);
 }

@@ -97,7 +97,7 @@ TEST_P(SamplePlayback, EndsWithTheLogsLastScanOnTheScreen) {
   }
   ASSERT_FALSE(playbackEnabled());
   EXPECT_EQ(steps, last.scans) << "one step per scan";
-  EXPECT_EQ(shownTimestamp(), RimoPlayerWindow::pImpl::timestampOf(last.block));
+  EXPECT_EQ(shownTimestamp(), LogFeeder::timestampOf(last.block, 0));
 
   const QImage picture = grabView();
   const int w = picture.width(), h = picture.height();
