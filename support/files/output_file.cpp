@@ -345,6 +345,8 @@ bool OutputFile::rewrite(std::uint64_t offset, const std::string& text) {
 
 std::uint64_t OutputFile::size() const { return pimpl_->size_; }
 
+const std::string& OutputFile::partialPath() const { return pimpl_->partial_; }
+
 bool OutputFile::commit() {
   pImpl& p = *pimpl_;
   if (p.failed_ || p.fd_ < 0) return false;

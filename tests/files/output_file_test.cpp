@@ -59,6 +59,31 @@ TEST_F(OutputFileTest, AnOutputNotCommittedLeavesNothing) {
   EXPECT_EQ(entries(), 1);
 }
 
+// A library that writes its own format opens the file by name, truncating it, as rosbag does.
+TEST_F(OutputFileTest, AWriterOfItsOwnFillsThePartialFileByName) {
+  const std::string path = folder_.file("out.bag");
+  {
+    rimo_files::OutputFile file;
+    ASSERT_TRUE(file.open(path, false)) << file.what();
+    ASSERT_FALSE(file.partialPath().empty());
+    EXPECT_NE(file.partialPath(), path);
+    std::ofstream(file.partialPath(), std::ios::binary | std::ios::trunc) << "its own bytes";
+    ASSERT_TRUE(file.commit()) << file.what();
+  }
+  EXPECT_EQ(read(path), "its own bytes");
+  EXPECT_EQ(entries(), 1);
+
+  rimo_files::OutputFile not_committed;
+  ASSERT_TRUE(not_committed.open(folder_.file("dropped.bag"), false));
+  std::ofstream(not_committed.partialPath(), std::ios::binary) << "half";
+  not_committed.discard();
+  EXPECT_EQ(entries(), 1) << "a partial file filled by name goes as any other";
+
+  rimo_files::OutputFile standard_output;
+  ASSERT_TRUE(standard_output.open("", false));
+  EXPECT_TRUE(standard_output.partialPath().empty());
+}
+
 TEST_F(OutputFileTest, AnExistingFileIsReplacedOnlyWhenAsked) {
   const std::string path = folder_.write("out.csv", "earlier\n");
   rimo_files::OutputFile refused;

@@ -3,6 +3,7 @@
 // The subcommands of rimo-log, each with the options its command line gives it. Each
 // returns the program's exit status (rimo_cli::ExitStatus).
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,11 @@ struct ExportOptions {
   ScanRange scans;
   bool cartesian = false;
   bool force = false;
+  // Bags only.
+  std::string topic = "scan";
+  std::string frame_id = "laser";
+  bool start_given = false;  // --start-time; otherwise from the file's modification time
+  std::int64_t start_ns = 0;
 };
 
 struct RenderOptions {
@@ -46,6 +52,8 @@ struct RenderOptions {
 int runInfo(const InfoOptions& options);
 int runCheck(const CheckOptions& options);
 int runExport(const ExportOptions& options);
+// The export into a ROS bag (bag_export.cpp), which runExport hands bags to.
+int runBagExport(const ExportOptions& options);
 int runRender(const RenderOptions& options);
 
 }  // namespace rimo_log

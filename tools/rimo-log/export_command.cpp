@@ -60,6 +60,7 @@ class Exporter : public LogListener {
 }  // namespace
 
 int runExport(const ExportOptions& options) {
+  if (options.format == Format::kBag) return runBagExport(options);
   const std::string problem = logProblem(options.log);
   if (!problem.empty()) {
     rimo_cli::report(problem);

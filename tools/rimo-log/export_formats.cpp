@@ -15,10 +15,9 @@ struct FormatEntry {
 
 const std::vector<FormatEntry>& formats() {
   static const std::vector<FormatEntry> table = {
-      {Format::kCsv, "csv", {".csv"}},
-      {Format::kNdjson, "ndjson", {".ndjson", ".jsonl"}},
-      {Format::kPcd, "pcd", {".pcd"}},
-      {Format::kPly, "ply", {".ply"}},
+      {Format::kCsv, "csv", {".csv"}}, {Format::kNdjson, "ndjson", {".ndjson", ".jsonl"}},
+      {Format::kPcd, "pcd", {".pcd"}}, {Format::kPly, "ply", {".ply"}},
+      {Format::kBag, "bag", {".bag"}},
   };
   return table;
 }

@@ -9,7 +9,8 @@
 
 namespace rimo_log {
 
-enum class Format { kCsv, kNdjson, kPcd, kPly };
+// kBag, a ROS bag, goes to a writer of its own (bag_export.cpp), not to makeScanWriter's.
+enum class Format { kCsv, kNdjson, kPcd, kPly, kBag };
 
 // Every format by its name, for CLI11's CheckedTransformer.
 const std::map<std::string, Format>& formatsByName();

@@ -291,6 +291,8 @@ std::unique_ptr<ScanWriter> makeScanWriter(Format format, bool cartesian, const 
     case Format::kPcd:
     case Format::kPly:
       return std::make_unique<CloudWriter>(format, source, out);
+    case Format::kBag:  // a writer of its own: bag_export.cpp
+      break;
   }
   return nullptr;
 }

@@ -3,11 +3,13 @@
 // the player's own path, so what it reports is what the player shows.
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
 
+#include "bag_timeline.h"
 #include "cli/program.h"
 #include "commands.h"
 #include "export_formats.h"
@@ -105,11 +107,90 @@ void describeCheck(CLI::App& app, rimo_log::CheckOptions& options) {
   check->add_option("LOG", options.logs, "The logs")->required();
 }
 
-void describeExport(CLI::App& app, rimo_log::ExportOptions& options, CLI::Option*& format) {
+// A ROS graph name: "scan", "front/scan", "/robot/scan" (a bag holds no private names).
+std::string topicProblem(const std::string& text) {
+  const std::string why = "is no ROS topic name (letters, digits, _ and /, e.g. front/scan)";
+  std::size_t at = !text.empty() && text[0] == '/' ? 1 : 0;
+  if (at == text.size()) return why;
+  for (bool part_start = true; at < text.size(); ++at) {
+    const unsigned char c = static_cast<unsigned char>(text[at]);
+    if (c == '/') {
+      if (part_start) return why;
+      part_start = true;
+    } else if (part_start ? std::isalpha(c) : (std::isalnum(c) || c == '_')) {
+      part_start = false;
+    } else {
+      return why;
+    }
+  }
+  return text.back() == '/' ? why : "";
+}
+
+// A tf frame: printable, no spaces, not led by "/" (tf2 refuses that).
+std::string frameProblem(const std::string& text) {
+  const bool good =
+      !text.empty() && text[0] != '/' && std::all_of(text.begin(), text.end(), [](char c) {
+        return static_cast<unsigned char>(c) > 0x20 && c != 0x7f;
+      });
+  return good ? "" : "is no frame id (no spaces, not beginning with /)";
+}
+
+// Options that only a bag takes.
+struct BagOptions {
+  CLI::Option* topic = nullptr;
+  CLI::Option* frame_id = nullptr;
+  CLI::Option* start_time = nullptr;
+};
+
+void describeBag(CLI::App& command, rimo_log::ExportOptions& options, BagOptions& bag) {
+  bag.topic = command.add_option("--topic", options.topic, "A bag's topic (scan)")
+                  ->type_name("NAME")
+                  ->check(checkedBy(topicProblem, "topic"));
+  bag.frame_id =
+      command.add_option("--frame-id", options.frame_id, "A bag's header.frame_id (laser)")
+          ->type_name("FRAME")
+          ->check(checkedBy(frameProblem, "frame id"));
+  bag.start_time =
+      command
+          .add_option_function<std::string>(
+              "--start-time",
+              [&options](const std::string& text) {
+                options.start_given = true;
+                rimo_log::parseStartTime(text, options.start_ns);
+              },
+              "A bag's time of the log's first scan, in seconds since 1970 (default: the "
+              "file's modification time less the log's span; the start used is named on "
+              "standard error). Stamps keep the recorded spacing, the 24-bit time stamps "
+              "unwrapped; a scan recorded without a time stamp comes after the one before it "
+              "by the spacing of the stamped scans before it (the scan period while fewer than "
+              "two are known)")
+          ->type_name("SECONDS")
+          ->check(checkedBy(
+              [](const std::string& text) {
+                std::int64_t nsec = 0;
+                return rimo_log::parseStartTime(text, nsec);
+              },
+              "start time"));
+}
+
+// What the format chosen refuses: bag options elsewhere, x and y in a bag. "" when none.
+std::string exportMisfit(const rimo_log::ExportOptions& options, const BagOptions& bag) {
+  if (options.format == rimo_log::Format::kBag) {
+    return options.cartesian ? "export: a bag holds ranges, not x and y (--cartesian)" : "";
+  }
+  for (const CLI::Option* option : {bag.topic, bag.frame_id, bag.start_time}) {
+    if (option->count() > 0) return "export: " + option->get_name() + " is for bags only";
+  }
+  return "";
+}
+
+void describeExport(CLI::App& app, rimo_log::ExportOptions& options, CLI::Option*& format,
+                    BagOptions& bag) {
   auto* command = app.add_subcommand(
       "export",
       "Every reading the scan view keeps (strictly between the distance limits), streamed: "
-      "CSV, newline-delimited JSON, or one PCD or PLY point cloud");
+      "CSV, newline-delimited JSON, or one PCD or PLY point cloud; or a ROS bag of one "
+      "sensor_msgs/LaserScan per scan the player shows");
   command->add_option("LOG", options.log, "The log")->required();
   command
       ->add_option("-o,--output", options.output,
@@ -133,6 +214,7 @@ void describeExport(CLI::App& app, rimo_log::ExportOptions& options, CLI::Option
                     "x and y [mm] as well, in the scan view's frame (the sensor at the origin, "
                     "its front toward +y)");
   command->add_flag("--force", options.force, "Replace an existing output");
+  describeBag(*command, options, bag);
 }
 
 void describeRender(CLI::App& app, rimo_log::RenderOptions& options) {
@@ -222,9 +304,10 @@ int runProgram(int argc, char** argv) {
   rimo_log::ExportOptions export_options;
   rimo_log::RenderOptions render;
   CLI::Option* format = nullptr;
+  BagOptions bag;
   describeInfo(app, info);
   describeCheck(app, check);
-  describeExport(app, export_options, format);
+  describeExport(app, export_options, format, bag);
   describeRender(app, render);
   // After the subcommands, which would inherit it.
   app.footer(
@@ -234,7 +317,7 @@ int runProgram(int argc, char** argv) {
       "  export LOG [-o OUT] [--format " +
       rimo_log::formatNames("|") +
       "] [--scans FIRST:LAST] [--cartesian]\n"
-      "         [--force]\n"
+      "         [--force] [--topic NAME] [--frame-id FRAME] [--start-time SECONDS]\n"
       "  render LOG -o PNG [--scan N | --scans FIRST:LAST] [--history MS] [--zoom MM_PER_PIXEL]\n"
       "         [--size WxH] [--no-rays] [--force]\n"
       "\n"
@@ -249,6 +332,11 @@ int runProgram(int argc, char** argv) {
   if (app.got_subcommand("export")) {
     if (export_options.output == "-") export_options.output.clear();
     if (format->count() == 0 && !formatOfOutput(export_options)) return rimo_cli::kUsage;
+    const std::string misfit = exportMisfit(export_options, bag);
+    if (!misfit.empty()) {
+      rimo_cli::report(misfit);
+      return rimo_cli::kUsage;
+    }
     return rimo_log::runExport(export_options);
   }
   // One picture to standard output, as export takes "-"; numbered ones need file names.

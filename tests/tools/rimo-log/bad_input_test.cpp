@@ -218,10 +218,12 @@ TEST_F(BadInput, OutputNamesOfNoFormatAreRefused) {
     std::string err;
   } rows[] = {
       {{"export", "a.log", "-o", "out.xyz"},
-       "rimo-log: out.xyz: the suffix .xyz names no format (.csv, .ndjson, .jsonl, .pcd, .ply; "
+       "rimo-log: out.xyz: the suffix .xyz names no format (.csv, .ndjson, .jsonl, .pcd, .ply, "
+       ".bag; "
        "--format picks one)\n"},
       {{"export", "a.log", "-o", "out.csv.gz"},
-       "rimo-log: out.csv.gz: the suffix .gz names no format (.csv, .ndjson, .jsonl, .pcd, .ply; "
+       "rimo-log: out.csv.gz: the suffix .gz names no format (.csv, .ndjson, .jsonl, .pcd, .ply, "
+       ".bag; "
        "--format picks one)\n"},
       {{"render", "a.log", "-o", "out.jpg"},
        "rimo-log: out.jpg: the suffix .jpg names no format (.png)\n"},
@@ -254,14 +256,15 @@ TEST_F(BadInput, CommandLinesThatAreWrongEndWithStatusTwo) {
       {{"export", "a.log", "--bogus"},
        "rimo-log: The following argument was not expected: --bogus"},
       {{"export", "a.log", "--format", "xyz"},
-       "rimo-log: --format: xyz not in {csv,ndjson,pcd,ply}"},
+       "rimo-log: --format: xyz not in {csv,ndjson,pcd,ply,bag}"},
       {{"export", "a.log", "--scans", "3:1"}, "rimo-log: --scans: 3:1 ends before it begins"},
       {{"render", "a.log", "-o", "a.png", "--size", "800"},
        "rimo-log: --size: 800 is no picture size (WxH, e.g. 800x600, each from 16 to 16384)"},
       {{"render", "a.log"}, "rimo-log: --output is required"},
       {{"render", "a.log", "-o", "a.png", "--history", "1e3"},
        "rimo-log: --history: 1e3 is no whole number of milliseconds (0 to 2147483647)"},
-      {{"export", "a.log", "--format", "2"}, "rimo-log: --format: 2 not in {csv,ndjson,pcd,ply}"},
+      {{"export", "a.log", "--format", "2"},
+       "rimo-log: --format: 2 not in {csv,ndjson,pcd,ply,bag}"},
       {{"check"}, "rimo-log: LOG is required"},
   };
   for (const auto& row : rows) {
@@ -333,6 +336,18 @@ TEST_F(BadInput, EverySubcommandHasHelpAndTheProgramAVersion) {
   const ToolRun version = run({"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out.rfind("rimo-log ", 0), 0u) << version.out;
+}
+
+// A build without ROS has no bag writer and says so (a build with one tests its bags in
+// tests/tools/rimo-ros).
+TEST_F(BadInput, BagsInABuildWithoutRosAreRefused) {
+  if (RIMO_LOG_HAS_BAG) GTEST_SKIP() << "this build writes bags";
+  const ToolRun result = run({"export", "a.log", "-o", "a.bag"});
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.err,
+            "rimo-log: export: bags are not built in (configured without ROS: RIMO_ROS, "
+            "scripts/setup)\n");
+  EXPECT_TRUE(newEntries().empty());
 }
 
 }  // namespace

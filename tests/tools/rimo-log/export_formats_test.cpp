@@ -20,6 +20,7 @@ TEST(ExportFormats, ASuffixInAnyCaseNamesItsFormat) {
       {"x.PCD", ".PCD", Format::kPcd},
       {"x.Ply", ".Ply", Format::kPly},
       {"dir.d/x.ply", ".ply", Format::kPly},
+      {"scans.bag", ".bag", Format::kBag},
       {"x.xyz", ".xyz", std::nullopt},
       {"x.csv.gz", ".gz", std::nullopt},
       {"x.", ".", std::nullopt},
@@ -35,8 +36,8 @@ TEST(ExportFormats, ASuffixInAnyCaseNamesItsFormat) {
 }
 
 TEST(ExportFormats, EveryNameAndSuffixComesFromTheOneTable) {
-  EXPECT_EQ(rimo_log::formatNames("|"), "csv|ndjson|pcd|ply");
-  EXPECT_EQ(rimo_log::formatSuffixes(), ".csv, .ndjson, .jsonl, .pcd, .ply");
+  EXPECT_EQ(rimo_log::formatNames("|"), "csv|ndjson|pcd|ply|bag");
+  EXPECT_EQ(rimo_log::formatSuffixes(), ".csv, .ndjson, .jsonl, .pcd, .ply, .bag");
   for (const auto& [name, format] : rimo_log::formatsByName()) {
     EXPECT_EQ(rimo_log::formatOfSuffix("." + name), format) << name;
   }

@@ -46,6 +46,10 @@ class OutputFile {
   bool rewrite(std::uint64_t offset, const std::string& text);
   // Bytes written so far.
   std::uint64_t size() const;
+  // The file beside the destination that takes the output, for a writer that opens a file
+  // by its name (a library writing a format of its own) instead of writing through this;
+  // empty for standard output. commit() puts what that writer left there in place.
+  const std::string& partialPath() const;
   // Writes out what is buffered and renames the file into place; false when that failed,
   // and the destination is then as it was.
   bool commit();
