@@ -88,4 +88,23 @@ sensor from a script (single shots, a stream of scans, recordings), all
 through the lumo C++ library, so that a script reads what Rimo Player shows.")
 endif()
 
+# rimo-ros, where the build has ROS: the node, its launch file and RViz configuration, and
+# rimo-log's bag writer, which the rimo-log of the same rimo-player loads. The ROS libraries
+# come from dpkg-shlibdeps; roslaunch runs the launch file, rviz and roscore are wanted.
+if(RIMO_ROS_FOUND)
+  list(APPEND CPACK_COMPONENTS_ALL ros)
+  set(CPACK_DEBIAN_ROS_PACKAGE_NAME rimo-ros)
+  set(CPACK_DEBIAN_ROS_PACKAGE_SECTION science)
+  set(CPACK_DEBIAN_ROS_PACKAGE_DEPENDS
+    "rimo-player (= ${CPACK_PACKAGE_VERSION}-${CPACK_DEBIAN_PACKAGE_RELEASE}), python3-roslaunch")
+  set(CPACK_DEBIAN_ROS_PACKAGE_RECOMMENDS "ros-core, rviz")
+  set(CPACK_COMPONENT_ROS_DESCRIPTION
+    "RIMO 2.0 laser range sensors in ROS 1: a node and bags of logs
+rimo-ros is a ROS 1 node that publishes a live RIMO 2.0 sensor's scans as
+sensor_msgs/LaserScan, reconnecting when the sensor returns; rimo.launch starts
+it with RViz showing the scans (roslaunch rimo_ros rimo.launch port:=DEVICE).
+The package also lets rimo-log export logs as ROS bags (rimo-log export LOG
+-o OUT.bag), one LaserScan per scan the player shows.")
+endif()
+
 include(CPack)

@@ -1,5 +1,6 @@
-# rimo_install_program(target [GUI] SUMMARY "one line"): installs a program in bin/ and
-# its man page in share/man/man1/.
+# rimo_install_program(target [GUI] [COMPONENT name] SUMMARY "one line"): installs a program
+# in bin/ and its man page in share/man/man1/, in the package's component (player unless
+# named).
 #
 # The man page is <target>.1 beside the program's sources when there is one: GUI programs
 # take no options, so theirs is always written (GUI without such a page stops the
@@ -36,14 +37,17 @@ endif()
 set(RIMO_PLAYER_DATADIR ${CMAKE_INSTALL_FULL_DATADIR}/rimo-player)
 
 function(rimo_install_program target)
-  cmake_parse_arguments(ARG "GUI" "SUMMARY" "" ${ARGN})
+  cmake_parse_arguments(ARG "GUI" "SUMMARY;COMPONENT" "" ${ARGN})
   if(NOT ARG_SUMMARY)
     message(FATAL_ERROR "rimo_install_program(${target}): SUMMARY is missing")
+  endif()
+  if(NOT ARG_COMPONENT)
+    set(ARG_COMPONENT player)
   endif()
   if(LUMO_SHARED)
     set_target_properties(${target} PROPERTIES INSTALL_RPATH "${_rimo_program_rpath}")
   endif()
-  install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT player)
+  install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT ${ARG_COMPONENT})
   set_property(GLOBAL APPEND PROPERTY RIMO_PROGRAMS ${target})
 
   set(written ${CMAKE_CURRENT_SOURCE_DIR}/${target}.1)
@@ -70,5 +74,5 @@ function(rimo_install_program target)
     DEPENDS ${depends} ${PROJECT_SOURCE_DIR}/cmake/ManPage.cmake
     COMMENT "Making the man page of ${target}" VERBATIM)
   add_custom_target(${target}_man_page ALL DEPENDS ${page})
-  install(FILES ${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT player)
+  install(FILES ${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT ${ARG_COMPONENT})
 endfunction()
