@@ -152,10 +152,10 @@ class NodeTest : public testing::Test {
     fs::rename(fresh, link_);
   }
 
-  ros_test::TiedProgram& startNode(std::vector<std::string> arguments) {
+  ChildProgram& startNode(std::vector<std::string> arguments) {
     arguments.insert(arguments.begin(), "_port:=" + link_);
-    node_ =
-        std::make_unique<ros_test::TiedProgram>(RIMO_ROS_NODE, arguments, folder_.file("node.out"));
+    node_ = std::make_unique<ChildProgram>(RIMO_ROS_NODE, arguments, folder_.file("node.out"),
+                                           ros_test::kTied);
     EXPECT_TRUE(node_->started());
     return *node_;
   }
@@ -167,7 +167,7 @@ class NodeTest : public testing::Test {
   ScratchFolder folder_{"rimo-ros-node"};
   const std::string link_ = folder_.file("sensor");
   std::unique_ptr<rimo_sim::PtySensor> sim_;
-  std::unique_ptr<ros_test::TiedProgram> node_;
+  std::unique_ptr<ChildProgram> node_;
 };
 
 struct ModeCase {
@@ -194,7 +194,7 @@ class NodeModes : public NodeTest, public testing::WithParamInterface<ModeCase> 
 
 TEST_P(NodeModes, PublishTheScansTheSensorSent) {
   ScanListener listener(GetParam().topic);
-  ros_test::TiedProgram& node = startNode(GetParam().arguments);
+  ChildProgram& node = startNode(GetParam().arguments);
   ASSERT_TRUE(listener.waitFor(8)) << node.messages();
   const std::vector<std::string> commands = sim_->commands();
   EXPECT_NE(std::find(commands.begin(), commands.end(), GetParam().request), commands.end());
@@ -208,7 +208,7 @@ INSTANTIATE_TEST_SUITE_P(RimoRos, NodeModes, testing::ValuesIn(kModes),
 
 TEST_F(NodeTest, ASensorThatVanishesIsWaitedForAndPublishedAgain) {
   ScanListener listener("/scan");
-  ros_test::TiedProgram& node = startNode({});
+  ChildProgram& node = startNode({});
   ASSERT_TRUE(listener.waitFor(3)) << node.messages();
   sim_->stop();  // the cable pulled
   ASSERT_TRUE(eventually([&] { return said("the sensor stopped answering"); }, 60s))
@@ -245,7 +245,7 @@ class NodeStops : public NodeTest, public testing::WithParamInterface<StopCase> 
 
 TEST_P(NodeStops, EndTheStreamAndSwitchTheLaserOff) {
   ScanListener listener("/scan");
-  ros_test::TiedProgram& node = startNode(GetParam().arguments);
+  ChildProgram& node = startNode(GetParam().arguments);
   ASSERT_TRUE(listener.waitFor(3)) << node.messages();
   EXPECT_TRUE(sim_->laserOn());
   node.signal(GetParam().signal_number);
@@ -263,9 +263,9 @@ INSTANTIATE_TEST_SUITE_P(RimoRos, NodeStops, testing::ValuesIn(kStops),
 TEST_F(NodeTest, TheLaunchFileStartsTheNodeAndCtrlCStopsIt) {
   ::setenv("ROS_PACKAGE_PATH", RIMO_ROS_PACKAGE_PATH, 1);
   ScanListener listener("/scan");
-  ros_test::TiedProgram launch(RIMO_ROSLAUNCH_TOOL,
-                               {"rimo_ros", "rimo.launch", "port:=" + link_, "rviz:=false"},
-                               folder_.file("launch.out"));
+  ChildProgram launch(RIMO_ROSLAUNCH_TOOL,
+                      {"rimo_ros", "rimo.launch", "port:=" + link_, "rviz:=false"},
+                      folder_.file("launch.out"), ros_test::kTied);
   ASSERT_TRUE(listener.waitFor(5)) << launch.messages();
   expectSentScans(listener.received(), *sim_, "laser");
   launch.signal(SIGINT);
@@ -288,7 +288,7 @@ TEST_F(NodeTest, WrongParametersAreRefused) {
       {{"_port:=/dev/null", "__name:=fast", "_baudrate:=fast"}, "~baudrate is no whole number"},
   };
   for (const auto& row : rows) {
-    ros_test::TiedProgram node(RIMO_ROS_NODE, row.arguments, folder_.file("refused.out"));
+    ChildProgram node(RIMO_ROS_NODE, row.arguments, folder_.file("refused.out"), ros_test::kTied);
     EXPECT_EQ(node.wait(30), 2) << row.said;
     EXPECT_NE(node.messages().find(row.said), std::string::npos) << node.messages();
   }

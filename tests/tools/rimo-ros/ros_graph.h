@@ -27,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "child_program.h"
 #include "scratch_folder.h"
 
 namespace ros_test {
@@ -49,103 +50,9 @@ inline int freePort() {
   return port;
 }
 
-// A program the test starts that ends with the test program, however that ends: the death
-// of the thread that started it sends it SIGTERM (which roscore, roslaunch, rimo-ros, rviz and
-// Xvfb all end cleanly on), so that a test that crashes leaves no master, node or X server
-// running. Every wait for it is bounded; one still running at the end is killed.
-class TiedProgram {
- public:
-  // What it prints goes to messages_path; own_group gives it a process group of its own,
-  // which kill() then ends whole.
-  TiedProgram(const std::string& program, const std::vector<std::string>& arguments,
-              const std::string& messages_path, bool own_group = false)
-      : messages_path_(messages_path), own_group_(own_group) {
-    std::vector<std::string> words{program};
-    words.insert(words.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& word : words) argv.push_back(&word[0]);
-    argv.push_back(nullptr);
-    const pid_t parent = ::getpid();
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      // Only calls that are safe between fork and exec in a process with threads.
-      ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-      if (::getppid() != parent) ::_exit(126);  // the test ended before the line above
-      if (own_group) ::setpgid(0, 0);
-      const int out = ::open(messages_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (out < 0) ::_exit(125);
-      ::dup2(out, STDOUT_FILENO);
-      ::dup2(out, STDERR_FILENO);
-      ::execv(argv[0], argv.data());
-      ::_exit(127);
-    }
-  }
-
-  ~TiedProgram() {
-    if (pid_ > 0 && status_ == kRunning) {
-      ::kill(own_group_ ? -pid_ : pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-  }
-
-  TiedProgram(const TiedProgram&) = delete;
-  TiedProgram& operator=(const TiedProgram&) = delete;
-
-  bool started() const { return pid_ > 0; }
-  bool running() {
-    poll();
-    return status_ == kRunning;
-  }
-  void signal(int signal_number) {
-    if (pid_ > 0 && status_ == kRunning) ::kill(pid_, signal_number);
-  }
-  // The group's last members, after the program itself has ended.
-  void killGroup() {
-    if (pid_ > 0 && own_group_) ::kill(-pid_, SIGKILL);
-  }
-
-  // The exit status; kNotEnded when it did not end within seconds (it is killed then), or
-  // kSignalled when a signal ended it.
-  int wait(int seconds) {
-    const auto end = Clock::now() + std::chrono::seconds(seconds);
-    while (pid_ > 0 && status_ == kRunning) {
-      poll();
-      if (status_ != kRunning) break;
-      if (Clock::now() >= end) {
-        ::kill(own_group_ ? -pid_ : pid_, SIGKILL);
-        ::waitpid(pid_, nullptr, 0);
-        status_ = kNotEnded;
-        break;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return pid_ > 0 ? status_ : kNotEnded;
-  }
-
-  std::string messages() const {
-    std::ostringstream text;
-    text << std::ifstream(messages_path_, std::ios::binary).rdbuf();
-    return text.str();
-  }
-
-  static constexpr int kNotEnded = -1;
-  static constexpr int kSignalled = -2;
-
- private:
-  static constexpr int kRunning = -3;
-
-  void poll() {
-    int status = 0;
-    if (pid_ > 0 && status_ == kRunning && ::waitpid(pid_, &status, WNOHANG) == pid_) {
-      status_ = WIFEXITED(status) ? WEXITSTATUS(status) : kSignalled;
-    }
-  }
-
-  std::string messages_path_;
-  bool own_group_ = false;
-  pid_t pid_ = -1;
-  int status_ = kRunning;
-};
+// What the ROS tests start: tied to the test program's life, so that a test that crashes
+// leaves no master, node or X server running.
+constexpr ChildProgram::Start kTied{true, false};
 
 class RosMaster {
  public:
@@ -167,9 +74,9 @@ class RosMaster {
       uri_ = "http://127.0.0.1:" + std::to_string(port) + "/";
       ::setenv("ROS_MASTER_URI", uri_.c_str(), 1);
       // A group of its own, so that its master and rosout go with it.
-      roscore_ = std::make_unique<TiedProgram>(RIMO_ROSCORE_TOOL,
-                                               std::vector<std::string>{"-p", std::to_string(port)},
-                                               folder_.file("roscore.out"), true);
+      roscore_ = std::make_unique<ChildProgram>(
+          RIMO_ROSCORE_TOOL, std::vector<std::string>{"-p", std::to_string(port)},
+          folder_.file("roscore.out"), ChildProgram::Start{true, true});
       if (!roscore_->started()) {
         why = "roscore cannot be started";
         return false;
@@ -208,7 +115,7 @@ class RosMaster {
 
   ScratchFolder folder_{"rimo-ros-master"};
   std::string uri_;
-  std::unique_ptr<TiedProgram> roscore_;
+  std::unique_ptr<ChildProgram> roscore_;
 };
 
 // The program's master and its roscpp, started by the first test that needs them and ended

@@ -29,11 +29,11 @@ class VirtualDisplay {
     int ready[2];
     if (::pipe(ready) != 0) return;
     const std::string fd = std::to_string(ready[1]);
-    server_ = std::make_unique<ros_test::TiedProgram>(
-        RIMO_XVFB_TOOL,
-        std::vector<std::string>{"-displayfd", fd, "-screen", "0", "1280x1024x24", "-nolisten",
-                                 "tcp"},
-        "/dev/null");
+    server_ =
+        std::make_unique<ChildProgram>(RIMO_XVFB_TOOL,
+                                       std::vector<std::string>{"-displayfd", fd, "-screen", "0",
+                                                                "1280x1024x24", "-nolisten", "tcp"},
+                                       "/dev/null", ros_test::kTied);
     ::close(ready[1]);
     pollfd wait{ready[0], POLLIN, 0};
     char text[16] = {};
@@ -57,7 +57,7 @@ class VirtualDisplay {
   ScreenImage grab() const { return grabScreen(name_); }
 
  private:
-  std::unique_ptr<ros_test::TiedProgram> server_;
+  std::unique_ptr<ChildProgram> server_;
   std::string name_;
 };
 
@@ -158,10 +158,10 @@ TEST(RimoRosInRviz, ShowsTheSimulatedSensorsScan) {
 
   rimo_sim::PtySensor sim;
   ASSERT_TRUE(sim.start()) << sim.what();
-  ros_test::TiedProgram node(RIMO_ROS_NODE, {"_port:=" + sim.devicePath()},
-                             folder.file("node.out"));
-  ros_test::TiedProgram rviz(RIMO_RVIZ_TOOL, {"-d", RIMO_RVIZ_CONFIG, "-f", "laser"},
-                             folder.file("rviz.out"));
+  ChildProgram node(RIMO_ROS_NODE, {"_port:=" + sim.devicePath()}, folder.file("node.out"),
+                    ros_test::kTied);
+  ChildProgram rviz(RIMO_RVIZ_TOOL, {"-d", RIMO_RVIZ_CONFIG, "-f", "laser"},
+                    folder.file("rviz.out"), ros_test::kTied);
 
   // The walls seen from the sensor (the room's own geometry), away from where the moving
   // object may hide them; and a spot behind the sensor, which it does not see.
