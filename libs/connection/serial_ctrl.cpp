@@ -31,6 +31,19 @@ ReadTimeouts timeoutsFor(int timeout) {
   return {0, 0, 0};
 }
 
+// A CR LF pair ends one line, as in a log file, where a sensor that ends its lines so would
+// otherwise end a response after its echo: the LF straight after a CR is dropped, also when
+// the two come in different reads. after_cr carries the last byte's state from read to read.
+int foldCrLf(char* bytes, int count, bool& after_cr) {
+  int kept = 0;
+  for (int i = 0; i < count; ++i) {
+    const char ch = bytes[i];
+    if (!(after_cr && ch == '\n')) bytes[kept++] = ch;
+    after_cr = ch == '\r';
+  }
+  return kept;
+}
+
 bool devicePath(const char* device, char (&path)[kPathBufferSize]) {
   const char* format = device[0] == '/' ? "%s" : "/dev/%s";
   const int length = std::snprintf(path, sizeof path, format, device);
@@ -48,7 +61,9 @@ struct SerialCtrl::pImpl {
   SerialPort port_;
   // Touched by the receiving thread only; send never looks at it.
   RingBuffer received_;
+  bool after_cr_ = false;  // the last byte read from the port was a CR
   long baudrate_ = 0;
+  bool report_open_failures_ = true;
 
   bool openPort(const char* device);
   void fillReceived(int count, int timeout);
@@ -61,22 +76,25 @@ bool SerialCtrl::pImpl::openPort(const char* device) {
   char path[kPathBufferSize];
   if (device == nullptr) {
     error_message_ = "no device name.";
-    std::fprintf(stderr, "open failed: no device name\n");
+    if (report_open_failures_) std::fprintf(stderr, "open failed: no device name\n");
     return false;
   }
   if (!devicePath(device, path)) {
     error_message_ = "device name too long.";
-    std::fprintf(stderr, "device name too long (its path may have at most %d characters): %s\n",
-                 kPathBufferSize - 1, device);
+    if (report_open_failures_) {
+      std::fprintf(stderr, "device name too long (its path may have at most %d characters): %s\n",
+                   kPathBufferSize - 1, device);
+    }
     return false;
   }
   if (!port_.open(path)) {
     // Saying why here, not "no error.", is what lets the controller's message explain a
     // failed connect.
     error_message_ = port_.error();
-    std::fprintf(stderr, "open failed: %s\n", device);
+    if (report_open_failures_) std::fprintf(stderr, "open failed: %s\n", device);
     return false;
   }
+  after_cr_ = false;
   return true;
 }
 
@@ -84,8 +102,9 @@ bool SerialCtrl::pImpl::openPort(const char* device) {
 int SerialCtrl::pImpl::readInto(int count) {
   char staging[kStagingSize];
   const int got = port_.read(staging, std::min(count, kStagingSize));
-  if (got > 0) received_.put(staging, got);
+  if (got > 0) received_.put(staging, foldCrLf(staging, got, after_cr_));
   noteHangUp();
+  // What the port gave, the folded LF counted: the callers compare it with what they asked.
   return got;
 }
 
@@ -190,6 +209,8 @@ int SerialCtrl::size() {
 
 void SerialCtrl::flush() {}
 
+void SerialCtrl::reportOpenFailures(bool on) { pimpl_->report_open_failures_ = on; }
+
 void SerialCtrl::clear() {
   flush();
   pimpl_->fillReceived(0, 0);
@@ -197,6 +218,7 @@ void SerialCtrl::clear() {
   // none of it may survive a clear.
   pimpl_->port_.discardInput();
   pimpl_->received_.clear();
+  pimpl_->after_cr_ = false;
 }
 
 void SerialCtrl::ungetc(char ch) { pimpl_->received_.ungetc(ch); }

@@ -26,8 +26,10 @@ class SerialPort {
   SerialPort(const SerialPort&) = delete;
   SerialPort& operator=(const SerialPort&) = delete;
 
-  // Opens path for reading and writing, exclusively, and not as the controlling terminal.
-  // False with the system's reason in error().
+  // Opens path for reading and writing, exclusively (an advisory lock and the terminal's
+  // exclusive mode), and not as the controlling terminal. False with the reason in error():
+  // the system's, "not a serial port." for what is no terminal, "device busy: ... has it
+  // open." naming the holder when it can be found.
   bool open(const char* path);
   void close();
   bool isOpen() const;

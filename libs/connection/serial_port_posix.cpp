@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <thread>
 
+#include "port_holder.h"
 #include "serial_port.h"
 
 namespace lumo {
@@ -71,6 +73,13 @@ bool speedCode(long rate, speed_t* code) {
 }
 
 std::string sentence(int error_number) { return std::string(std::strerror(error_number)) + "."; }
+
+// A port that another program holds: named when it can be found.
+std::string busy(const char* path) {
+  const std::string holder = portHolder(path);
+  return holder.empty() ? "device busy: another program has it open."
+                        : "device busy: " + holder + " has it open.";
+}
 
 int msecUntil(Clock::time_point deadline) {
   const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
@@ -155,10 +164,25 @@ bool SerialPort::open(const char* path) {
   // in poll instead.
   const int fd = ::open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
-    pimpl_->error_ = sentence(errno);
+    pimpl_->error_ = errno == EBUSY ? busy(path) : sentence(errno);
     return false;
   }
-  if (::ioctl(fd, TIOCEXCL) != 0) {  // also refuses what is not a terminal
+  if (!::isatty(fd)) {
+    pimpl_->error_ = errno == ENOTTY ? "not a serial port." : sentence(errno);
+    ::close(fd);
+    return false;
+  }
+  // The lock before anything changes the terminal: a second program on the port must
+  // leave the first one's line as it is. The exclusive flag keeps out programs that take
+  // no lock, but not one with administrator rights, which the kernel lets through; the
+  // lock keeps out every program that takes one, as serial programs on Linux do.
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int error = errno;
+    ::close(fd);
+    pimpl_->error_ = error == EWOULDBLOCK ? busy(path) : sentence(error);
+    return false;
+  }
+  if (::ioctl(fd, TIOCEXCL) != 0) {
     pimpl_->error_ = sentence(errno);
     ::close(fd);
     return false;

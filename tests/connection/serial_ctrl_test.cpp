@@ -3,9 +3,12 @@
 #include <lumo/connection/serial_ctrl.h>
 
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -61,8 +64,20 @@ TEST(SerialCtrlOpen, RefusesWhatIsNoTerminal) {
   testing::internal::CaptureStderr();
   EXPECT_FALSE(serial.connect("/dev/null", 115200));
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "open failed: /dev/null\n");
-  EXPECT_STREQ(serial.what(), "Inappropriate ioctl for device.");
+  EXPECT_STREQ(serial.what(), "not a serial port.");
   EXPECT_FALSE(serial.isConnected());
+}
+
+// A program that tells its user itself gets the reason from what() alone.
+TEST(SerialCtrlOpen, FailuresLeaveStandardErrorAloneWhenAsked) {
+  for (const char* device : {"/dev/rimo-no-such-port", "/dev/null", "nnnnnnnnnnnnnnnnnnnnnnnnnnn"}) {
+    SerialCtrl serial;
+    serial.reportOpenFailures(false);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(serial.connect(device, 115200));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << device;
+    EXPECT_STRNE(serial.what(), "no error.") << device;
+  }
 }
 
 // The device path has room for 27 characters; longer ones are refused, never cut.
@@ -252,6 +267,77 @@ TEST_F(SerialCtrlOnPty, OpensWithAnEmptyInputQueue) {
   EXPECT_EQ(received(serial_, 10, 20), "");
   ::close(holder);
 }
+
+// "name (process N)" of this test program, as a refusal names the holder of a port.
+std::string thisProgram() {
+  std::string name;
+  std::getline(std::ifstream("/proc/self/comm"), name);
+  return name + " (process " + std::to_string(::getpid()) + ")";
+}
+
+// A second connection to the port, in this program or another, is refused: also with
+// administrator rights (which the terminal's exclusive mode lets through), and without
+// disturbing the first one's line.
+TEST_F(SerialCtrlOnPty, ASecondConnectionIsRefusedNamingTheHolder) {
+  device_.write("QT\n00P\n\n");
+  ASSERT_TRUE(eventually([&] { return serial_.size() == 8; }));
+  SerialCtrl second;
+  second.reportOpenFailures(false);
+  EXPECT_FALSE(second.connect(device_.path().c_str(), 19200));
+  EXPECT_EQ(std::string(second.what()), "device busy: " + thisProgram() + " has it open.");
+  EXPECT_FALSE(second.isConnected());
+  EXPECT_EQ(received(serial_, 100, 100), "QT\n00P\n\n") << "the first keeps what came";
+  const termios line = device_.settings();
+  EXPECT_EQ(cfgetospeed(&line), B115200) << "and its rate";
+  serial_.disconnect();
+  EXPECT_TRUE(second.connect(device_.path().c_str(), 19200)) << "free again: " << second.what();
+}
+
+// Serial programs on Linux take an advisory lock on the port; one that holds it keeps the
+// connection out, whether or not it set the terminal's exclusive mode.
+TEST_F(SerialCtrlOnPty, APortLockedByAnotherProgramIsBusy) {
+  serial_.disconnect();
+  const int holder = ::open(device_.path().c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+  serial_.reportOpenFailures(false);
+  EXPECT_FALSE(serial_.connect(device_.path().c_str(), 115200));
+  EXPECT_EQ(std::string(serial_.what()), "device busy: " + thisProgram() + " has it open.");
+  ::close(holder);
+  EXPECT_TRUE(serial_.connect(device_.path().c_str(), 115200)) << serial_.what();
+}
+
+struct LineEndCase {
+  const char* name;
+  std::vector<std::string> writes;  // by the device, each after the last has been read
+  std::vector<int> lengths;         // of the lines readline gives; 0 an empty one
+};
+
+class SerialCtrlLineEnds : public SerialCtrlOnPty,
+                           public testing::WithParamInterface<LineEndCase> {};
+
+// A CR LF pair is one line end, as in a log file; a CR or an LF alone is one too.
+TEST_P(SerialCtrlLineEnds, ReadsLinesAsTheLogReaderDoes) {
+  const LineEndCase& row = GetParam();
+  std::vector<int> lengths;
+  char line[81];
+  for (const std::string& bytes : row.writes) {
+    device_.write(bytes);
+    for (int length; (length = lumo::readline(serial_, line, sizeof line, 100)) >= 0;) {
+      lengths.push_back(length);
+    }
+  }
+  EXPECT_EQ(lengths, row.lengths);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, SerialCtrlLineEnds,
+    testing::Values(LineEndCase{"CrLf", {"QT\r\n00P\r\n\r\n"}, {2, 3, 0}},
+                    LineEndCase{"CrLfInTwoReads", {"QT\r", "\n00P\r", "\n\r", "\n"}, {2, 3, 0}},
+                    LineEndCase{"LineFeeds", {"QT\n00P\n\n"}, {2, 3, 0}},
+                    LineEndCase{"CarriageReturns", {"QT\r00P\r\r"}, {2, 3, 0}},
+                    LineEndCase{"LfCrIsTwoEnds", {"QT\n\r"}, {2, 0}}),
+    [](const testing::TestParamInfo<LineEndCase>& row) { return row.param.name; });
 
 TEST_F(SerialCtrlOnPty, ReadsResponseLines) {
   device_.write("QT\n00P\n\n");

@@ -7,7 +7,9 @@
 namespace lumo {
 
 // The connection to a sensor on a serial port. A device name that begins with "/" is used
-// as it is; any other name is looked up under "/dev/".
+// as it is; any other name is looked up under "/dev/". The port is held exclusively: a
+// second connection to it, in this program or another, is refused as "device busy". A CR LF
+// pair from the device ends one line, as in a log file.
 class SerialCtrl : public Connection {
  public:
   SerialCtrl();
@@ -27,6 +29,10 @@ class SerialCtrl : public Connection {
   void flush() override;
   void clear() override;
   void ungetc(char ch) override;
+
+  // Whether a failed connect also writes a line to standard error ("open failed: ttyUSB0"),
+  // as it does unless turned off: a program that tells its user itself turns it off.
+  void reportOpenFailures(bool on);
 
  private:
   struct pImpl;
