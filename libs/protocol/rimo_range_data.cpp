@@ -24,7 +24,9 @@ EchoKind echoKind(const char* echo, int length) {
   if (a == 'G' && (b == 'D' || b == 'S')) return EchoKind::Gx;
   if (a == 'M' && (b == 'D' || b == 'S')) return EchoKind::Mx;
   if (a == 'M' && b == 'E') return EchoKind::Me;
-  if (a == 'Q' && b == 'T') return EchoKind::Quit;
+  // Exactly the echo of "QT": a data line that happens to begin with the two letters (the
+  // rest of a damaged scan read line by line) must not pass for the end of the stream.
+  if (a == 'Q' && b == 'T' && length == 2) return EchoKind::Quit;
   return EchoKind::Unknown;
 }
 
@@ -241,5 +243,14 @@ int RimoHandler::receiveCaptureData(std::vector<long>& data, long* timestamp, in
 }
 
 RangeReception RimoHandler::lastReception() const { return pimpl_->last_reception_; }
+
+void RimoHandler::dropRestOfResponse() {
+  if (pimpl_->connection_ == nullptr) return;
+  // Bounded, so that a line that talks on without an empty line cannot hold the caller.
+  BoundedConnection line(*pimpl_->connection_, kEchoTimeout);
+  char text[kLineSize];
+  while (readline(line, text, kLineSize, kLineTimeout) > 0) {
+  }
+}
 
 }  // namespace lumo

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 
 #include <lumo/connection/connection.h>
@@ -26,9 +27,27 @@ std::string streamRequest(const char* format, int begin, int end, int group, int
   return request;
 }
 
+// A live line may carry stray lines before the answer to a single shot for this long; each
+// costs only itself.
+constexpr auto kStrayLinesBeforeAnswer = std::chrono::milliseconds(1000);
+
 bool sendRequest(RimoHandler& handler, const std::string& request) {
   const int length = static_cast<int>(request.size());
   return handler.send(request.data(), length) == length;
+}
+
+// A response that began as one of the sensor's (its echo was a range-data echo, perhaps a
+// damaged one) and was given up on: what is left of it is no start of the next response.
+bool givenUpInside(const RangeReception& reception) {
+  return reception.checksum_line > 0 || reception.invalid_echo;
+}
+
+// The stream has really stopped, as far as the response just read tells: the answer to
+// "QT" came, or the line stayed silent for the echo's timeout. A stray line, a stray empty
+// line or a damaged response is no end.
+bool streamEnded(const RimoHandler& handler) {
+  const RangeReception reception = handler.lastReception();
+  return !handler.moreScans() || (reception.lines == 0 && !reception.closed);
 }
 
 }  // namespace
@@ -59,7 +78,13 @@ int DaxCtrl::pImpl::RawManualCapture::capture(std::vector<long>& data, long* tim
     return -1;
   }
   // A missing or damaged response shows in the count; the handler keeps its own message.
-  handler.receiveCaptureData(data, timestamp, nullptr);
+  // On a live line, a stray line before the answer (noise, the remains of an answer given
+  // up on) costs only itself: the answer behind it is read.
+  const auto end = std::chrono::steady_clock::now() + kStrayLinesBeforeAnswer;
+  do {
+    handler.receiveCaptureData(data, timestamp, nullptr);
+  } while (handler.lastReception().unknown_echo && isLive(*handler.connection()) &&
+           std::chrono::steady_clock::now() < end);
   return static_cast<int>(data.size());
 }
 
@@ -141,13 +166,21 @@ int DaxCtrl::pImpl::captureThread(void* args) {
   std::vector<long> distances;
   long timestamp = -1;
   int remaining = 100;
-  // Every receive ends within the protocol's timeouts, and anything but an acknowledgement
-  // or a scan (the "QT" echo, silence, a damaged response) ends the stream.
+  // Every receive ends within the protocol's timeouts. The stream goes on until it has
+  // really stopped: a stray line or a damaged response costs only itself, and requesting
+  // the stream again for it would lose the scans in flight and start anew. Once a stop is
+  // asked for, the first response that is no scan ends the thread; the stop reads away
+  // what follows.
   while (true) {
-    const int result = self.handler_.receiveCaptureData(distances, &timestamp, &remaining);
+    RimoHandler& handler = self.handler_;
+    const int result = handler.receiveCaptureData(distances, &timestamp, &remaining);
     if (result == MxAcknowledge) continue;
-    if (result != MxReply && result != MeReply) break;
-    self.storeScan(distances, timestamp, remaining);
+    if (result == MxReply || result == MeReply) {
+      self.storeScan(distances, timestamp, remaining);
+      continue;
+    }
+    if (streamEnded(handler) || self.stopRequested()) break;
+    if (givenUpInside(handler.lastReception())) handler.dropRestOfResponse();
   }
   return 0;
 }

@@ -219,8 +219,9 @@ std::vector<std::string> brokenScan(int n) {
   return broken;
 }
 
-TEST_F(Continuous, DamagedStreamEndsTheThreadAndTheStopReadsAwayTheRest) {
-  // The thread gives up at the damaged line; the sensor goes on until "QT" and answers it.
+// Once a stop is asked for, the first response that is no scan ends the thread (here a
+// damaged one); the sensor goes on until "QT" and answers it, and the stop reads that away.
+TEST_F(Continuous, AfterAStopADamagedScanEndsTheThreadAndTheStopReadsAwayTheRest) {
   runStream(endlessStream(1) + rimo_encoder::wire(brokenScan(2)) + streamScan(3, 0) + kQuitAnswer);
   EXPECT_EQ(wire_.size(), 0) << "left on the line for the next request to trip over";
   EXPECT_EQ(wire_.sent(), (std::vector<std::string>{kStreamRequest, "QT\r"}));
@@ -228,7 +229,7 @@ TEST_F(Continuous, DamagedStreamEndsTheThreadAndTheStopReadsAwayTheRest) {
   EXPECT_STREQ(sensor_.what(), "no error.");
 }
 
-TEST_F(Continuous, GarbledEchoEndsTheStreamAndLeavesTheControllerUsable) {
+TEST_F(Continuous, AfterAStopAGarbledEchoEndsTheThreadAndLeavesTheControllerUsable) {
   runStream(endlessStream(1) + rimo_encoder::wire({"MD00440725", "99b"}) + streamScan(2, 0) +
             kQuitAnswer);
   EXPECT_EQ(delivered(), std::vector<long>{scanStamp(1)});
@@ -243,21 +244,77 @@ TEST_F(Continuous, GarbledEchoEndsTheStreamAndLeavesTheControllerUsable) {
   EXPECT_EQ(data, scanData(9));
 }
 
+// What comes between two scans of a running stream, and costs only itself: the stream is
+// not requested again for it, and the scans around it are delivered.
+struct DisturbanceCase {
+  const char* name;
+  std::string between;  // bytes between scan 1 and scan 3
+  std::vector<int> delivered;
+};
+
+void PrintTo(const DisturbanceCase& row, std::ostream* out) { *out << row.name; }
+
+// Scan 2 with stray bytes glued to its echo, and a data line that begins with the letters
+// of the "QT" echo: read line by line, none of it may pass for the end of the stream.
+std::string scanGluedToNoise() {
+  std::vector<std::string> scan =
+      rimo_encoder::scanResponse({"MD", 44, 725, 1, 0, 0}, scanStamp(2), scanValues(2));
+  scan[0] = "x" + scan[0];
+  scan[4].replace(0, 2, "QT");
+  return rimo_encoder::wire(scan);
+}
+
+const DisturbanceCase kDisturbances[] = {
+    {"DamagedScan", rimo_encoder::wire(brokenScan(2)), {1, 3}},
+    {"StrayLine", "x\n", {1, 3}},
+    {"StrayLines", "x\n#%&\nDMIN:20;4\n", {1, 3}},
+    {"StrayEmptyLines", "\n\n\n", {1, 3}},
+    {"StrayLineBeforeAScan", "x\n" + streamScan(2, 0), {1, 2, 3}},
+    {"GarbledEcho", rimo_encoder::wire({"MD00440725", "99b", "0Sk"}), {1, 3}},
+    {"NoiseGluedToAnEcho", scanGluedToNoise(), {1, 3}},
+    {"Everything",
+     "x\n" + rimo_encoder::wire(brokenScan(2)) + "\n" + streamScan(2, 0) + scanGluedToNoise(),
+     {1, 2, 3}},
+};
+
+class Disturbance : public Continuous, public testing::WithParamInterface<DisturbanceCase> {};
+
+TEST_P(Disturbance, CostsOnlyItself) {
+  sensor_.setCaptureBufferSize(10);
+  wire_.push(endlessStream(1) + GetParam().between + streamScan(3, 0));
+  std::vector<long> data;
+  EXPECT_EQ(sensor_.capture(data, nullptr), 0);
+  wire_.waitForSent("MD");
+  // The stream read to its end: the line then stays silent, and the thread ends by itself.
+  for (int wait = 0; wait < 10000 && wire_.size() > 0; ++wait) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_EQ(wire_.size(), 0);
+  sensor_.stopCapture();
+  EXPECT_EQ(wire_.sent(), (std::vector<std::string>{kStreamRequest, "QT\r"}))
+      << "the stream was requested once";
+  std::vector<long> stamps;
+  for (int n : GetParam().delivered) stamps.push_back(scanStamp(n));
+  EXPECT_EQ(delivered(), stamps);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Disturbance, testing::ValuesIn(kDisturbances),
+                         [](const testing::TestParamInfo<DisturbanceCase>& instance) {
+                           return instance.param.name;
+                         });
+
 TEST_F(Continuous, AStreamThatEndedOnItsOwnIsReadAwayByTheStop) {
-  // The thread ends at a damaged scan before anyone stops it, while the sensor streams on:
-  // asked to stop, it sends the scan in flight and then its answer to "QT".
+  // The thread ends at the line's silence before anyone stops it, while the sensor streams
+  // on: asked to stop, it sends the scan in flight and then its answer to "QT".
   wire_.answer("QT", streamScan(3, 0) + kQuitAnswer);
-  const std::vector<std::string> broken = brokenScan(2);
-  const std::vector<std::string> rest(broken.begin() + 6, broken.end());
-  wire_.push(endlessStream(1) + rimo_encoder::wire(broken));
+  wire_.push(endlessStream(1));
   std::vector<long> data;
   sensor_.capture(data, nullptr);
   wire_.waitForSent("MD");
-  const int left_by_the_thread = static_cast<int>(rimo_encoder::wire(rest).size());
-  for (int wait = 0; wait < 10000 && wire_.size() > left_by_the_thread; ++wait) {
+  for (int wait = 0; wait < 10000 && wire_.size() > 0; ++wait) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  ASSERT_EQ(wire_.size(), left_by_the_thread);
+  ASSERT_EQ(wire_.size(), 0);
 
   sensor_.stopCapture();
   EXPECT_EQ(wire_.size(), 0);

@@ -49,6 +49,11 @@ class RimoHandler {
 
   // Range data: one response, decoded into data indexed by scan step.
   int receiveCaptureData(std::vector<long>& data, long* timestamp, int* remaining);
+  // Reads and drops the rest of a response given up on (a line failed its checksum, the
+  // echo was damaged) through its closing empty line, or until the line falls silent, a
+  // second at most: the next read then begins at the next response, and no line of the
+  // damaged one is taken for its start.
+  void dropRestOfResponse();
   // How the last receiveCaptureData went. Written by the thread that received; read it on
   // that thread, or once that thread has finished.
   RangeReception lastReception() const;
