@@ -365,13 +365,70 @@ INSTANTIATE_TEST_SUITE_P(Lines, StrayBytes,
                            return row.param.label;
                          });
 
-// A stream the capture thread gave up on is read away by the stop on a live line too: the
-// sensor is stopped and later exchanges read their own answers.
-TEST_F(EndToEnd, StreamBrokenByAStrayLineIsStoppedAndReadAway) {
+// A line whose faults cost nothing but themselves: the controller connects, and every shot
+// reads the scan the sensor sent for it.
+struct FaultCase {
+  const char* label;
+  rimo_sim::LineFaults faults;
+};
+
+void PrintTo(const FaultCase& row, std::ostream* out) { *out << row.label; }
+
+rimo_sim::LineFaults strayLines() {
+  rimo_sim::LineFaults faults;
+  faults.stray_every = 1;
+  return faults;
+}
+
+rimo_sim::LineFaults crLf() {
+  rimo_sim::LineFaults faults;
+  faults.line_end = "\r\n";
+  return faults;
+}
+
+class LineFault : public EndToEnd, public testing::WithParamInterface<FaultCase> {};
+
+TEST_P(LineFault, SingleShotsReadTheirOwnScans) {
+  sim_.reset(new PtySensor());
+  ASSERT_TRUE(sim_->start()) << sim_->what();
+  sim_->setFaults(GetParam().faults);
+  ASSERT_TRUE(sensor_.connect(sim_->devicePath().c_str(), 115200)) << sensor_.what();
+  expectOwnScans(3);
+}
+
+TEST_P(LineFault, AStreamDeliversEveryScan) {
+  sim_.reset(new PtySensor());
+  ASSERT_TRUE(sim_->start()) << sim_->what();
+  sim_->setFaults(GetParam().faults);
+  ASSERT_TRUE(sensor_.connect(sim_->devicePath().c_str(), 115200)) << sensor_.what();
+  sensor_.setCaptureMode(1);
+  sensor_.setCaptureBufferSize(100);
+  const std::vector<Scan> scans = gather(sensor_, 5);
+  ASSERT_EQ(scans.size(), 5u) << sensor_.what();
+  for (size_t k = 0; k < scans.size(); ++k) {
+    EXPECT_EQ(sceneScanOf(*sim_, scans[k].data), static_cast<int>(k)) << "scan " << k;
+  }
+  finishes("stopCapture", [this] { sensor_.stopCapture(); });
+  const auto commands = sim_->commands();
+  EXPECT_EQ(std::count(commands.begin(), commands.end(), "MD0044072501000"), 1)
+      << "the stream was requested once";
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, LineFault,
+                         testing::Values(FaultCase{"StrayLineBeforeEveryScan", strayLines()},
+                                         FaultCase{"CrLfLineEnds", crLf()}),
+                         [](const testing::TestParamInfo<FaultCase>& row) {
+                           return row.param.label;
+                         });
+
+// A stray line in a running stream costs only itself; the stop then ends the stream, and
+// later exchanges read their own answers.
+TEST_F(EndToEnd, StreamGoesOnPastAStrayLineAndIsStoppedCleanly) {
   connect();
   sensor_.setCaptureMode(lumo::kContinuousCapture);
   ASSERT_EQ(gather(sensor_, 1).size(), 1u) << sensor_.what();
-  sim_->inject("x\n");  // the thread reads it as an answer it does not know, and gives up
+  sim_->inject("x\n");
+  ASSERT_EQ(gather(sensor_, 2).size(), 2u) << "scans after the stray line";
   finishes("stopCapture", [this] { sensor_.stopCapture(); });
   EXPECT_FALSE(sim_->streaming());
   EXPECT_FALSE(sim_->laserOn());

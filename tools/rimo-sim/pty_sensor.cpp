@@ -55,6 +55,7 @@ struct PtySensor::pImpl {
   std::string babble_;
   int babble_period_ = 0;
   long babble_next_ = 0;
+  bool silent_ = false;
 
   // Written before the thread starts and after it has been joined.
   std::string path_;
@@ -123,7 +124,7 @@ bool PtySensor::pImpl::openTerminal() {
 
 int PtySensor::pImpl::pollTimeout() {
   std::lock_guard<std::mutex> hold(lock_);
-  long due = model_.nextDue();
+  long due = silent_ ? -1 : model_.nextDue();
   if (babble_period_ > 0 && (due < 0 || babble_next_ < due)) due = babble_next_;
   if (due < 0) return -1;
   return static_cast<int>(std::max(0L, due - now()));
@@ -135,7 +136,7 @@ void PtySensor::pImpl::takeInput() {
   if (got <= 0) return;
   std::lock_guard<std::mutex> hold(lock_);
   // Bytes sent at another rate than the sensor's arrive as noise it cannot make sense of.
-  if (lineRate(master_) != model_.baudrate()) {
+  if (silent_ || lineRate(master_) != model_.baudrate()) {
     model_.dropPartialLine();
     return;
   }
@@ -145,8 +146,10 @@ void PtySensor::pImpl::takeInput() {
 void PtySensor::pImpl::sendDue() {
   std::lock_guard<std::mutex> hold(lock_);
   const long clock = now();
-  const std::string text = model_.due(clock);
-  if (lineRate(master_) == model_.baudrate()) queue(text);
+  if (!silent_) {
+    const std::string text = model_.due(clock);
+    if (lineRate(master_) == model_.baudrate()) queue(text);
+  }
   queueExtras(clock);
 }
 
@@ -265,6 +268,27 @@ void PtySensor::babble(const std::string& bytes, int period_msec) {
     p.babble_next_ = 0;  // at once
   }
   if (p.thread_.joinable()) p.wake();
+}
+
+void PtySensor::setFaults(const LineFaults& faults) {
+  std::lock_guard<std::mutex> hold(pimpl_->lock_);
+  pimpl_->model_.setFaults(faults);
+}
+
+void PtySensor::restart(long baudrate) {
+  {
+    std::lock_guard<std::mutex> hold(pimpl_->lock_);
+    pimpl_->model_.restart(baudrate);
+  }
+  if (pimpl_->thread_.joinable()) pimpl_->wake();
+}
+
+void PtySensor::setSilent(bool silent) {
+  {
+    std::lock_guard<std::mutex> hold(pimpl_->lock_);
+    pimpl_->silent_ = silent;
+  }
+  if (pimpl_->thread_.joinable()) pimpl_->wake();
 }
 
 int PtySensor::unreadBytes() const {

@@ -31,6 +31,13 @@ class PtySensor {
   // Keeps the line talking: the bytes again every period ms, from now until babble("", 0)
   // or stop(), at any line rate.
   void babble(const std::string& bytes, int period_msec);
+  // Stray lines, damaged scans and line ends on the scans from now on (sensor_model.h).
+  void setFaults(const LineFaults& faults);
+  // The sensor starts again at another rate, as after its power came back.
+  void restart(long baudrate);
+  // A silent sensor neither answers nor streams, as one without power behind a cable that
+  // stays plugged in; the scans a stream would have sent meanwhile are not sent later.
+  void setSilent(bool silent);
 
   // Bytes the sensor has put on the line that the other end has not read yet; 0 once a
   // connection has taken in everything sent. Bytes just written take a moment (the

@@ -129,6 +129,7 @@ struct SensorModel::pImpl {
   std::deque<long> timestamps_;  // of the newest scans sent, the last one at the back
   std::string partial_line_;
   Lines commands_;
+  LineFaults faults_;
 
   // The continuous capture in progress.
   bool streaming_ = false;
@@ -147,7 +148,25 @@ struct SensorModel::pImpl {
   Lines rangeCommand(const std::string& line, long now);
   Lines scan(const rimo_encoder::RangeEcho& echo, long now, int status);
   bool inArea(const rimo_encoder::RangeEcho& echo) const;
+  // Response lines as the line carries them, with the faults of the scan just made when
+  // the lines are one.
+  std::string onTheWire(const Lines& lines, bool is_scan) const;
 };
+
+std::string SensorModel::pImpl::onTheWire(const Lines& lines, bool is_scan) const {
+  const auto every = [this](int n) { return n > 0 && scans_sent_ % n == 0; };
+  std::string text;
+  if (is_scan && every(faults_.stray_every)) text += faults_.stray_line + faults_.line_end;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    std::string line = lines[i];
+    // The checksum of the first data line, changed to another character of the code.
+    if (is_scan && i == 3 && every(faults_.damage_every)) {
+      line.back() = line.back() == '0' ? '1' : '0';
+    }
+    text += line + faults_.line_end;
+  }
+  return text + faults_.line_end;
+}
 
 Lines SensorModel::pImpl::respond(const std::string& line, long now) {
   if (old_protocol_) {
@@ -301,7 +320,9 @@ std::string SensorModel::command(const std::string& line, long now) {
   // only the last few thousand.
   if (heard.size() >= 2 * kKeptCommands) heard.erase(heard.begin(), heard.end() - kKeptCommands);
   heard.push_back(line);
-  return rimo_encoder::wire(pimpl_->respond(line, now), '\n');
+  const int scans_before = pimpl_->scans_sent_;
+  const Lines lines = pimpl_->respond(line, now);
+  return pimpl_->onTheWire(lines, pimpl_->scans_sent_ != scans_before);
 }
 
 std::string SensorModel::due(long now) {
@@ -311,8 +332,7 @@ std::string SensorModel::due(long now) {
   // one of a limited capture shows 01; an unlimited capture shows 00 throughout.
   rimo_encoder::RangeEcho echo = p.stream_;
   echo.remaining = p.stream_left_;
-  const std::string text =
-      rimo_encoder::wire(p.scan(echo, p.next_due_, rimo_encoder::kScanStatus), '\n');
+  const std::string text = p.onTheWire(p.scan(echo, p.next_due_, rimo_encoder::kScanStatus), true);
   if (p.stream_left_ > 0 && --p.stream_left_ == 0) p.stopStream();
   p.next_due_ += p.scanPeriod() * (p.stream_.skip + 1);
   // A sensor does not catch up on scans it could not send: it sends the next one in turn.
@@ -321,6 +341,17 @@ std::string SensorModel::due(long now) {
 }
 
 long SensorModel::nextDue() const { return pimpl_->streaming_ ? pimpl_->next_due_ : -1; }
+
+void SensorModel::setFaults(const LineFaults& faults) { pimpl_->faults_ = faults; }
+
+void SensorModel::restart(long baudrate) {
+  pImpl& p = *pimpl_;
+  p.stopStream();
+  p.laser_on_ = false;
+  p.timestamp_mode_ = false;
+  p.partial_line_.clear();
+  p.baudrate_ = baudrate;
+}
 
 long SensorModel::baudrate() const { return pimpl_->baudrate_; }
 

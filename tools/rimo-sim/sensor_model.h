@@ -32,6 +32,15 @@ struct SensorConfig {
   long time_origin = 0;        // its time stamp at clock 0 [ms]; time stamps count 24 bits
 };
 
+// Faults of the line, for tests of what survives them: each applies to the scans sent from
+// now on, single shots and those of a stream alike, counted from the first scan sent.
+struct LineFaults {
+  int stray_every = 0;                // a stray line before every n-th scan; 0 never
+  std::string stray_line = "#noise";  // its text, without the line end
+  int damage_every = 0;  // every n-th scan with its first data line failing its checksum
+  std::string line_end = "\n";  // after every line of a response ("\r\n" as some adapters)
+};
+
 class SensorModel {
  public:
   explicit SensorModel(const SensorConfig& config);
@@ -50,6 +59,11 @@ class SensorModel {
   std::string due(long now);
   // Clock time at which the next scan is due; -1 while no continuous capture runs.
   long nextDue() const;
+
+  void setFaults(const LineFaults& faults);
+  // Starts again as after power on, at another rate: no stream, the laser off, out of
+  // time-stamp mode, a half-received line forgotten. The scans sent stay counted.
+  void restart(long baudrate);
 
   long baudrate() const;
   bool laserOn() const;

@@ -253,6 +253,43 @@ TEST(SensorModel, CommandLinesMaySpanReadsAndEndWithCrOrLf) {
   EXPECT_EQ(model.commands(), (Lines{"QT", "M"}));
 }
 
+// The line's faults, each on the scans they name and on nothing else.
+TEST(SensorModel, FaultsFallOnTheScansTheyName) {
+  SensorModel model{SensorConfig()};
+  rimo_sim::LineFaults faults;
+  faults.stray_every = 2;
+  faults.damage_every = 3;
+  model.setFaults(faults);
+  model.command("BM", 0);
+  for (int n = 1; n <= 6; ++n) {
+    const std::string text = model.command("GD0044072501", 0);
+    const auto blocks = rimo_sim::responses(text);
+    const bool stray = n % 2 == 0;
+    ASSERT_EQ(blocks.size(), 1u) << "scan " << n;
+    const Lines& scan = blocks[0];
+    EXPECT_EQ(scan[0], stray ? "#noise" : "GD0044072501") << "scan " << n;
+    const Lines response(scan.begin() + (stray ? 1 : 0), scan.end());
+    EXPECT_EQ(decode(response).result, n % 3 == 0 ? lumo::ChecksumMismatch : lumo::GxReply)
+        << "scan " << n;
+  }
+  faults = rimo_sim::LineFaults();
+  faults.line_end = "\r\n";
+  model.setFaults(faults);
+  EXPECT_EQ(model.command("QT", 0), "QT\r\n00P\r\n\r\n");
+}
+
+TEST(SensorModel, ARestartForgetsEverythingButTheScansSent) {
+  SensorModel model{SensorConfig()};
+  model.command("MD0044072501000", 0);
+  ASSERT_NE(model.due(1000), "");
+  model.restart(19200);
+  EXPECT_EQ(model.baudrate(), 19200);
+  EXPECT_FALSE(model.streaming());
+  EXPECT_FALSE(model.laserOn());
+  EXPECT_EQ(model.scansSent(), 1);
+  EXPECT_EQ(model.due(5000), "");
+}
+
 TEST(SensorModel, JunkCannotGrowItsMemory) {
   SensorModel model{SensorConfig()};
   // A megabyte without a line end is kept only as far as a command could reach.
