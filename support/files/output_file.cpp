@@ -58,9 +58,10 @@ std::string resolved(const std::string& path) {
   return error ? path : target.string();
 }
 
-// Every byte to fd; 0, or the errno of the failure.
-int writeAll(int fd, const char* data, std::size_t size) {
-  std::size_t done = 0;
+// Every byte to fd; 0, or the errno of the failure. done gets what was written, also of a
+// write that failed part way (a full disk takes what fits).
+int writeAll(int fd, const char* data, std::size_t size, std::size_t& done) {
+  done = 0;
   while (done < size) {
     const ssize_t written = ::write(fd, data + done, size - done);
     if (written < 0 && errno == EINTR) continue;
@@ -98,6 +99,16 @@ class BackgroundWriter {
     return 0;
   }
 
+  // Bytes written to the file so far, all buffers together.
+  std::uint64_t written() {
+    std::lock_guard<std::mutex> guard(lock_);
+    return written_;
+  }
+  void resetWritten() {
+    std::lock_guard<std::mutex> guard(lock_);
+    written_ = 0;
+  }
+
   // Waits until everything taken over is written: 0, or the errno of a failed write.
   int wait() {
     std::unique_lock<std::mutex> guard(lock_);
@@ -114,8 +125,10 @@ class BackgroundWriter {
       changed_.wait(guard, [this] { return busy_ || stopping_; });
       if (!busy_) return;
       guard.unlock();
-      const int error = writeAll(fd_, pending_.data(), pending_.size());
+      std::size_t done = 0;
+      const int error = writeAll(fd_, pending_.data(), pending_.size(), done);
       guard.lock();
+      written_ += done;
       if (error != 0) error_ = error;
       busy_ = false;
       changed_.notify_all();
@@ -129,6 +142,7 @@ class BackgroundWriter {
   bool busy_ = false;
   bool stopping_ = false;
   int error_ = 0;
+  std::uint64_t written_ = 0;
   std::thread thread_;
 };
 
@@ -153,17 +167,40 @@ class OutputBuffer : public std::streambuf {
   OutputFile& file_;
 };
 
+// The path of a file of an open folder as it is now: the folder may have been renamed since
+// it was opened.
+std::string pathIn(int folder_fd, const std::string& name, const std::string& fallback) {
+  char target[4096];
+  const std::string link = "/proc/self/fd/" + std::to_string(folder_fd);
+  const ssize_t length = ::readlink(link.c_str(), target, sizeof target);
+  if (folder_fd < 0 || length <= 0 || static_cast<std::size_t>(length) >= sizeof target) {
+    return fallback;
+  }
+  return (std::filesystem::path(std::string(target, static_cast<std::size_t>(length))) / name)
+      .string();
+}
+
 struct OutputFile::pImpl {
   std::string name_ = "standard output";
   std::string destination_;  // empty: standard output
   std::string partial_;      // the file beside the destination
   std::string input_;        // the file the program reads, never a destination
   bool removed_on_signal_ = true;
+  // The destination's folder, held open so that the file is put in place in it even when
+  // it is renamed while the output is written; the two names inside it.
+  int folder_fd_ = -1;
+  std::string destination_name_;
+  std::string partial_name_;
+  std::string placed_;  // where the output was put in place
+  std::string kept_;    // where keep() left it when it could not take the destination's name
+  bool durable_ = false;
   bool replace_ = false;
   int fd_ = -1;
   bool failed_ = false;
   bool refused_ = false;  // the destination was there and is kept
   std::uint64_t size_ = 0;
+  std::uint64_t written_directly_ = 0;  // bytes flush() wrote itself, the rest went through
+                                        // the background writer
   std::string buffer_;
   std::string what_;
   std::unique_ptr<OutputBuffer> stream_buffer_;
@@ -187,7 +224,10 @@ struct OutputFile::pImpl {
   // Everything written, the background's part first: the file is as the bytes say.
   bool flush() {
     if (!failWith(background_.wait())) return false;
-    if (!failWith(writeAll(fd_, buffer_.data(), buffer_.size()))) return false;
+    std::size_t done = 0;
+    const int error = writeAll(fd_, buffer_.data(), buffer_.size(), done);
+    written_directly_ += done;
+    if (!failWith(error)) return false;
     buffer_.clear();
     return true;
   }
@@ -212,7 +252,25 @@ struct OutputFile::pImpl {
     return !refused_ || fail("is the input itself");
   }
 
+  // The folder first: the partial file and the destination are named relative to it.
+  bool openFolder() {
+    const std::filesystem::path destination(destination_);
+    const std::string folder =
+        destination.has_parent_path() ? destination.parent_path().string() : std::string(".");
+    destination_name_ = destination.filename().string();
+    // Readable when it can be, so that a durable output can sync the folder's entry too.
+    folder_fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder_fd_ < 0) folder_fd_ = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    return folder_fd_ >= 0 || fail("cannot be written: " + reason(errno));
+  }
+
+  void closeFolder() {
+    if (folder_fd_ >= 0) ::close(folder_fd_);
+    folder_fd_ = -1;
+  }
+
   bool createPartial() {
+    if (!openFolder()) return false;
     partial_ = destination_ + ".partial-XXXXXX";
     fd_ = ::mkstemp(&partial_[0]);
     if (fd_ < 0 && errno == ENAMETOOLONG) {
@@ -223,8 +281,11 @@ struct OutputFile::pImpl {
     }
     if (fd_ < 0) {
       partial_.clear();
-      return fail("cannot be written: " + reason(errno));
+      const int error = errno;
+      closeFolder();
+      return fail("cannot be written: " + reason(error));
     }
+    partial_name_ = std::filesystem::path(partial_).filename().string();
     if (removed_on_signal_) rimo_signals::removeFileOnSignal(partial_);
     ::fchmod(fd_, newFileMode());
     return true;
@@ -232,18 +293,20 @@ struct OutputFile::pImpl {
 
   // Into place without replacing: a hard link fails when the destination has appeared
   // meanwhile, where a rename would silently replace it. File systems without hard links
-  // get the check and the rename.
+  // get the check and the rename. Both names are taken in the folder held open.
   bool placeWithoutReplacing() {
-    if (::link(partial_.c_str(), destination_.c_str()) == 0) {
-      ::unlink(partial_.c_str());
+    const char* from = partial_name_.c_str();
+    const char* to = destination_name_.c_str();
+    if (::linkat(folder_fd_, from, folder_fd_, to, 0) == 0) {
+      ::unlinkat(folder_fd_, from, 0);
       return true;
     }
     if (errno == EEXIST) return fail("already exists (--force replaces it)");
     struct stat status {};
-    if (::lstat(destination_.c_str(), &status) == 0) {
+    if (::fstatat(folder_fd_, to, &status, AT_SYMLINK_NOFOLLOW) == 0) {
       return fail("already exists (--force replaces it)");
     }
-    return ::rename(partial_.c_str(), destination_.c_str()) == 0 ||
+    return ::renameat(folder_fd_, from, folder_fd_, to) == 0 ||
            fail("cannot be written: " + reason(errno));
   }
 
@@ -255,27 +318,43 @@ struct OutputFile::pImpl {
 
   void removePartial() {
     closeFile();
-    if (!partial_.empty()) ::unlink(partial_.c_str());
+    if (!partial_.empty()) {
+      if (folder_fd_ >= 0) {
+        ::unlinkat(folder_fd_, partial_name_.c_str(), 0);
+      } else {
+        ::unlink(partial_.c_str());
+      }
+    }
     forgetPartial();
   }
 
   void forgetPartial() {
     rimo_signals::dontRemoveFileOnSignal(partial_);
     partial_.clear();
+    closeFolder();
   }
 
   // Closed, then renamed: a failed or interrupted run never reaches this point, so nothing
   // half written ever takes the destination's name. The data is not synced to the disk
-  // first: that guards against a power cut only, costs the seconds a disk takes for a large
-  // export, and a file system such as ext4 writes the data of a file renamed over another
-  // before the rename anyway.
+  // first unless the output is durable: that guards against a power cut only, costs the
+  // seconds a disk takes for a large export, and a file system such as ext4 writes the data
+  // of a file renamed over another before the rename anyway.
   bool place() {
+    if (durable_ && ::fsync(fd_) != 0) return fail("cannot be written: " + reason(errno));
     const bool closed = ::close(fd_) == 0;
     fd_ = -1;
     if (!closed) return fail("cannot be written: " + reason(errno));
-    if (!replace_) return placeWithoutReplacing();
-    return ::rename(partial_.c_str(), destination_.c_str()) == 0 ||
-           fail("cannot be written: " + reason(errno));
+    const bool placed =
+        !replace_ ? placeWithoutReplacing()
+                  : ::renameat(folder_fd_, partial_name_.c_str(), folder_fd_,
+                               destination_name_.c_str()) == 0 ||
+                        fail("cannot be written: " + reason(errno));
+    if (!placed) return false;
+    // The folder's new entry, for a durable output; a folder opened without read access
+    // cannot be synced, and its entry reaches the disk with the next sync of the system.
+    if (durable_) ::fsync(folder_fd_);
+    placed_ = pathIn(folder_fd_, destination_name_, destination_);
+    return true;
   }
 };
 
@@ -293,6 +372,10 @@ bool OutputFile::open(const std::string& path, bool replace, const std::string& 
   p.buffer_.reserve(kBufferSize);
   p.replace_ = replace;
   p.input_ = input;
+  p.placed_.clear();
+  p.kept_.clear();
+  p.written_directly_ = 0;
+  p.background_.resetWritten();
   if (p.stream_) p.stream_->clear();
   p.name_ = path.empty() ? "standard output" : path;
   p.destination_ = path.empty() ? path : resolved(path);
@@ -346,6 +429,9 @@ bool OutputFile::rewrite(std::uint64_t offset, const std::string& text) {
 std::uint64_t OutputFile::size() const { return pimpl_->size_; }
 
 const std::string& OutputFile::partialPath() const { return pimpl_->partial_; }
+std::uint64_t OutputFile::sizeWritten() const {
+  return pimpl_->background_.written() + pimpl_->written_directly_;
+}
 
 bool OutputFile::commit() {
   pImpl& p = *pimpl_;
@@ -365,6 +451,58 @@ bool OutputFile::commit() {
   }
   p.forgetPartial();
   return true;
+}
+
+bool OutputFile::flush() {
+  pImpl& p = *pimpl_;
+  if (p.failed_ || p.fd_ < 0) return false;
+  if (p.flush()) return true;
+  p.failed_ = true;
+  return false;
+}
+
+bool OutputFile::sync() {
+  pImpl& p = *pimpl_;
+  if (!flush()) return false;
+  if (p.destination_.empty() || ::fsync(p.fd_) == 0) return true;
+  p.failed_ = true;
+  return p.fail("cannot be written: " + reason(errno));
+}
+
+void OutputFile::setDurable(bool durable) { pimpl_->durable_ = durable; }
+
+bool OutputFile::keep(std::uint64_t size) {
+  pImpl& p = *pimpl_;
+  if (p.fd_ < 0 || p.partial_.empty()) return false;
+  // Whatever a failed write left buffered goes; the file is cut where its complete part
+  // ends, which also frees the room a full disk lacks for the rename.
+  p.background_.wait();
+  p.buffer_.clear();
+  p.size_ = size;
+  bool placed = ::ftruncate(p.fd_, static_cast<off_t>(size)) == 0 ||
+                p.fail("cannot be cut back: " + reason(errno));
+  if (placed) {
+    const bool durable = p.durable_;
+    p.durable_ = true;
+    placed = p.place();
+    p.durable_ = durable;
+  }
+  if (p.fd_ >= 0) ::close(p.fd_);
+  p.fd_ = -1;
+  p.failed_ = true;
+  // Placed or not, the file is no longer this output's to remove: if it could not take
+  // the destination's name, it keeps its own.
+  p.kept_ = placed ? std::string() : pathIn(p.folder_fd_, p.partial_name_, p.partial_);
+  p.forgetPartial();
+  return placed;
+}
+
+const std::string& OutputFile::placedPath() const { return pimpl_->placed_; }
+
+std::string OutputFile::partialPath() const {
+  const pImpl& p = *pimpl_;
+  if (p.partial_.empty()) return p.kept_;
+  return pathIn(p.folder_fd_, p.partial_name_, p.partial_);
 }
 
 void OutputFile::discard() {

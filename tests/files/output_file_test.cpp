@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "forked_child.h"
+#include "file_size_limit.h"
 #include "scratch_folder.h"
 
 namespace {
@@ -166,6 +167,73 @@ TEST_F(OutputFileTest, HeaderFieldsAreFilledInAtTheEnd) {
   ASSERT_TRUE(standard_output.open("", false));
   EXPECT_FALSE(standard_output.canRewrite());
   EXPECT_EQ(standard_output.name(), "standard output");
+}
+
+TEST_F(OutputFileTest, AFolderRenamedWhileWritingGetsTheFileUnderItsNewName) {
+  fs::create_directory(folder_.path() / "day");
+  rimo_files::OutputFile file;
+  ASSERT_TRUE(file.open(folder_.file("day/out.csv"), false)) << file.what();
+  ASSERT_TRUE(file.write("a,b\n"));
+  fs::rename(folder_.path() / "day", folder_.path() / "monday");
+  ASSERT_TRUE(file.commit()) << file.what();
+  EXPECT_EQ(read(folder_.file("monday/out.csv")), "a,b\n");
+  EXPECT_EQ(file.placedPath(), fs::canonical(folder_.path()).string() + "/monday/out.csv");
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder_.path() / "monday"),
+                          fs::directory_iterator()),
+            1);
+}
+
+TEST_F(OutputFileTest, FlushedBytesAreInTheFileBesideTheDestination) {
+  rimo_files::OutputFile file;
+  ASSERT_TRUE(file.open(folder_.file("out.log"), false)) << file.what();
+  ASSERT_TRUE(file.write("PP\n00P\n\n"));
+  EXPECT_EQ(read(file.partialPath()), "") << "buffered until flushed";
+  ASSERT_TRUE(file.flush()) << file.what();
+  EXPECT_EQ(read(file.partialPath()), "PP\n00P\n\n");
+  ASSERT_TRUE(file.sync()) << file.what();
+  ASSERT_TRUE(file.commit()) << file.what();
+  EXPECT_EQ(file.partialPath(), "");
+}
+
+// A disk that fills up: the bytes before the write that failed are kept under the
+// destination's name, the rest of what reached the disk cut off.
+TEST_F(OutputFileTest, KeepPutsTheCompletePartInPlaceAfterAFailedWrite) {
+  const std::string path = folder_.file("out.log");
+  const std::string block = "MD0044072501000\n99b\n\n";
+  rimo_files::OutputFile file;
+  std::uint64_t complete = 0;
+  {
+    const FileSizeLimit full(1000);
+    ASSERT_TRUE(file.open(path, false)) << file.what();
+    for (int n = 0; n < 100 && file.write(block) && file.flush(); ++n) complete = file.size();
+    EXPECT_NE(file.what().find("File too large"), std::string::npos) << file.what();
+    ASSERT_TRUE(file.keep(complete)) << file.what();
+  }
+  EXPECT_EQ(complete, 1000 - 1000 % block.size());
+  EXPECT_EQ(read(path), [&] {
+    std::string whole;
+    while (whole.size() < complete) whole += block;
+    return whole;
+  }());
+  EXPECT_EQ(file.placedPath(), fs::canonical(folder_.path()).string() + "/out.log");
+  EXPECT_EQ(entries(), 1) << "nothing else stays behind";
+}
+
+TEST_F(OutputFileTest, WhatKeepCannotPutInPlaceStaysBesideIt) {
+  const std::string path = folder_.file("out.log");
+  {
+    rimo_files::OutputFile file;
+    ASSERT_TRUE(file.open(path, false)) << file.what();
+    ASSERT_TRUE(file.write("PP\n00P\n\nhalf"));
+    ASSERT_TRUE(file.flush());
+    folder_.write("out.log", "appeared meanwhile\n");
+    EXPECT_FALSE(file.keep(8));
+    EXPECT_NE(file.what().find("already exists"), std::string::npos) << file.what();
+    ASSERT_NE(file.partialPath(), "");
+    EXPECT_EQ(read(file.partialPath()), "PP\n00P\n\n");
+  }
+  EXPECT_EQ(read(path), "appeared meanwhile\n");
+  EXPECT_EQ(entries(), 2) << "the kept file outlives the output";
 }
 
 // Ctrl-C, kill, a closed terminal, a reader that went away (`... | head`), a quit: the

@@ -2,7 +2,8 @@
 
 // An output written beside its destination and renamed into place once complete, so that a
 // run that fails or is interrupted leaves neither a half file nor a damaged earlier one. An
-// empty path writes to standard output instead.
+// empty path writes to standard output instead. The destination's folder is held open from
+// open() on, so that a folder renamed meanwhile gets the file under its new name.
 
 #include <cstdint>
 #include <memory>
@@ -50,14 +51,34 @@ class OutputFile {
   // by its name (a library writing a format of its own) instead of writing through this;
   // empty for standard output. commit() puts what that writer left there in place.
   const std::string& partialPath() const;
+  // Of them, the bytes that have reached the file (also of a write that failed part way).
+  std::uint64_t sizeWritten() const;
+  // Writes out what is buffered now; false once a write failed.
+  bool flush();
+  // flush(), and the file's data onto the disk (fsync), so that a crash of the machine
+  // keeps it.
+  bool sync();
+  // A durable output is synced before it is renamed into place, and its folder after.
+  void setDurable(bool durable);
   // Writes out what is buffered and renames the file into place; false when that failed,
   // and the destination is then as it was.
   bool commit();
+  // The output's first size bytes put in place all the same, after a failed write (a
+  // recording keeps what reached the disk): the file is cut there, synced and renamed as
+  // commit() does. When even that fails, what() says why and the file beside the
+  // destination stays where partialPath() names it. The output is done either way.
+  bool keep(std::uint64_t size);
   // Removes the file beside the destination; the destination stays as it was.
   void discard();
 
   // The destination as messages name it ("standard output" when there is no path).
   const std::string& name() const;
+  // Where commit() or keep() put the output: the destination, in its folder as that is
+  // named now.
+  const std::string& placedPath() const;
+  // The file beside the destination, as its folder is named now; after a keep() that could
+  // not rename it, where it stays. Empty otherwise.
+  std::string partialPath() const;
   // Why the last operation failed, e.g. "out.csv: already exists (--force replaces it)".
   const std::string& what() const;
 
