@@ -15,8 +15,18 @@ struct LiveSensor::pImpl {
   ResponseTap tap_{serial_, recorder_};
   lumo::DaxCtrl sensor_;
   bool connected_ = false;
+  Failure failure_ = Failure::None;
 
-  pImpl() { sensor_.setConnection(&tap_); }
+  pImpl() {
+    serial_.reportOpenFailures(false);
+    sensor_.setConnection(&tap_);
+  }
+
+  Failure failureOf(long responses_before) const {
+    if (!serial_.isConnected()) return Failure::Device;
+    if (recorder_.responsesReceived() != responses_before) return Failure::Sensor;
+    return tap_.bytesReceived() > 0 ? Failure::Noise : Failure::Silent;
+  }
 };
 
 LiveSensor::LiveSensor() : pimpl_(std::make_unique<pImpl>()) {}
@@ -27,11 +37,19 @@ bool LiveSensor::connect(const std::string& device, long baudrate) {
   pImpl& self = *pimpl_;
   end();
   self.recorder_.noteSilenceStart();
+  const long responses_before = self.recorder_.responsesReceived();
   self.connected_ = self.sensor_.connect(device.c_str(), baudrate);
+  self.failure_ = self.connected_ ? Failure::None : self.failureOf(responses_before);
   return self.connected_;
 }
 
 const char* LiveSensor::what() const { return pimpl_->sensor_.what(); }
+
+LiveSensor::Failure LiveSensor::failure() const { return pimpl_->failure_; }
+
+std::uint64_t LiveSensor::bytesReceived() const { return pimpl_->tap_.bytesReceived(); }
+
+long LiveSensor::msecSinceLastByte() const { return pimpl_->tap_.msecSinceLastByte(); }
 
 lumo::DaxCtrl& LiveSensor::sensor() { return pimpl_->sensor_; }
 

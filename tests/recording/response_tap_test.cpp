@@ -22,7 +22,9 @@ using Responses = std::vector<Response>;
 class Collected : public rimo_recording::ResponseListener {
  public:
   void responseReceived(const Response& response) override { responses.push_back(response); }
+  void responseDropped(rimo_recording::Dropped what) override { dropped.push_back(what); }
   Responses responses;
+  std::vector<rimo_recording::Dropped> dropped;
 };
 
 struct SplitCase {
@@ -176,6 +178,77 @@ TEST_F(Tap, ALookWithoutWaitingIsNoSilence) {
   put("\n");
   readLine();
   EXPECT_EQ(collected_.responses, (Responses{{"BM", "00P"}}));
+}
+
+// A line with a device behind it, where bytes come on their own: a response begins with the
+// echo of a request sent.
+class LiveLine : public lumo::CustomConnection {
+ public:
+  bool isConnected() const override { return true; }
+};
+
+using rimo_recording::Dropped;
+
+struct StrayCase {
+  const char* name;
+  std::string sent;  // the requests, each ended by CR
+  std::string bytes;
+  Responses expected;
+  std::vector<Dropped> dropped;
+};
+
+class StrayLines : public testing::TestWithParam<StrayCase> {};
+
+TEST_P(StrayLines, AreLeftOutOfTheResponsesOnALiveLine) {
+  const StrayCase& row = GetParam();
+  LiveLine line;
+  Collected collected;
+  rimo_recording::ResponseTap tap(line, collected);
+  tap.send(row.sent.data(), static_cast<int>(row.sent.size()));
+  line.addReceiveData(row.bytes);
+  char buffer[128];
+  while (lumo::readline(tap, buffer, sizeof buffer, 100) >= 0) {
+  }
+  EXPECT_EQ(collected.responses, row.expected);
+  EXPECT_EQ(collected.dropped, row.dropped);
+}
+
+const std::string kStreamScan = rimo_encoder::wire(rimo_encoder::scanResponse(
+    {"MD", 44, 725, 1, 0, 0}, 100, std::vector<long>(682, 1500)));
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, StrayLines,
+    testing::Values(
+        StrayCase{"BeforeAResponse", "QT\r", "#noise\nQT\n00P\n\n", {{"QT", "00P"}},
+                  {Dropped::StrayLine}},
+        StrayCase{"ARunBetweenResponses",
+                  "BM\rQT\r",
+                  "BM\n00P\n\nx\ny\nQT\n00P\n\n",
+                  {{"BM", "00P"}, {"QT", "00P"}},
+                  {Dropped::StrayLine}},
+        StrayCase{"ABlockThatAnswersNoRequest", "QT\r", "DMIN:20;4\n00P\n\nQT\n00P\n\n",
+                  {{"QT", "00P"}}, {Dropped::StrayLine}},
+        StrayCase{"TheAnswerOfARequestNotSent", "QT\r", "BM\n00P\n\n", {}, {Dropped::StrayLine}},
+        StrayCase{"TheScansOfAStream",
+                  "MD0044072501000\r",
+                  "x\n" + kStreamScan + kStreamScan,
+                  {rimo_encoder::scanResponse({"MD", 44, 725, 1, 0, 0}, 100, std::vector<long>(682, 1500)), rimo_encoder::scanResponse({"MD", 44, 725, 1, 0, 0}, 100, std::vector<long>(682, 1500))},
+                  {Dropped::StrayLine}},
+        StrayCase{"EndlessNoise", "QT\r",
+                  std::string(rimo_recording::ResponseSplitter::kLongestResponse + 10, 'x') +
+                      "\n\nQT\n00P\n\n",
+                  {{"QT", "00P"}}, {Dropped::TooLong}},
+        StrayCase{"AResponseCutOffBySilence", "QT\r", "QT\n00P\n", {}, {Dropped::CutOff}}),
+    [](const testing::TestParamInfo<StrayCase>& row) { return row.param.name; });
+
+TEST_F(Tap, CountsTheBytesOfTheLine) {
+  EXPECT_EQ(tap_.bytesReceived(), 0u);
+  put("QT\n00P\n\n");
+  readLine();
+  ASSERT_GT(tap_.bytesReceived(), 0u);
+  readAll();
+  EXPECT_EQ(tap_.bytesReceived(), 8u) << "each byte once, also those read twice";
+  EXPECT_LT(tap_.msecSinceLastByte(), 10000);
 }
 
 TEST_F(Tap, ForwardsTheRestOfTheConnection) {

@@ -5,6 +5,7 @@
 // which writes them only while a recording runs. The programs that record and watch a
 // sensor build on this, so that both write the same logs.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -23,9 +24,20 @@ class LiveSensor {
 
   // Opens the device, finds the rate the sensor answers at, sets the one asked for and reads
   // the parameters: a few seconds at most, up to ten while no rate answers. False with the
-  // reason in what().
+  // reason in what(), and its kind in failure(). Failures are not written to standard error:
+  // the program tells its user.
   bool connect(const std::string& device, long baudrate);
   const char* what() const;
+
+  // Why the last connect failed.
+  enum class Failure {
+    None,
+    Device,  // the device did not open: what() says why ("device busy: ...")
+    Silent,  // nothing came back at any rate
+    Noise,   // bytes came back, but no answer
+    Sensor,  // a sensor answered, and what() says what went wrong
+  };
+  Failure failure() const;
 
   lumo::DaxCtrl& sensor();
   LogRecorder& recorder();
@@ -35,6 +47,9 @@ class LiveSensor {
   bool silentFor(long msec) const;
   // Why the line went quiet when it knows (e.g. "device hung up."); empty otherwise.
   std::string lineProblem() const;
+  // Of the line since the last connect: bytes received, and the time since the last one.
+  std::uint64_t bytesReceived() const;
+  long msecSinceLastByte() const;
 
   // Stops a stream and switches the laser off, the port kept open for what comes next;
   // bounded, also when the sensor has gone. The recorder is left as it is.
