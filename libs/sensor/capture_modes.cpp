@@ -30,6 +30,8 @@ std::string streamRequest(const char* format, int begin, int end, int group, int
 // A live line may carry stray lines before the answer to a single shot for this long; each
 // costs only itself.
 constexpr auto kStrayLinesBeforeAnswer = std::chrono::milliseconds(1000);
+// Scans that still come this long after a stop was asked for show that its "QT" was lost.
+constexpr auto kScansAfterAStop = std::chrono::milliseconds(1000);
 
 bool sendRequest(RimoHandler& handler, const std::string& request) {
   const int length = static_cast<int>(request.size());
@@ -81,10 +83,13 @@ int DaxCtrl::pImpl::RawManualCapture::capture(std::vector<long>& data, long* tim
   // On a live line, a stray line before the answer (noise, the remains of an answer given
   // up on) costs only itself: the answer behind it is read.
   const auto end = std::chrono::steady_clock::now() + kStrayLinesBeforeAnswer;
+  const bool live = isLive(*handler.connection());
   do {
     handler.receiveCaptureData(data, timestamp, nullptr);
-  } while (handler.lastReception().unknown_echo && isLive(*handler.connection()) &&
-           std::chrono::steady_clock::now() < end);
+  } while (handler.lastReception().unknown_echo && live && std::chrono::steady_clock::now() < end);
+  // The rest of a damaged answer is read away at once, so that it reaches whoever taps the
+  // line whole, as it came; elsewhere (a log played back) the caller drops it.
+  if (live && givenUpInside(handler.lastReception())) handler.dropRestOfResponse();
   return static_cast<int>(data.size());
 }
 
@@ -109,6 +114,7 @@ int DaxCtrl::pImpl::RawAutoCapture::capture(std::vector<long>& data, long* times
       LockGuard guard(owner_->buffer_lock_);
       owner_->stop_requested_ = false;
       owner_->stream_requested_ = false;
+      owner_->quit_lost_ = false;
     }
     owner_->capture_thread_.run(1);
   }
@@ -170,14 +176,21 @@ int DaxCtrl::pImpl::captureThread(void* args) {
   // really stopped: a stray line or a damaged response costs only itself, and requesting
   // the stream again for it would lose the scans in flight and start anew. Once a stop is
   // asked for, the first response that is no scan ends the thread; the stop reads away
-  // what follows.
+  // what follows. Scans that go on coming after a stop tell that its "QT" was lost (in
+  // noise, or the sensor was deaf for a moment): the thread ends all the same.
+  std::chrono::steady_clock::time_point stop_seen{};
   while (true) {
     RimoHandler& handler = self.handler_;
     const int result = handler.receiveCaptureData(distances, &timestamp, &remaining);
     if (result == MxAcknowledge) continue;
     if (result == MxReply || result == MeReply) {
       self.storeScan(distances, timestamp, remaining);
-      continue;
+      if (!self.stopRequested()) continue;
+      const auto now = std::chrono::steady_clock::now();
+      if (stop_seen == std::chrono::steady_clock::time_point{}) stop_seen = now;
+      if (now - stop_seen < kScansAfterAStop) continue;
+      self.quit_lost_ = true;
+      break;
     }
     if (streamEnded(handler) || self.stopRequested()) break;
     if (givenUpInside(handler.lastReception())) handler.dropRestOfResponse();

@@ -47,9 +47,10 @@ void DaxCtrl::pImpl::stopStream() {
     capture_thread_.wait();
   }
   // The thread reads a stream up to the echo of "QT", which clears the handler's stream
-  // flag. A stream it gave up on (silence, a damaged response) leaves the flag set.
+  // flag. A stream it gave up on (silence, a "QT" lost) leaves the flag set; a lost "QT" is
+  // sent again.
   if (handler_.moreScans()) {
-    readAwayStream(quit_sent);
+    readAwayStream(quit_sent && !quit_lost_);
   } else if (!quit_sent) {
     handler_.setLaserOutput(false, false);
   }

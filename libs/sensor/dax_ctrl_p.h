@@ -145,6 +145,9 @@ struct DaxCtrl::pImpl {
   // on and the stop's wait would never return. Both are cleared before every run.
   bool stop_requested_ = false;    // set by a stop; the thread then sends no request
   bool stream_requested_ = false;  // set by the thread once its request went out
+  // Set by the thread when scans still came a while after a stop: its "QT" was lost, and
+  // the stop sends another. Read once the thread has been waited for.
+  bool quit_lost_ = false;
 };
 
 }  // namespace lumo

@@ -21,6 +21,7 @@
 #include <lumo/sensor/dax_ctrl.h>
 #include "encoder/rimo_encoder.h"
 #include "fake_sensor.h"
+#include "finishes_within.h"
 
 namespace {
 
@@ -388,6 +389,23 @@ TEST_F(Continuous, StopRightAfterTheStartNeverLeavesAStreamRunning) {
     ASSERT_EQ(wire_.size(), 0) << "round " << round << ": an answer left unread";
   }
   EXPECT_STREQ(sensor_.what(), "no error.");
+}
+
+// A "QT" lost on the way leaves the stream running: the stop ends all the same, within
+// a bound, and asks again.
+TEST_F(Continuous, AStopWhoseQuitIsLostAsksAgain) {
+  wire_.answer("QT", kQuitAnswer);
+  wire_.streamOn("MD", rimo_encoder::wire(rimo_encoder::acknowledge({"MD", 44, 725, 1, 0, 0})),
+                 streamScan(1, 0), 100000);
+  wire_.loseQuits(1);
+  std::vector<long> data;
+  sensor_.capture(data, nullptr);
+  wire_.waitForSent("MD");
+  test_support::finishesWithin(std::chrono::seconds(30), "stopCapture",
+                               [this] { sensor_.stopCapture(); });
+  EXPECT_FALSE(wire_.ranAway()) << "the stream ran on";
+  EXPECT_EQ(wire_.sent(), (std::vector<std::string>{kStreamRequest, "QT\r", "QT\r"}));
+  EXPECT_EQ(wire_.size(), 0);
 }
 
 // Every path that switches or ends capture stops a running stream first.

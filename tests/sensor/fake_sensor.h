@@ -76,6 +76,11 @@ class FakeSensor : public lumo::CustomConnection {
     stream_scan_ = scan;
     stream_limit_ = limit;
   }
+  // The next `count` "QT" requests are lost on the way: the stream goes on, unanswered.
+  void loseQuits(int count) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    quits_to_lose_ = count;
+  }
   bool ranAway() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return ran_away_;
@@ -97,6 +102,10 @@ class FakeSensor : public lumo::CustomConnection {
     sent_changed_.notify_all();
     if (fail_sends_) return 0;
     const std::string key = command.substr(0, command.find('\r'));
+    if (key == "QT" && quits_to_lose_ > 0) {
+      --quits_to_lose_;
+      return lumo::CustomConnection::send(data, count);
+    }
     if (key == "QT") streaming_ = false;
     const std::string* bytes = nullptr;
     size_t matched = 0;
@@ -165,6 +174,7 @@ class FakeSensor : public lumo::CustomConnection {
   bool streaming_ = false;
   int streamed_ = 0;
   bool ran_away_ = false;
+  int quits_to_lose_ = 0;
 };
 
 // Answers for a sensor with the player's parameters at 115200 baud.
