@@ -121,6 +121,16 @@ std::string located(const std::string& file, long line, const std::string& text)
   return file + ": " + text;
 }
 
+CLI::Validator checkedBy(std::function<std::string(const std::string&)> why, const char* name) {
+  return CLI::Validator(
+      [why](std::string& text) {
+        const std::string reason = why(text);
+        if (reason.empty()) return reason;
+        return (text.empty() ? std::string("\"\"") : text) + " " + reason;
+      },
+      "", name);
+}
+
 void addVersionFlag(CLI::App& app) {
   app.set_version_flag("--version", name() + " " + version(), "Print the version and exit");
 }

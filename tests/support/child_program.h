@@ -68,6 +68,7 @@ class ChildProgram {
   ChildProgram& operator=(const ChildProgram&) = delete;
 
   bool started() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
 
   void signal(int signal_number) {
     if (pid_ > 0 && status_ == kRunning) ::kill(pid_, signal_number);

@@ -18,15 +18,7 @@ namespace {
 
 constexpr int kLargestSide = 16384;
 
-// A validator from a parse function that returns why a text is no good ("" when it is).
-CLI::Validator checkedBy(std::function<std::string(const std::string&)> why, const char* name) {
-  return CLI::Validator(
-      [why](std::string& text) {
-        const std::string reason = why(text);
-        return reason.empty() ? reason : text + " " + reason;
-      },
-      "", name);
-}
+using rimo_cli::checkedBy;
 
 std::string scanRangeProblem(const std::string& text) {
   rimo_log::ScanRange range;

@@ -4,7 +4,9 @@
 // a program of its own, and a recorded log played back through the player's log feeder.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -74,14 +76,34 @@ inline void expectScansSent(const std::vector<PlayedScan>& scans, const rimo_sim
 // The simulated sensor, and rimo-record run against it.
 class RecordingTest : public testing::Test {
  protected:
+  ~RecordingTest() override {
+    if (!cable_.empty()) ::unlink(cable_.c_str());
+  }
+
+  // The sensor, reached through a link of its own that the test can pull like a cable: a
+  // pseudo-terminal's number is taken by the next one opened, maybe another test's sensor,
+  // which a recording that looks for its sensor again would find.
   void startSensor(const rimo_sim::SensorConfig& config = rimo_sim::SensorConfig()) {
     sim_ = std::make_unique<rimo_sim::PtySensor>(config);
     ASSERT_TRUE(sim_->start()) << sim_->what();
+    static std::atomic<int> cables{0};
+    // Short: a device path has room for 27 characters.
+    cable_ = "/tmp/rimo-" + std::to_string(::getpid()) + "-" + std::to_string(++cables);
+    ::unlink(cable_.c_str());
+    ASSERT_EQ(::symlink(sim_->devicePath().c_str(), cable_.c_str()), 0) << cable_;
   }
+
+  // The cable pulled: the sensor goes, and nothing is found where it was.
+  void pullCable() {
+    ::unlink(cable_.c_str());
+    sim_->stop();
+  }
+
+  const std::string& device() const { return cable_; }
 
   // Starts rimo-record on the sensor with these arguments after the device.
   ChildProgram& startRecording(const std::vector<std::string>& arguments) {
-    std::vector<std::string> words{sim_ ? sim_->devicePath() : std::string("/dev/null")};
+    std::vector<std::string> words{sim_ ? cable_ : std::string("/dev/null")};
     words.insert(words.end(), arguments.begin(), arguments.end());
     recording_ = std::make_unique<ChildProgram>(RIMO_RECORD_TOOL, words, folder_.file("messages"));
     EXPECT_TRUE(recording_->started());
@@ -98,6 +120,7 @@ class RecordingTest : public testing::Test {
   ScratchFolder folder_{"rimo-record"};
   std::string log_ = folder_.file("out.log");
   std::unique_ptr<rimo_sim::PtySensor> sim_;
+  std::string cable_;
   std::unique_ptr<ChildProgram> recording_;
 };
 

@@ -3,10 +3,12 @@
 // What every program of tools/ shares: its name in messages, --version, the exit statuses
 // and the parsing of its command line with CLI11.
 
+#include <functional>
 #include <string>
 
 namespace CLI {
 class App;
+class Validator;
 }
 
 namespace rimo_cli {
@@ -30,6 +32,10 @@ void report(const std::string& text);
 
 // "a.log: text", or "a.log:120: text" when line is above 0.
 std::string located(const std::string& file, long line, const std::string& text);
+
+// A validator from a function that says why a text is no good ("" when it is), as
+// "--scans: 1.5 is no number of scans (...)".
+CLI::Validator checkedBy(std::function<std::string(const std::string&)> why, const char* name);
 
 // --version on app, printing "rimo-log 0.1".
 void addVersionFlag(CLI::App& app);
