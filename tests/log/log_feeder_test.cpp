@@ -268,6 +268,10 @@ const DamageCase kDamages[] = {
      DamageKind::ErrorStatus, 1, "error status 10"},
     {"AnExtraDataLine", [](Block& b) { b.push_back(rimo_encoder::withChecksum("0m2")); },
      DamageKind::ExtraValues, 0, "response longer than its echo: 683 of 682 values"},
+    // Whole values as asked for, and a character more: longer, not cut short.
+    {"ACharacterMore", [](Block& b) { b.push_back(rimo_encoder::withChecksum("0")); },
+     DamageKind::ExtraValues, 0,
+     "response longer than its echo: 682 of 682 values and 1 character more"},
     // The handler reads a line of more than 80 characters as two: the line after it is
     // still named by its own number in the file.
     {"ALineTheHandlerReadsAsTwo",
