@@ -371,10 +371,10 @@ void LogFeeder::pImpl::judgeCapture(bool reached) {
     report(number, line, DamageKind::Truncated, "truncated response: " + valueCount(r));
   } else if (r.values > r.expected_values || r.partial > 0) {
     // Characters left over after every value asked for make it longer, not shorter.
-    const std::string rest =
-        r.partial == 0 ? std::string()
-                       : " and " + std::to_string(r.partial) +
-                             (r.partial == 1 ? " character" : " characters") + " more";
+    const std::string rest = r.partial == 0
+                                 ? std::string()
+                                 : " and " + std::to_string(r.partial) +
+                                       (r.partial == 1 ? " character" : " characters") + " more";
     report(number, line, DamageKind::ExtraValues,
            "response longer than its echo: " + valueCount(r) + rest);
   }

@@ -344,11 +344,10 @@ struct OutputFile::pImpl {
     const bool closed = ::close(fd_) == 0;
     fd_ = -1;
     if (!closed) return fail("cannot be written: " + reason(errno));
-    const bool placed =
-        !replace_ ? placeWithoutReplacing()
-                  : ::renameat(folder_fd_, partial_name_.c_str(), folder_fd_,
-                               destination_name_.c_str()) == 0 ||
-                        fail("cannot be written: " + reason(errno));
+    const bool placed = !replace_ ? placeWithoutReplacing()
+                                  : ::renameat(folder_fd_, partial_name_.c_str(), folder_fd_,
+                                               destination_name_.c_str()) == 0 ||
+                                        fail("cannot be written: " + reason(errno));
     if (!placed) return false;
     // The folder's new entry, for a durable output; a folder opened without read access
     // cannot be synced, and its entry reaches the disk with the next sync of the system.

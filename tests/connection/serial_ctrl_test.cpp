@@ -70,7 +70,8 @@ TEST(SerialCtrlOpen, RefusesWhatIsNoTerminal) {
 
 // A program that tells its user itself gets the reason from what() alone.
 TEST(SerialCtrlOpen, FailuresLeaveStandardErrorAloneWhenAsked) {
-  for (const char* device : {"/dev/rimo-no-such-port", "/dev/null", "nnnnnnnnnnnnnnnnnnnnnnnnnnn"}) {
+  for (const char* device :
+       {"/dev/rimo-no-such-port", "/dev/null", "nnnnnnnnnnnnnnnnnnnnnnnnnnn"}) {
     SerialCtrl serial;
     serial.reportOpenFailures(false);
     testing::internal::CaptureStderr();

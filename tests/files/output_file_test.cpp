@@ -12,8 +12,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "forked_child.h"
 #include "file_size_limit.h"
+#include "forked_child.h"
 #include "scratch_folder.h"
 
 namespace {
@@ -178,9 +178,9 @@ TEST_F(OutputFileTest, AFolderRenamedWhileWritingGetsTheFileUnderItsNewName) {
   ASSERT_TRUE(file.commit()) << file.what();
   EXPECT_EQ(read(folder_.file("monday/out.csv")), "a,b\n");
   EXPECT_EQ(file.placedPath(), fs::canonical(folder_.path()).string() + "/monday/out.csv");
-  EXPECT_EQ(std::distance(fs::directory_iterator(folder_.path() / "monday"),
-                          fs::directory_iterator()),
-            1);
+  EXPECT_EQ(
+      std::distance(fs::directory_iterator(folder_.path() / "monday"), fs::directory_iterator()),
+      1);
 }
 
 TEST_F(OutputFileTest, FlushedBytesAreInTheFileBesideTheDestination) {

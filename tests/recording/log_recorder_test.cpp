@@ -135,9 +135,8 @@ TEST_F(Recorder, AFullDiskKeepsTheCompleteResponsesUnderTheLogsName) {
   }
   EXPECT_FALSE(recorder_.recording());
   EXPECT_EQ(told, 1);
-  EXPECT_EQ(recorder_.failure(),
-            log_ + ": cannot be written: File too large; " + log_ +
-                " keeps the 5 scans written before");
+  EXPECT_EQ(recorder_.failure(), log_ + ": cannot be written: File too large; " + log_ +
+                                     " keeps the 5 scans written before");
   EXPECT_FALSE(recorder_.finish());
   EXPECT_EQ(recorder_.what(), recorder_.failure());
   std::string expected = block(parameters(5000));
@@ -156,8 +155,7 @@ TEST_F(Recorder, ADiskFullBeforeAnythingWasCompleteLeavesNothing) {
     ASSERT_TRUE(eventually([&] { return recorder_.failed(); }));
   }
   EXPECT_EQ(recorder_.failure(),
-            log_ + ": cannot be written: File too large; nothing of " + log_ +
-                " reached the disk");
+            log_ + ": cannot be written: File too large; nothing of " + log_ + " reached the disk");
   EXPECT_FALSE(recorder_.finish());
   EXPECT_TRUE(entries().empty());
 }
@@ -169,8 +167,7 @@ TEST_F(Recorder, AFolderRenamedWhileRecordingKeepsTheLog) {
   recorder_.responseReceived(scan(100));
   std::filesystem::rename(folder_.path() / "today", folder_.path() / "monday");
   ASSERT_TRUE(recorder_.finish()) << recorder_.what();
-  const std::string moved =
-      std::filesystem::canonical(folder_.path()).string() + "/monday/out.log";
+  const std::string moved = std::filesystem::canonical(folder_.path()).string() + "/monday/out.log";
   EXPECT_EQ(recorder_.logs(), std::vector<std::string>{moved});
   EXPECT_EQ(read(moved), block(scan(100)));
 }
@@ -191,7 +188,8 @@ TEST_P(PartNames, CarryTheirNumberBeforeTheSuffix) {
 INSTANTIATE_TEST_SUITE_P(
     Rows, PartNames,
     testing::Values(PartNameCase{"Suffix", "drive.log", 1, "drive-0001.log"},
-                    PartNameCase{"Folder", "/data/day.1/drive.log", 12, "/data/day.1/drive-0012.log"},
+                    PartNameCase{"Folder", "/data/day.1/drive.log", 12,
+                                 "/data/day.1/drive-0012.log"},
                     PartNameCase{"NoSuffix", "drive", 3, "drive-0003"},
                     PartNameCase{"TwoSuffixes", "drive.log.txt", 2, "drive.log-0002.txt"},
                     PartNameCase{"PastFourDigits", "drive.log", 12345, "drive-12345.log"}),
@@ -226,9 +224,8 @@ TEST_P(Splits, EachPartIsACompleteLog) {
   std::vector<std::string> names;
   long stamp = 0;
   for (size_t part = 0; part < row.scans_per_part.size(); ++part) {
-    const std::string name = split.active()
-                                 ? LogRecorder::partName(log_, static_cast<int>(part) + 1)
-                                 : log_;
+    const std::string name =
+        split.active() ? LogRecorder::partName(log_, static_cast<int>(part) + 1) : log_;
     names.push_back(name);
     std::string expected = block(parameters(5000));
     for (int k = 0; k < row.scans_per_part[part]; ++k) expected += block(scan(stamp++));
@@ -239,12 +236,13 @@ TEST_P(Splits, EachPartIsACompleteLog) {
   EXPECT_EQ(recorder_.scansWritten(), 7);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, Splits,
-    testing::Values(SplitCase{"BySize", 3, 0, {3, 3, 1}},
-                                        SplitCase{"ByDuration", 0, 0.001, {1, 1, 1, 1, 1, 1, 1}},
-                    SplitCase{"NoSplit", 0, 0, {7}}),
-    [](const testing::TestParamInfo<SplitCase>& row) { return row.param.name; });
+INSTANTIATE_TEST_SUITE_P(Rows, Splits,
+                         testing::Values(SplitCase{"BySize", 3, 0, {3, 3, 1}},
+                                         SplitCase{"ByDuration", 0, 0.001, {1, 1, 1, 1, 1, 1, 1}},
+                                         SplitCase{"NoSplit", 0, 0, {7}}),
+                         [](const testing::TestParamInfo<SplitCase>& row) {
+                           return row.param.name;
+                         });
 
 TEST_F(Recorder, ANewPartBeginsWithTheParametersInForce) {
   recorder_.responseReceived(parameters(5000));

@@ -213,31 +213,42 @@ TEST_P(StrayLines, AreLeftOutOfTheResponsesOnALiveLine) {
   EXPECT_EQ(collected.dropped, row.dropped);
 }
 
-const std::string kStreamScan = rimo_encoder::wire(rimo_encoder::scanResponse(
-    {"MD", 44, 725, 1, 0, 0}, 100, std::vector<long>(682, 1500)));
+const std::string kStreamScan = rimo_encoder::wire(
+    rimo_encoder::scanResponse({"MD", 44, 725, 1, 0, 0}, 100, std::vector<long>(682, 1500)));
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, StrayLines,
     testing::Values(
-        StrayCase{"BeforeAResponse", "QT\r", "#noise\nQT\n00P\n\n", {{"QT", "00P"}},
+        StrayCase{"BeforeAResponse",
+                  "QT\r",
+                  "#noise\nQT\n00P\n\n",
+                  {{"QT", "00P"}},
                   {Dropped::StrayLine}},
         StrayCase{"ARunBetweenResponses",
                   "BM\rQT\r",
                   "BM\n00P\n\nx\ny\nQT\n00P\n\n",
                   {{"BM", "00P"}, {"QT", "00P"}},
                   {Dropped::StrayLine}},
-        StrayCase{"ABlockThatAnswersNoRequest", "QT\r", "DMIN:20;4\n00P\n\nQT\n00P\n\n",
-                  {{"QT", "00P"}}, {Dropped::StrayLine}},
+        StrayCase{"ABlockThatAnswersNoRequest",
+                  "QT\r",
+                  "DMIN:20;4\n00P\n\nQT\n00P\n\n",
+                  {{"QT", "00P"}},
+                  {Dropped::StrayLine}},
         StrayCase{"TheAnswerOfARequestNotSent", "QT\r", "BM\n00P\n\n", {}, {Dropped::StrayLine}},
         StrayCase{"TheScansOfAStream",
                   "MD0044072501000\r",
                   "x\n" + kStreamScan + kStreamScan,
-                  {rimo_encoder::scanResponse({"MD", 44, 725, 1, 0, 0}, 100, std::vector<long>(682, 1500)), rimo_encoder::scanResponse({"MD", 44, 725, 1, 0, 0}, 100, std::vector<long>(682, 1500))},
+                  {rimo_encoder::scanResponse({"MD", 44, 725, 1, 0, 0}, 100,
+                                              std::vector<long>(682, 1500)),
+                   rimo_encoder::scanResponse({"MD", 44, 725, 1, 0, 0}, 100,
+                                              std::vector<long>(682, 1500))},
                   {Dropped::StrayLine}},
-        StrayCase{"EndlessNoise", "QT\r",
+        StrayCase{"EndlessNoise",
+                  "QT\r",
                   std::string(rimo_recording::ResponseSplitter::kLongestResponse + 10, 'x') +
                       "\n\nQT\n00P\n\n",
-                  {{"QT", "00P"}}, {Dropped::TooLong}},
+                  {{"QT", "00P"}},
+                  {Dropped::TooLong}},
         StrayCase{"AResponseCutOffBySilence", "QT\r", "QT\n00P\n", {}, {Dropped::CutOff}}),
     [](const testing::TestParamInfo<StrayCase>& row) { return row.param.name; });
 

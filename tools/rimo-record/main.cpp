@@ -81,15 +81,14 @@ void describe(CLI::App& app, rimo_record::RecordOptions& options) {
     std::uint64_t value = 0;
     return rimo_record::byteSize(text, value);
   };
-  auto* scans =
-      app.add_option_function<std::string>(
-             "--scans",
-             [&options](const std::string& text) {
-               rimo_record::wholeNumber(text, 1, "number of scans", options.scans);
-             },
-             "Stop after N scans")
-          ->type_name("N")
-          ->check(checkedBy(scans_problem, "N"));
+  auto* scans = app.add_option_function<std::string>(
+                       "--scans",
+                       [&options](const std::string& text) {
+                         rimo_record::wholeNumber(text, 1, "number of scans", options.scans);
+                       },
+                       "Stop after N scans")
+                    ->type_name("N")
+                    ->check(checkedBy(scans_problem, "N"));
   app.add_option_function<std::string>(
          "--seconds",
          [&options](const std::string& text) { rimo_record::seconds(text, options.seconds); },
@@ -109,18 +108,14 @@ void describe(CLI::App& app, rimo_record::RecordOptions& options) {
       ->check(checkedBy(interval_problem, "MS"));
   app.add_option_function<std::string>(
          "--split-size",
-         [&options](const std::string& text) {
-           rimo_record::byteSize(text, options.split.bytes);
-         },
+         [&options](const std::string& text) { rimo_record::byteSize(text, options.split.bytes); },
          "A new log before the scan that would take the log past SIZE bytes (k, M, G for KiB, "
          "MiB, GiB: 500M)")
       ->type_name("SIZE")
       ->check(checkedBy(size_problem, "SIZE"));
   app.add_option_function<std::string>(
          "--split-duration",
-         [&options](const std::string& text) {
-           rimo_record::seconds(text, options.split.seconds);
-         },
+         [&options](const std::string& text) { rimo_record::seconds(text, options.split.seconds); },
          "A new log before the first scan S seconds after the log began")
       ->type_name("S")
       ->check(checkedBy(seconds_problem, "S"));

@@ -132,8 +132,8 @@ int Session::run() {
   for (const double limit : {options_.seconds, options_.split.seconds}) {
     if (limit > 0 && limit * 1000 < period) {
       char text[96];
-      std::snprintf(text, sizeof text, "%g s is shorter than one scan of the sensor (%d ms)",
-                    limit, period);
+      std::snprintf(text, sizeof text, "%g s is shorter than one scan of the sensor (%d ms)", limit,
+                    period);
       rimo_cli::report(text);
       return rimo_cli::kUsage;
     }
@@ -194,9 +194,8 @@ bool Session::findAgain(bool noise, StatusLine& status) {
     char seconds[16];
     std::snprintf(seconds, sizeof seconds, "%g s", static_cast<double>(silent) / 1000);
     rimo_cli::report(located("no response for " + std::string(seconds) + ", " + what +
-                             "; looking for the sensor again (" +
-                             std::to_string(search) + " of " + std::to_string(kSearches) +
-                             ")"));
+                             "; looking for the sensor again (" + std::to_string(search) + " of " +
+                             std::to_string(kSearches) + ")"));
     if (live_.connect(options_.device, options_.baudrate)) {
       const lumo::Connection* line = live_.sensor().connection();
       rimo_cli::report(located("found again at " + std::to_string(line->baudrate()) +
@@ -224,11 +223,10 @@ int Session::finish(Ending ending) {
   const double seconds = secondsSince(start_);
   const std::string kept = std::to_string(recorder.scansWritten()) + " scans";
   const std::vector<std::string> logs = recorder.logs();
-  const std::string log = logs.empty() ? options_.output
-                          : logs.size() == 1
-                              ? logs.front()
-                              : logs.front() + " ... " + logs.back() + " (" +
-                                    std::to_string(logs.size()) + " logs)";
+  const std::string log = logs.empty()       ? options_.output
+                          : logs.size() == 1 ? logs.front()
+                                             : logs.front() + " ... " + logs.back() + " (" +
+                                                   std::to_string(logs.size()) + " logs)";
   if (!written) {
     rimo_cli::report(recorder.what());
     return rimo_cli::kProblem;
@@ -249,10 +247,10 @@ int Session::finish(Ending ending) {
   }
   int status = rimo_cli::kSuccess;
   if (ending == Ending::Vanished || ending == Ending::Noise) {
-    const std::string why =
-        ending == Ending::Noise
-            ? "no response came, only noise on the line"
-            : "the sensor stopped answering" + (problem.empty() ? "" : " (" + clause(problem) + ")");
+    const std::string why = ending == Ending::Noise
+                                ? "no response came, only noise on the line"
+                                : "the sensor stopped answering" +
+                                      (problem.empty() ? "" : " (" + clause(problem) + ")");
     rimo_cli::report(located(why + "; " + log + " keeps the " + kept + " received before"));
     status = rimo_cli::kProblem;
   } else {

@@ -37,7 +37,7 @@ struct SensorConfig {
 struct LineFaults {
   int stray_every = 0;                // a stray line before every n-th scan; 0 never
   std::string stray_line = "#noise";  // its text, without the line end
-  int damage_every = 0;  // every n-th scan with its first data line failing its checksum
+  int damage_every = 0;         // every n-th scan with its first data line failing its checksum
   std::string line_end = "\n";  // after every line of a response ("\r\n" as some adapters)
 };
 

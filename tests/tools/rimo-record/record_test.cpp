@@ -99,9 +99,9 @@ std::string partialLog(const ScratchFolder& folder) {
 
 int commandsLike(const rimo_sim::PtySensor& sim, const std::string& beginning) {
   const auto commands = sim.commands();
-  return static_cast<int>(std::count_if(commands.begin(), commands.end(), [&](const std::string& c) {
-    return c.compare(0, beginning.size(), beginning) == 0;
-  }));
+  return static_cast<int>(std::count_if(
+      commands.begin(), commands.end(),
+      [&](const std::string& c) { return c.compare(0, beginning.size(), beginning) == 0; }));
 }
 
 // The scans played, in order, are the sensor's own at these numbers.
@@ -277,7 +277,8 @@ TEST_P(RecordModes, AKilledRecordingLeavesAFileThatPlays) {
   ASSERT_TRUE(eventually([&] {
     const std::string partial = partialLog(folder_);
     return !partial.empty() && playedScans(partial).size() >= 5;
-  })) << "no scan on the disk: " << recording.messages();
+  })) << "no scan on the disk: "
+      << recording.messages();
   recording.signal(SIGKILL);
   EXPECT_EQ(recording.wait(30), ChildProgram::kSignalled);
   const std::string partial = partialLog(folder_);
@@ -433,10 +434,10 @@ TEST_F(Record, ASilentSpellIsSaidAndSurvived) {
   ASSERT_TRUE(eventually(
       [&] { return recording.messages().find("looking for the sensor") != std::string::npos; },
       30000));
-  EXPECT_NE(recording.messages().find(device() +
-                                      ": no response for 2 s, the line is silent; looking for "
-                                      "the sensor again (1 of 3)"),
-            std::string::npos)
+  EXPECT_NE(
+      recording.messages().find(device() + ": no response for 2 s, the line is silent; looking for "
+                                           "the sensor again (1 of 3)"),
+      std::string::npos)
       << recording.messages();
   sim_->setSilent(false);
   ASSERT_EQ(recording.wait(90), 0) << recording.messages();
@@ -484,8 +485,8 @@ TEST_P(Splits, EachPartIsACompleteLogAndTogetherTheyHoldEveryScan) {
   ASSERT_EQ(record(options), 0) << messages();
   std::vector<PlayedScan> all;
   int parts = 0;
-  for (int n = 1; fs::exists(folder_.file("out-" + std::string(n < 10 ? "000" : "00") +
-                                          std::to_string(n) + ".log"));
+  for (int n = 1; fs::exists(
+           folder_.file("out-" + std::string(n < 10 ? "000" : "00") + std::to_string(n) + ".log"));
        ++n) {
     const std::string part =
         folder_.file("out-" + std::string(n < 10 ? "000" : "00") + std::to_string(n) + ".log");
@@ -584,37 +585,49 @@ TEST_P(WrongOptions, AreRefusedSayingWhatIsWanted) {
   std::vector<std::string> arguments = GetParam().arguments;
   std::replace(arguments.begin(), arguments.end(), std::string("LOG"), log_);
   EXPECT_EQ(record(arguments), 2) << messages();
-  EXPECT_EQ(messages().rfind(std::string("rimo-record: ") + GetParam().says, 0), 0u)
-      << messages();
+  EXPECT_EQ(messages().rfind(std::string("rimo-record: ") + GetParam().says, 0), 0u) << messages();
   EXPECT_FALSE(fs::exists(log_));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, WrongOptions,
     testing::Values(
-        WrongCase{"ScansAndSeconds", {"-o", "LOG", "--scans", "2", "--seconds", "1"}, "--scans excludes"},
+        WrongCase{
+            "ScansAndSeconds", {"-o", "LOG", "--scans", "2", "--seconds", "1"}, "--scans excludes"},
         WrongCase{"IntervalOfAStream", {"-o", "LOG", "--interval", "50"}, "--interval applies"},
         WrongCase{"UnknownRate", {"-o", "LOG", "--baudrate", "12345"}, "--baudrate: 12345 not in"},
         // Switched to it, a sensor is not found again.
-        WrongCase{"RateNotSearched", {"-o", "LOG", "--baudrate", "57600"}, "--baudrate: 57600 not in"},
-        WrongCase{"SecondsNotANumber", {"-o", "LOG", "--seconds", "nan"}, "--seconds: nan is no time"},
+        WrongCase{
+            "RateNotSearched", {"-o", "LOG", "--baudrate", "57600"}, "--baudrate: 57600 not in"},
+        WrongCase{
+            "SecondsNotANumber", {"-o", "LOG", "--seconds", "nan"}, "--seconds: nan is no time"},
         WrongCase{"NoSeconds", {"-o", "LOG", "--seconds", "0"}, "--seconds: 0 is no time"},
-        WrongCase{"SecondsInExponents", {"-o", "LOG", "--seconds", "1e3"},
+        WrongCase{"SecondsInExponents",
+                  {"-o", "LOG", "--seconds", "1e3"},
                   "--seconds: 1e3 is no time (seconds above 0, in decimals: 90 or 1.5)"},
-        WrongCase{"ScansInExponents", {"-o", "LOG", "--scans", "1e3"},
+        WrongCase{"ScansInExponents",
+                  {"-o", "LOG", "--scans", "1e3"},
                   "--scans: 1e3 is no number of scans (a whole number from 1, in digits: 1000)"},
-        WrongCase{"HalfAScan", {"-o", "LOG", "--scans", "1.5"}, "--scans: 1.5 is no number of scans"},
-        WrongCase{"IntervalInFractions", {"-o", "LOG", "--mode", "single", "--interval", "1.5"},
+        WrongCase{
+            "HalfAScan", {"-o", "LOG", "--scans", "1.5"}, "--scans: 1.5 is no number of scans"},
+        WrongCase{"IntervalInFractions",
+                  {"-o", "LOG", "--mode", "single", "--interval", "1.5"},
                   "--interval: 1.5 is no interval in milliseconds (a whole number from 0"},
-        WrongCase{"SizeInFractions", {"-o", "LOG", "--split-size", "1.5M"},
+        WrongCase{"SizeInFractions",
+                  {"-o", "LOG", "--split-size", "1.5M"},
                   "--split-size: 1.5M is no size (a whole number of bytes, or of KiB, MiB or "
                   "GiB with k, M or G: 500M)"},
-        WrongCase{"SizeOfNoUnit", {"-o", "LOG", "--split-size", "5 parsecs"}, "--split-size: 5 parsecs is no size"},
-        WrongCase{"DurationOfNothing", {"-o", "LOG", "--split-duration", "0"}, "--split-duration: 0 is no time"},
+        WrongCase{"SizeOfNoUnit",
+                  {"-o", "LOG", "--split-size", "5 parsecs"},
+                  "--split-size: 5 parsecs is no size"},
+        WrongCase{"DurationOfNothing",
+                  {"-o", "LOG", "--split-duration", "0"},
+                  "--split-duration: 0 is no time"},
         WrongCase{"UnknownMode", {"-o", "LOG", "--mode", "sometimes"}, "--mode: sometimes not in"},
         WrongCase{"NoOutput", {"--scans", "2"}, "--output is required"},
         WrongCase{"EmptyOutput", {"-o", ""}, "--output: \"\" is no file name"},
-        WrongCase{"StandardOutput", {"-o", "-"},
+        WrongCase{"StandardOutput",
+                  {"-o", "-"},
                   "--output: - is standard output: a recording is written to a file"}),
     [](const testing::TestParamInfo<WrongCase>& row) { return row.param.name; });
 
