@@ -294,13 +294,19 @@ TEST_P(RecordModes, AKilledRecordingLeavesAFileThatPlays) {
   EXPECT_EQ(checked(folder_, partial, &check), 0) << check;
 }
 
+rimo_sim::LineFaults faultsOf(int stray_every, int damage_every, const char* line_end = "\n") {
+  rimo_sim::LineFaults faults;
+  faults.stray_every = stray_every;
+  faults.damage_every = damage_every;
+  faults.line_end = line_end;
+  return faults;
+}
+
 // A stray line before a scan costs only itself: every scan the sensor sent is in the log,
 // the stream was asked for once, and the lines left out are counted.
 TEST_P(RecordModes, StrayLinesCostOnlyThemselves) {
   startSensor();
-  rimo_sim::LineFaults faults;
-  faults.stray_every = 2;
-  sim_->setFaults(faults);
+  sim_->setFaults(faultsOf(2, 0));
   ASSERT_EQ(record(with({"-o", log_, "--scans", "20"})), 0) << messages();
   expectScansNumbered(playedScans(log_), *sim_,
                       {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19});
@@ -316,9 +322,7 @@ TEST_P(RecordModes, StrayLinesCostOnlyThemselves) {
 // as rimo-log check would.
 TEST_P(RecordModes, DamagedResponsesAreKeptAndCountAsDamage) {
   startSensor();
-  rimo_sim::LineFaults faults;
-  faults.damage_every = 3;
-  sim_->setFaults(faults);
+  sim_->setFaults(faultsOf(0, 3));
   EXPECT_EQ(record(with({"-o", log_, "--scans", "12"})), 1) << messages();
   EXPECT_NE(messages().find("4 damaged responses kept as received; rimo-log check " + log_ +
                             " names them"),
@@ -415,9 +419,7 @@ TEST_F(Record, ASecondProgramOnThePortIsRefused) {
 
 TEST_F(Record, CrLfLineEndsAreReadAsTheLogReaderReadsThem) {
   startSensor();
-  rimo_sim::LineFaults faults;
-  faults.line_end = "\r\n";
-  sim_->setFaults(faults);
+  sim_->setFaults(faultsOf(0, 0, "\r\n"));
   ASSERT_EQ(record({"-o", log_, "--scans", "10"}), 0) << messages();
   EXPECT_EQ(read(log_).find('\r'), std::string::npos) << "the log's lines end with LF";
   expectScansNumbered(playedScans(log_), *sim_, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9});
