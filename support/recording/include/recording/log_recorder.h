@@ -84,7 +84,8 @@ class LogRecorder : public ResponseListener {
   // Stops and removes the file beside the destination (the parts of a split recording
   // already complete stay).
   void discard();
-  // Called once, on the writing thread, when a write fails: a window can stop and show it.
+  // Called once when a write fails, on the thread that found it (the writing thread, or the
+  // receiving one when the disk falls far behind): a window can stop and show failure().
   // Before start().
   void onFailure(std::function<void()> callback);
 
