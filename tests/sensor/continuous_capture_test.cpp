@@ -283,8 +283,11 @@ class Disturbance : public Continuous, public testing::WithParamInterface<Distur
 TEST_P(Disturbance, CostsOnlyItself) {
   sensor_.setCaptureBufferSize(10);
   wire_.push(endlessStream(1) + GetParam().between + streamScan(3, 0));
+  // The first capture starts the thread, which may have read a scan by the time it looks.
   std::vector<long> data;
-  EXPECT_EQ(sensor_.capture(data, nullptr), 0);
+  long timestamp = -1;
+  std::vector<long> seen;
+  if (sensor_.capture(data, &timestamp) > 0) seen.push_back(timestamp);
   wire_.waitForSent("MD");
   // The stream read to its end: the line then stays silent, and the thread ends by itself.
   for (int wait = 0; wait < 10000 && wire_.size() > 0; ++wait) {
@@ -294,9 +297,11 @@ TEST_P(Disturbance, CostsOnlyItself) {
   sensor_.stopCapture();
   EXPECT_EQ(wire_.sent(), (std::vector<std::string>{kStreamRequest, "QT\r"}))
       << "the stream was requested once";
+  const std::vector<long> rest = delivered();
+  seen.insert(seen.end(), rest.begin(), rest.end());
   std::vector<long> stamps;
   for (int n : GetParam().delivered) stamps.push_back(scanStamp(n));
-  EXPECT_EQ(delivered(), stamps);
+  EXPECT_EQ(seen, stamps);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Disturbance, testing::ValuesIn(kDisturbances),
