@@ -427,7 +427,6 @@ bool OutputFile::rewrite(std::uint64_t offset, const std::string& text) {
 
 std::uint64_t OutputFile::size() const { return pimpl_->size_; }
 
-const std::string& OutputFile::partialPath() const { return pimpl_->partial_; }
 std::uint64_t OutputFile::sizeWritten() const {
   return pimpl_->background_.written() + pimpl_->written_directly_;
 }

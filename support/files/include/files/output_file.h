@@ -47,10 +47,6 @@ class OutputFile {
   bool rewrite(std::uint64_t offset, const std::string& text);
   // Bytes written so far.
   std::uint64_t size() const;
-  // The file beside the destination that takes the output, for a writer that opens a file
-  // by its name (a library writing a format of its own) instead of writing through this;
-  // empty for standard output. commit() puts what that writer left there in place.
-  const std::string& partialPath() const;
   // Of them, the bytes that have reached the file (also of a write that failed part way).
   std::uint64_t sizeWritten() const;
   // Writes out what is buffered now; false once a write failed.
@@ -76,8 +72,10 @@ class OutputFile {
   // Where commit() or keep() put the output: the destination, in its folder as that is
   // named now.
   const std::string& placedPath() const;
-  // The file beside the destination, as its folder is named now; after a keep() that could
-  // not rename it, where it stays. Empty otherwise.
+  // The file beside the destination, as its folder is named now: also for a writer that
+  // opens a file by its name (a library writing a format of its own) instead of writing
+  // through this, whose bytes commit() then puts in place. After a keep() that could not
+  // rename it, where it stays. Empty otherwise, and for standard output.
   std::string partialPath() const;
   // Why the last operation failed, e.g. "out.csv: already exists (--force replaces it)".
   const std::string& what() const;
