@@ -6,8 +6,8 @@
 # The same split decides what is installed: the library, and its include/ folder, whose
 # headers all lie under lumo/ (included as <lumo/sensor/dax_ctrl.h>, in the tree and
 # installed alike, so that no folder of ours clashes with another library's). The
-# library joins the export set of the CMake package as lumo::<name>, lumo_sensor as
-# lumo::sensor.
+# library is the component <name> of the CMake package, lumo_sensor the target
+# lumo::sensor (cmake/LumoPackage.cmake).
 function(rimo_library_layout target)
   target_include_directories(${target} PUBLIC
     $<BUILD_INTERFACE:${CMAKE_CURRENT_SOURCE_DIR}/include>
@@ -33,11 +33,7 @@ function(rimo_library_layout target)
     # Installed anywhere, each library finds the lumo libraries it links beside it.
     set_target_properties(${target} PROPERTIES INSTALL_RPATH "$ORIGIN")
   endif()
+  # Installed by lumo_install_package, once every library's links are known: they decide
+  # which package a library goes into.
   set_property(GLOBAL APPEND PROPERTY LUMO_LIBRARIES ${target})
-  install(TARGETS ${target} EXPORT lumoTargets
-    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development
-    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime
-      NAMELINK_COMPONENT development)
-  install(DIRECTORY include/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
-    COMPONENT development FILES_MATCHING PATTERN "*.h")
 endfunction()

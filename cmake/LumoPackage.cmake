@@ -1,7 +1,8 @@
 # The installed library as other projects find it: a CMake package (find_package(lumo),
-# imported targets lumo::system ... lumo::view) and one pkg-config file per library plus
-# lumo.pc for all of them. What each library needs is read from its link dependencies, so
-# it is stated once, in target_link_libraries.
+# one component per library, imported targets lumo::system ... lumo::view) and one
+# pkg-config file per library plus lumo.pc for all of them. What each library needs is read
+# from its link dependencies, so it is stated once, in target_link_libraries; so is which
+# libraries need the toolkit, and go into a package of their own.
 include(CMakePackageConfigHelpers)
 
 set(LUMO_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/lumo)
@@ -78,7 +79,7 @@ function(_lumo_pkgconfig_names items out_requires out_libs)
   set(${out_libs} "${libs}" PARENT_SCOPE)
 endfunction()
 
-function(_lumo_write_pkgconfig target)
+function(_lumo_write_pkgconfig target component)
   string(REGEX REPLACE "^lumo_" "" name ${target})
   _lumo_interface(${target} deps)
   # Users of a static library link what it links privately, so that goes into Requires
@@ -107,11 +108,11 @@ function(_lumo_write_pkgconfig target)
   set(LUMO_PC_REQUIRES_PRIVATE "${requires_private}")
   string(STRIP "-L\${libdir} -l$<TARGET_FILE_BASE_NAME:${target}> ${libs}" LUMO_PC_LIBS)
   set(LUMO_PC_LIBS_PRIVATE "${libs_private}")
-  _lumo_install_pkgconfig(lumo-${name})
+  _lumo_install_pkgconfig(lumo-${name} ${component})
 endfunction()
 
 # Writes <name>.pc from the LUMO_PC_* variables of the caller.
-function(_lumo_install_pkgconfig name)
+function(_lumo_install_pkgconfig name component)
   set(LUMO_PC_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR})
   set(LUMO_PC_LIBDIR ${CMAKE_INSTALL_LIBDIR})
   set(RIMO_INSTALL_PREFIX ${RIMO_INSTALL_PREFIX_MARK})  # filled in when installing
@@ -121,57 +122,119 @@ function(_lumo_install_pkgconfig name)
   file(GENERATE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/pkgconfig/${name}.pc
     INPUT ${CMAKE_CURRENT_BINARY_DIR}/pkgconfig/${name}.pc.in)
   rimo_install_configured(FILE ${CMAKE_CURRENT_BINARY_DIR}/pkgconfig/${name}.pc
-    DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT development)
+    DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT ${component})
 endfunction()
 
-# The find_dependency calls of the package: per library, what it and the lumo libraries it
-# links need, run only when that library is asked for (all of them when none is named).
-# Private dependencies count too: a program links a static library's, and CMake looks up a
-# shared library's to find it at run time.
-function(_lumo_find_dependencies libraries out)
-  set(text "")
-  foreach(target IN LISTS libraries)
-    string(REGEX REPLACE "^lumo_" "" name ${target})
-    set(pending ${target})
-    set(seen "")
-    set(finds "")
-    while(pending)
-      list(POP_FRONT pending current)
-      if(current IN_LIST seen)
-        continue()
-      endif()
-      list(APPEND seen ${current})
-      _lumo_interface(${current} deps)  # for what it only passes on (INTERFACE)
-      get_target_property(direct ${current} LINK_LIBRARIES)
-      foreach(item IN LISTS deps_PUBLIC direct)
-        if(NOT item)
-          continue()
-        elseif(item MATCHES "^lumo_")
-          list(APPEND pending ${item})
-        else()
-          _lumo_external(${item} pkgconfig libs find)
-          list(APPEND finds "${find}")
-        endif()
-      endforeach()
-    endwhile()
-    list(REMOVE_DUPLICATES finds)
-    string(APPEND text "if(\"${name}\" IN_LIST _lumo_wanted)\n")
-    foreach(find IN LISTS finds)
-      string(APPEND text "  find_dependency(${find})\n")
-    endforeach()
-    string(APPEND text "endif()\n")
+# The lumo libraries target links directly, privately too: a program links a static
+# library's private dependencies, and CMake looks up a shared one's to find it at run time.
+function(_lumo_direct_links target out_lumo out_external)
+  _lumo_interface(${target} deps)  # for what it only passes on (INTERFACE)
+  get_target_property(direct ${target} LINK_LIBRARIES)
+  set(lumo "")
+  set(external "")
+  foreach(item IN LISTS deps_PUBLIC deps_LINK_ONLY direct)
+    if(NOT item OR item MATCHES "-NOTFOUND$")
+      continue()
+    elseif(item MATCHES "^lumo_(.+)$")
+      list(APPEND lumo ${CMAKE_MATCH_1})
+    else()
+      list(APPEND external ${item})
+    endif()
   endforeach()
-  set(${out} "${text}" PARENT_SCOPE)
+  list(REMOVE_DUPLICATES lumo)
+  list(REMOVE_DUPLICATES external)
+  set(${out_lumo} "${lumo}" PARENT_SCOPE)
+  set(${out_external} "${external}" PARENT_SCOPE)
 endfunction()
 
-# Call once, after every lumo library has been defined.
+# The package component of each library, in LUMO_COMPONENT_<name>: qt_development for one
+# that needs the toolkit, itself or through a lumo library it links, development for the
+# others. Sets LUMO_NEEDS_<name> (its closure of lumo libraries, in dependency order, itself
+# last) and LUMO_EXTERNAL_<name> in the caller. Libraries are defined after what they link,
+# so one pass in their order sees every library's needs before its users'.
+macro(_lumo_classify libraries)
+  foreach(_lumo_target IN LISTS ${libraries})
+    string(REGEX REPLACE "^lumo_" "" _lumo_name ${_lumo_target})
+    _lumo_direct_links(${_lumo_target} _lumo_direct LUMO_EXTERNAL_${_lumo_name})
+    set(LUMO_NEEDS_${_lumo_name} "")
+    set(LUMO_COMPONENT_${_lumo_name} development)
+    foreach(_lumo_item IN LISTS LUMO_EXTERNAL_${_lumo_name})
+      if(_lumo_item MATCHES "^Qt[56]?::")
+        set(LUMO_COMPONENT_${_lumo_name} qt_development)
+      endif()
+    endforeach()
+    foreach(_lumo_dependency IN LISTS _lumo_direct)
+      if(NOT DEFINED LUMO_NEEDS_${_lumo_dependency})
+        message(FATAL_ERROR "lumo_${_lumo_name} links lumo_${_lumo_dependency}, which is "
+          "defined after it: define the lumo libraries in the order they depend on each other")
+      endif()
+      list(APPEND LUMO_NEEDS_${_lumo_name} ${LUMO_NEEDS_${_lumo_dependency}})
+      if(LUMO_COMPONENT_${_lumo_dependency} STREQUAL "qt_development")
+        set(LUMO_COMPONENT_${_lumo_name} qt_development)
+      endif()
+    endforeach()
+    list(APPEND LUMO_NEEDS_${_lumo_name} ${_lumo_name})
+    list(REMOVE_DUPLICATES LUMO_NEEDS_${_lumo_name})
+  endforeach()
+endmacro()
+
+# lumo-<name>.cmake, which lumoConfig.cmake includes after those of the lumo libraries it
+# needs: the packages the library itself links, then its imported target.
+function(_lumo_write_component name externals component)
+  set(text "# lumo::${name}: what it links outside lumo, then the target itself.\n")
+  foreach(item IN LISTS externals)
+    _lumo_external(${item} pkgconfig libs find)
+    string(APPEND text "find_dependency(${find})\n")
+  endforeach()
+  string(APPEND text "include(\"\${CMAKE_CURRENT_LIST_DIR}/lumo-${name}Targets.cmake\")\n")
+  set(file ${CMAKE_CURRENT_BINARY_DIR}/lumo-${name}.cmake)
+  file(WRITE ${file}.new "${text}")
+  configure_file(${file}.new ${file} COPYONLY)  # rewritten only when it changes
+  install(FILES ${file} DESTINATION ${LUMO_CMAKE_DIR} COMPONENT ${component})
+endfunction()
+
+# Installs one library: its archive, its public headers, its CMake component and its
+# pkg-config file, all in its package component.
+function(_lumo_install_library target name component)
+  get_target_property(folder ${target} SOURCE_DIR)
+  install(TARGETS ${target} EXPORT lumo-${name}Targets
+    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT ${component}
+    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime
+      NAMELINK_COMPONENT ${component})
+  install(DIRECTORY ${folder}/include/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
+    COMPONENT ${component} FILES_MATCHING PATTERN "*.h")
+  install(EXPORT lumo-${name}Targets NAMESPACE lumo:: DESTINATION ${LUMO_CMAKE_DIR}
+    COMPONENT ${component})
+  _lumo_write_component(${name} "${LUMO_EXTERNAL_${name}}" ${component})
+  _lumo_write_pkgconfig(${target} ${component})
+endfunction()
+
+# Call once, after every lumo library has been defined. The libraries that need no toolkit
+# go into the install component development, those on Qt into qt_development (the Debian
+# packages liblumo-dev and liblumo-qt5-dev or liblumo-qt6-dev), with lumo.pc, which
+# requires them all; the package's own files (lumoConfig.cmake) into development.
 function(lumo_install_package)
   get_property(libraries GLOBAL PROPERTY LUMO_LIBRARIES)
+  _lumo_classify(libraries)
   set(LUMO_COMPONENTS "")
+  set(LUMO_COMPONENT_NEEDS "")
+  set(all_component development)
   foreach(target IN LISTS libraries)
     string(REGEX REPLACE "^lumo_" "" name ${target})
     list(APPEND LUMO_COMPONENTS ${name})
-    _lumo_write_pkgconfig(${target})
+    string(REPLACE ";" " " needs "${LUMO_NEEDS_${name}}")
+    string(APPEND LUMO_COMPONENT_NEEDS "set(_lumo_needs_${name} ${needs})\n")
+    _lumo_install_library(${target} ${name} ${LUMO_COMPONENT_${name}})
+    if(LUMO_COMPONENT_${name} STREQUAL "qt_development")
+      set(all_component qt_development)
+    endif()
+  endforeach()
+  string(REPLACE ";" " " LUMO_COMPONENTS_TEXT "${LUMO_COMPONENTS}")
+  set_property(GLOBAL PROPERTY LUMO_QT_COMPONENTS "")
+  foreach(name IN LISTS LUMO_COMPONENTS)
+    if(LUMO_COMPONENT_${name} STREQUAL "qt_development")
+      set_property(GLOBAL APPEND PROPERTY LUMO_QT_COMPONENTS ${name})
+    endif()
   endforeach()
 
   set(LUMO_PC_NAME lumo)
@@ -182,9 +245,8 @@ function(lumo_install_package)
   set(LUMO_PC_CFLAGS "")  # each library's own come with it
   set(LUMO_PC_LIBS "")
   set(LUMO_PC_LIBS_PRIVATE "")
-  _lumo_install_pkgconfig(lumo)
+  _lumo_install_pkgconfig(lumo ${all_component})
 
-  _lumo_find_dependencies("${libraries}" LUMO_FIND_DEPENDENCIES)
   configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/lumoConfig.cmake.in
     ${CMAKE_CURRENT_BINARY_DIR}/lumoConfig.cmake INSTALL_DESTINATION ${LUMO_CMAKE_DIR})
   write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/lumoConfigVersion.cmake
@@ -192,6 +254,4 @@ function(lumo_install_package)
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/lumoConfig.cmake
     ${CMAKE_CURRENT_BINARY_DIR}/lumoConfigVersion.cmake
     DESTINATION ${LUMO_CMAKE_DIR} COMPONENT development)
-  install(EXPORT lumoTargets NAMESPACE lumo:: DESTINATION ${LUMO_CMAKE_DIR}
-    COMPONENT development)
 endfunction()

@@ -1,5 +1,6 @@
 # The installed tree holds the public headers of the lumo libraries (those under an
-# include/ folder of libs/, view/ and its drawing folder) and no other: no private header, no platform layer.
+# include/ folder of libs/ and view/ and of their subfolders) and no other: no private
+# header, no platform layer.
 cmake_policy(VERSION 3.18)
 
 file(GLOB_RECURSE installed RELATIVE ${PREFIX} ${PREFIX}/*.h ${PREFIX}/*.hpp)
@@ -8,8 +9,8 @@ file(GLOB_RECURSE headers RELATIVE ${SOURCE} ${SOURCE}/libs/*.h ${SOURCE}/view/*
 set(public "")
 set(private "")
 foreach(header IN LISTS headers)
-  if(header MATCHES "^(libs/[a-z]+|view|view/[a-z]+)/include/(.+)$")
-    list(APPEND public include/${CMAKE_MATCH_2})
+  if(header MATCHES "^(libs|view)(/[a-z]+)*/include/(.+)$")
+    list(APPEND public include/${CMAKE_MATCH_3})
   else()
     get_filename_component(name ${header} NAME)
     list(APPEND private ${name})
