@@ -17,6 +17,12 @@ std::string& name() {
   return program;
 }
 
+// What --version prints below the name and version (help2man puts it into the man pages'
+// COPYRIGHT section).
+const char kCopyright[] =
+    "Copyright (c) 2027 The Rimo Player developers\n"
+    "Released under the MIT License: free to use, change and share, with no warranty.";
+
 // "rimo-log export": the program and the subcommand the command line got to.
 std::string commandOf(const CLI::App& app) {
   std::string command = name();
@@ -132,7 +138,8 @@ CLI::Validator checkedBy(std::function<std::string(const std::string&)> why, con
 }
 
 void addVersionFlag(CLI::App& app) {
-  app.set_version_flag("--version", name() + " " + version(), "Print the version and exit");
+  app.set_version_flag("--version", name() + " " + version() + "\n" + kCopyright,
+                       "Print the version and exit");
 }
 
 int parseCommandLine(CLI::App& app, int argc, char** argv) {

@@ -37,7 +37,7 @@ std::string located(const std::string& file, long line, const std::string& text)
 // "--scans: 1.5 is no number of scans (...)".
 CLI::Validator checkedBy(std::function<std::string(const std::string&)> why, const char* name);
 
-// --version on app, printing "rimo-log 0.1".
+// --version on app, printing "rimo-log 0.1" and the copyright and licence below it.
 void addVersionFlag(CLI::App& app);
 
 // Parses the command line into app. -1 when the program goes on; otherwise the status to
