@@ -1,5 +1,6 @@
 // The Japanese catalogue: it translates every text of both contexts, and the player finds
-// it by the system locale's name in the working directory, nowhere else.
+// it by the system locale's name in the working directory, else in the data folder of the
+// install it runs from.
 
 #include <QAction>
 #include <QApplication>
@@ -14,6 +15,7 @@
 #include <QTimer>
 #include <QTranslator>
 
+#include "app/player_catalogue.h"
 #include "catalogue_texts.h"
 #include "player_test_support.h"
 
@@ -77,30 +79,67 @@ TEST_F(CatalogueTest, InstalledBeforeTheWindowTranslatesItAndItsAboutBox) {
   QApplication::removeTranslator(&translator_);
 }
 
+// Where a catalogue is put for a start of the player.
+enum Place {
+  kNowhere = 0,
+  kWorkingDirectory = 1,  // the folder it is started in
+  kBesideTheProgram = 2,  // <prefix>/bin, the program's own folder
+  kDataFolder = 4,        // <prefix>/share/rimo-player, where an install puts it
+};
+
 // The player started in a child process under a locale and in a working directory.
 struct Start {
   const char* name;
-  const char* locale;   // LANG and LC_ALL
-  bool catalogue_here;  // the catalogue in the working directory, else beside the program
+  const char* locale;  // LANG and LC_ALL
+  int catalogue;       // the Places of the Japanese catalogue
+  int decoy;           // the Places of a catalogue that translates nothing
   const char* shown_locale;
   bool translated;
 };
 void PrintTo(const Start& row, std::ostream* out) { *out << row.name; }
 
-class StartedWith : public CatalogueTest, public ::testing::WithParamInterface<Start> {};
+// A catalogue file with no messages: it loads, and every text stays as it is.
+const char kEmptyCatalogue[] = "\x3c\xb8\x64\x18\xca\xef\x9c\x95\xcd\x21\x1c\xbf\x60\xa1\xbd\xdd";
 
-TEST_P(StartedWith, ShowsTheTextsOfTheCatalogueFoundInTheWorkingDirectory) {
-  const Start& start = GetParam();
-  // The program and a catalogue beside it in one folder, started from another.
-  const QString program_folder = folder_.filePath("program");
-  const QString work_folder = folder_.filePath("work");
-  ASSERT_TRUE(QDir().mkpath(program_folder) && QDir().mkpath(work_folder));
-  const QString program = program_folder + "/catalogue_probe";
-  ASSERT_TRUE(QFile::copy(CATALOGUE_PROBE, program));
-  ASSERT_TRUE(QFile::copy(kCatalogue, program_folder + "/RimoPlayer_ja_JP.qm"));
-  if (start.catalogue_here) {
-    ASSERT_TRUE(QFile::copy(kCatalogue, work_folder + "/RimoPlayer_ja_JP.qm"));
+class StartedWith : public CatalogueTest, public ::testing::WithParamInterface<Start> {
+ protected:
+  // Puts the catalogue, or the decoy, into each folder of places.
+  void put(int places, bool decoy) {
+    const QString folders[] = {work_folder_, program_folder_, data_folder_};
+    const Place kinds[] = {kWorkingDirectory, kBesideTheProgram, kDataFolder};
+    for (int k = 0; k < 3; ++k) {
+      if ((places & kinds[k]) == 0) continue;
+      const QString file = folders[k] + "/RimoPlayer_ja_JP.qm";
+      if (decoy) {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        ASSERT_EQ(out.write(kEmptyCatalogue, sizeof kEmptyCatalogue - 1),
+                  static_cast<qint64>(sizeof kEmptyCatalogue - 1));
+      } else {
+        ASSERT_TRUE(QFile::copy(kCatalogue, file));
+      }
+    }
   }
+
+  QString work_folder_;
+  QString program_folder_;
+  QString data_folder_;
+};
+
+TEST_P(StartedWith, ShowsTheTextsOfTheFirstCatalogueFound) {
+  const Start& start = GetParam();
+  // The program in the bin folder of an install, started from a folder outside it.
+  work_folder_ = folder_.filePath("work");
+  program_folder_ = folder_.filePath("prefix/bin");
+  data_folder_ = folder_.filePath("prefix/share/rimo-player");
+  for (const QString& folder : {work_folder_, program_folder_, data_folder_}) {
+    ASSERT_TRUE(QDir().mkpath(folder));
+  }
+  ASSERT_EQ(installedDataFolder(program_folder_), data_folder_);
+  const QString program = program_folder_ + "/catalogue_probe";
+  ASSERT_TRUE(QFile::copy(CATALOGUE_PROBE, program));
+  ASSERT_NO_FATAL_FAILURE(put(start.catalogue, false));
+  ASSERT_NO_FATAL_FAILURE(put(start.decoy, true));
 
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   environment.insert("LANG", start.locale);
@@ -108,7 +147,7 @@ TEST_P(StartedWith, ShowsTheTextsOfTheCatalogueFoundInTheWorkingDirectory) {
   environment.remove("LANGUAGE");
   QProcess child;
   child.setProcessEnvironment(environment);
-  child.setWorkingDirectory(work_folder);
+  child.setWorkingDirectory(work_folder_);
   child.start(program, QStringList());
   ASSERT_TRUE(child.waitForFinished(60000));
   ASSERT_EQ(child.exitCode(), 0) << child.readAllStandardError().toStdString();
@@ -131,9 +170,17 @@ TEST_P(StartedWith, ShowsTheTextsOfTheCatalogueFoundInTheWorkingDirectory) {
 }
 
 const Start kStarts[] = {
-    {"JapaneseWithTheCatalogueInTheWorkingDirectory", "ja_JP.UTF-8", true, "ja_JP", true},
-    {"JapaneseStartedFromAnotherFolder", "ja_JP.UTF-8", false, "ja_JP", false},
-    {"AnotherLocaleBesideTheJapaneseCatalogue", "de_DE.UTF-8", true, "de_DE", false},
+    {"JapaneseWithTheCatalogueInTheWorkingDirectory", "ja_JP.UTF-8", kWorkingDirectory, kNowhere,
+     "ja_JP", true},
+    {"JapaneseFromAnotherFolderOfAnInstall", "ja_JP.UTF-8", kDataFolder, kNowhere, "ja_JP", true},
+    {"TheWorkingDirectoryComesBeforeTheInstall", "ja_JP.UTF-8", kWorkingDirectory, kDataFolder,
+     "ja_JP", true},
+    {"TheInstallsCatalogueServesWhenTheWorkingDirectoryHasNone", "ja_JP.UTF-8", kDataFolder,
+     kBesideTheProgram, "ja_JP", true},
+    {"TheProgramsOwnFolderIsNotSearched", "ja_JP.UTF-8", kBesideTheProgram, kNowhere, "ja_JP",
+     false},
+    {"AnotherLocaleBesideTheJapaneseCatalogue", "de_DE.UTF-8", kWorkingDirectory | kDataFolder,
+     kNowhere, "de_DE", false},
 };
 INSTANTIATE_TEST_SUITE_P(Starts, StartedWith, ::testing::ValuesIn(kStarts),
                          [](const auto& instance) { return std::string(instance.param.name); });
