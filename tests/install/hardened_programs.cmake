@@ -1,0 +1,18 @@
+# Every installed program is built with Debian's hardening flags (cmake/Hardening.cmake).
+cmake_policy(VERSION 3.18)
+include(${CMAKE_CURRENT_LIST_DIR}/hardening_checks.cmake)
+
+file(GLOB programs ${PREFIX}/bin/*)
+if(NOT programs)
+  message(FATAL_ERROR "no program in ${PREFIX}/bin")
+endif()
+set(faults "")
+foreach(program IN LISTS programs)
+  rimo_check_hardened(${program} faults)
+endforeach()
+if(faults)
+  string(REPLACE ";" "\n" faults "${faults}")
+  message(FATAL_ERROR "${faults}")
+endif()
+list(LENGTH programs count)
+message("${count} programs, each hardened")
