@@ -7,7 +7,8 @@
 # configuration). Otherwise help2man makes it at build time from the program's --help and,
 # where the program answers it, --version; a program that does not answer --help yet gets a
 # short page with what it printed instead, so the build goes on (cmake/ManPage.cmake).
-# SUMMARY is the page's NAME line.
+# SUMMARY is the page's NAME line. Every page's SEE ALSO names the other programs; a
+# program with subcommands has a section for each, with its options.
 
 # Running the programs at build time makes no sense in instrumented or fuzzing trees.
 if(RIMO_SANITIZE OR RIMO_FUZZ)
@@ -32,6 +33,10 @@ if(LUMO_SHARED)
     /prefix/${CMAKE_INSTALL_LIBDIR})
   set(_rimo_program_rpath "$ORIGIN/${_rimo_bin_to_lib}")
 endif()
+
+# Every installed program, one a line, for the SEE ALSO of each man page: written by
+# rimo_finish_programs() once all are known.
+set(RIMO_PROGRAM_LIST ${PROJECT_BINARY_DIR}/man/programs.list)
 
 # The player's data: its catalogues and the sample logs, where its desktop entry starts it.
 set(RIMO_PLAYER_DATADIR ${CMAKE_INSTALL_FULL_DATADIR}/rimo-player)
@@ -60,19 +65,29 @@ function(rimo_install_program target)
   endif()
 
   set(page ${PROJECT_BINARY_DIR}/man/${target}.1.gz)
-  set(arguments -DOUTPUT=${page} -DGZIP=${RIMO_GZIP} -DVERSION=${PROJECT_VERSION})
+  set(arguments -DOUTPUT=${page} -DGZIP=${RIMO_GZIP} -DVERSION=${PROJECT_VERSION}
+    -DNAME=${target} -DPROGRAMS=${RIMO_PROGRAM_LIST})
   if(EXISTS ${written})
     list(APPEND arguments -DWRITTEN=${written} -DDATADIR=${RIMO_PLAYER_DATADIR})
     set(depends ${written})
   else()
     list(APPEND arguments -DPROGRAM=$<TARGET_FILE:${target}> -DHELP2MAN=${RIMO_HELP2MAN}
-      -DNAME=${target} -DSUMMARY=${ARG_SUMMARY})
+      -DSUMMARY=${ARG_SUMMARY})
     set(depends ${target})
   endif()
   add_custom_command(OUTPUT ${page}
     COMMAND ${CMAKE_COMMAND} ${arguments} -P ${PROJECT_SOURCE_DIR}/cmake/ManPage.cmake
-    DEPENDS ${depends} ${PROJECT_SOURCE_DIR}/cmake/ManPage.cmake
+    DEPENDS ${depends} ${PROJECT_SOURCE_DIR}/cmake/ManPage.cmake ${RIMO_PROGRAM_LIST}
     COMMENT "Making the man page of ${target}" VERBATIM)
   add_custom_target(${target}_man_page ALL DEPENDS ${page})
   install(FILES ${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT ${ARG_COMPONENT})
+endfunction()
+
+# Call once, after every program has been installed.
+function(rimo_finish_programs)
+  get_property(programs GLOBAL PROPERTY RIMO_PROGRAMS)
+  list(SORT programs)
+  string(REPLACE ";" "\n" text "${programs}")
+  file(WRITE ${RIMO_PROGRAM_LIST}.new "${text}\n")
+  configure_file(${RIMO_PROGRAM_LIST}.new ${RIMO_PROGRAM_LIST} COPYONLY)  # kept when unchanged
 endfunction()

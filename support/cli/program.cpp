@@ -20,7 +20,7 @@ std::string& name() {
 // What --version prints below the name and version (help2man puts it into the man pages'
 // COPYRIGHT section).
 const char kCopyright[] =
-    "Copyright (c) 2027 The Rimo Player developers\n"
+    "Copyright (c) 2027 The Rimo Player developers.\n"
     "Released under the MIT License: free to use, change and share, with no warranty.";
 
 // "rimo-log export": the program and the subcommand the command line got to.

@@ -49,7 +49,7 @@ TEST(ProgramCommandLine, HelpAndVersionEndTheProgramWithSuccess) {
   const Outcome version = parse({"demo", "--version"});
   EXPECT_EQ(version.status, rimo_cli::kSuccess);
   EXPECT_EQ(version.out, std::string("rimo-demo ") + rimo_cli::version() +
-                             "\nCopyright (c) 2027 The Rimo Player developers\n"
+                             "\nCopyright (c) 2027 The Rimo Player developers.\n"
                              "Released under the MIT License: free to use, change and share, "
                              "with no warranty.\n");
   EXPECT_EQ(parse({"demo", "--count", "3"}).status, -1) << "a good command line goes on";
