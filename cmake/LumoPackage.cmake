@@ -205,6 +205,13 @@ function(_lumo_install_library target name component)
     COMPONENT ${component} FILES_MATCHING PATTERN "*.h")
   install(EXPORT lumo-${name}Targets NAMESPACE lumo:: DESTINATION ${LUMO_CMAKE_DIR}
     COMPONENT ${component})
+  # The packages' archives are stripped of their debug information; the archive as built,
+  # with it, goes into the debug package beside them (never into a plain install).
+  if(NOT LUMO_SHARED)
+    install(FILES $<TARGET_FILE:${target}>
+      DESTINATION lib/debug/usr/${CMAKE_INSTALL_LIBDIR}
+      COMPONENT ${component}_debug EXCLUDE_FROM_ALL)
+  endif()
   _lumo_write_component(${name} "${LUMO_EXTERNAL_${name}}" ${component})
   _lumo_write_pkgconfig(${target} ${component})
 endfunction()
