@@ -23,6 +23,12 @@ function(rimo_library_layout target)
   # or compiler version, link them too.
   if(CMAKE_INTERPROCEDURAL_OPTIMIZATION AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_compile_options(${target} PRIVATE -ffat-lto-objects)
+    # In a fat object the assembler writes the line table's compilation folder as it finds
+    # it, not as -ffile-prefix-map maps it (GCC 12): where a build maps its paths (the
+    # package build), the compiler writes the line table itself.
+    if(CMAKE_CXX_FLAGS MATCHES "-f(file|debug)-prefix-map=")
+      target_compile_options(${target} PRIVATE -gno-as-loc-support)
+    endif()
   endif()
 
   string(REGEX REPLACE "^lumo_" "" name ${target})

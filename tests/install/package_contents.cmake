@@ -95,6 +95,7 @@ foreach(deb IN LISTS debs)
   endif()
 
   file(GLOB_RECURSE files LIST_DIRECTORIES false ${root}/*)
+  list(FILTER files EXCLUDE REGEX "/usr/share/doc/[^/]+$")  # a debug package's link
   foreach(file IN LISTS files)
     file(RELATIVE_PATH path ${root} ${file})
     if(path MATCHES "\\.a$")
