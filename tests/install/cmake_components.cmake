@@ -17,17 +17,6 @@ set(rows
 
 set(probe ${WORK}/cmake_components)
 file(REMOVE_RECURSE ${probe})
-file(WRITE ${probe}/CMakeLists.txt [=[
-cmake_minimum_required(VERSION 3.18)
-project(lumo_components LANGUAGES CXX)
-find_package(lumo REQUIRED COMPONENTS ${COMPONENTS})
-foreach(target IN LISTS CANDIDATES)
-  if(TARGET ${target})
-    list(APPEND defined ${target})
-  endif()
-endforeach()
-message("defined: ${defined}")
-]=])
 
 file(STRINGS ${BUILD}/CMakeCache.txt qt_major REGEX "^RIMO_QT_MAJOR:")
 string(REGEX REPLACE ".*=" "" qt_major "${qt_major}")
@@ -47,12 +36,11 @@ foreach(row IN LISTS rows)
   string(REPLACE "," " " asked "${components}")  # for the messages
   string(REPLACE "," ";" components "${components}")
   set(candidates ${defined} ${undefined})
-  string(REPLACE ";" "\\;" components_arg "${components}")
+  string(REPLACE ";" "\\;" components_arg "COMPONENTS;${components}")
   string(REPLACE ";" "\\;" candidates_arg "${candidates}")
-  file(REMOVE_RECURSE ${probe}/${name})
-  execute_process(COMMAND ${CMAKE_COMMAND} -S ${probe} -B ${probe}/${name} -G ${GENERATOR}
-    -DCMAKE_CXX_COMPILER=${CXX} -DCMAKE_PREFIX_PATH=${PREFIX} -DCOMPONENTS=${components_arg}
-    -DCANDIDATES=${candidates_arg}
+  execute_process(COMMAND ${CMAKE_COMMAND} -S ${SOURCE}/tests/install/lumo_probe
+    -B ${probe}/${name} -G ${GENERATOR} -DCMAKE_CXX_COMPILER=${CXX}
+    -DCMAKE_PREFIX_PATH=${PREFIX} -DWANTED=${components_arg} -DCANDIDATES=${candidates_arg}
     RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
   if(outcome STREQUAL "OK")
     if(NOT status EQUAL 0)

@@ -32,22 +32,13 @@ run("the consumer built with pkg-config" ${CMAKE_COMMAND} ${common} -DPKG_CONFIG
   -DSYSROOT=${work}/root -P ${CMAKE_CURRENT_LIST_DIR}/pkgconfig_consumer.cmake)
 
 # What find_package(lumo) finds there, with no components and with the view.
-file(WRITE ${work}/probe/CMakeLists.txt [=[
-cmake_minimum_required(VERSION 3.18)
-project(lumo_probe LANGUAGES CXX)
-find_package(lumo REQUIRED ${WANTED})
-foreach(target lumo::sensor lumo::log lumo::view lumo::system_text Qt5::Core Qt6::Core)
-  if(TARGET ${target})
-    list(APPEND defined ${target})
-  endif()
-endforeach()
-message("defined: ${defined}")
-]=])
+set(candidates "lumo::sensor\\;lumo::log\\;lumo::view\\;lumo::system_text\\;Qt5::Core\\;Qt6::Core")
 foreach(wanted "" "COMPONENTS\\;view")
-  file(REMOVE_RECURSE ${work}/probe/build)
-  execute_process(COMMAND ${CMAKE_COMMAND} -S ${work}/probe -B ${work}/probe/build
-    -G ${GENERATOR} -DCMAKE_CXX_COMPILER=${CXX} -DCMAKE_PREFIX_PATH=${work}/root/usr
-    -DWANTED=${wanted} RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
+  file(REMOVE_RECURSE ${work}/probe)
+  execute_process(COMMAND ${CMAKE_COMMAND} -S ${SOURCE}/tests/install/lumo_probe
+    -B ${work}/probe -G ${GENERATOR} -DCMAKE_CXX_COMPILER=${CXX}
+    -DCMAKE_PREFIX_PATH=${work}/root/usr -DWANTED=${wanted} -DCANDIDATES=${candidates}
+    RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
   if(wanted STREQUAL "")
     if(NOT status EQUAL 0 OR NOT output MATCHES "defined: lumo::sensor;lumo::log\n")
       message(FATAL_ERROR "find_package(lumo) on liblumo-dev alone:\n${output}")
