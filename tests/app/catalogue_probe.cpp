@@ -10,6 +10,7 @@
 
 #include "app/player_catalogue.h"
 #include "app/rimo_player_window.h"
+#include "display_ready.h"
 #include "keep_gl_loaded.h"
 
 namespace {
@@ -22,6 +23,7 @@ void printLine(const QString& name, const QString& value) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (!waitForDisplay()) return 1;
   QApplication application(argc, argv);
   keepGlLoaded();
   const QString locale_name = QLocale::system().name();

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "app/rimo_player_window.h"
+#include "display_ready.h"
 #include "keep_gl_loaded.h"
 
 namespace {
@@ -32,6 +33,7 @@ int main(int argc, char** argv) {
   const bool read = argc == 2 && std::strcmp(argv[1], "read") == 0;
   const bool write = argc == 7 && std::strcmp(argv[1], "write") == 0;
   if (!read && !write) return usage();
+  if (!waitForDisplay()) return 1;
   QApplication application(argc, argv);
   if (!keepGlLoaded()) return 1;
   auto window = std::make_unique<RimoPlayerWindow>();

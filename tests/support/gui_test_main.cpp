@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <cstring>
 
+#include "display_ready.h"
 #include "keep_gl_loaded.h"
 
 namespace {
@@ -30,6 +31,7 @@ int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
   }
+  if (!waitForDisplay()) return 1;  // QApplication would abort: say it with the status
   QApplication application(argc, argv);
   testing::InitGoogleTest(&argc, argv);
   testing::AddGlobalTestEnvironment(new KeepGlLoaded);

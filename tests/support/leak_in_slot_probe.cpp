@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "display_ready.h"
 #include "keep_gl_loaded.h"
 
 namespace {
@@ -38,6 +39,7 @@ class Forgetful : public QObject {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (!waitForDisplay()) return 1;
   QApplication application(argc, argv);
   const bool by_click = argc == 3 && std::strcmp(argv[1], "click") == 0;
   const bool by_timer = argc == 3 && std::strcmp(argv[1], "timer") == 0;
