@@ -118,7 +118,6 @@ struct LogFeeder::pImpl {
   bool laser_answer_supplied_ = false;     // one was supplied since the start
   bool pending_damaged_ = false;           // the reader already reported the pending block
   std::size_t pushed_bytes_ = 0;           // of the pending block, for the capture
-  std::string wire_;  // a block's lines with their CRs, as the connection receives them
 
   void supplyLaserOnAnswer();
   void readParameters(long number, long line);
@@ -309,15 +308,13 @@ void LogFeeder::pImpl::readParameters(long number, long line) {
 }
 
 std::size_t LogFeeder::pImpl::pushLines(const std::vector<std::string>& lines) {
-  // Gathered into storage kept from block to block and put into the connection at once:
-  // a put per line and another per CR would cost more than the bytes they copy.
-  wire_.clear();
-  for (const std::string& line : lines) {
-    wire_ += line;
-    wire_ += '\r';
-  }
-  connection_.addReceiveData(wire_);
-  return wire_.size();
+  // Read by the connection where they are: copied into it, every line would be handled
+  // twice more before the decoder saw it. The lines stay as they are until the connection
+  // is cleared, which every capture and parameter read ends with.
+  connection_.addReceiveLines(lines);
+  std::size_t bytes = 0;
+  for (const std::string& line : lines) bytes += line.size() + 1;
+  return bytes;
 }
 
 bool LogFeeder::pImpl::reportReaderBounds(long number, long line) {

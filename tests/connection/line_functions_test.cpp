@@ -127,6 +127,78 @@ TEST(Readline, InMemoryLinesMatchByteByByteOnRandomTraffic) {
   }
 }
 
+// Lines handed over in place read as the same lines copied in with a CR each: by
+// readline, by receive, with bytes put back, with data added behind them (which copies what
+// is left of them in) and with lines that hold line ends of their own.
+TEST(Readline, LinesInPlaceMatchTheSameBytesCopiedIn) {
+  std::mt19937 random(20270102);
+  const char alphabet[] = {'A', 'b', '0', '\r', '\n', '\0', '\xff'};
+  for (int round = 0; round < 300; ++round) {
+    std::vector<std::string> lines(random() % 5);
+    for (std::string& line : lines) {
+      const int length = static_cast<int>(random() % 120);
+      for (int i = 0; i < length; ++i) {
+        const bool end = random() % 24 == 0;
+        line += end ? alphabet[3 + random() % 2] : alphabet[random() % sizeof alphabet];
+      }
+    }
+    std::string joined;
+    for (const std::string& line : lines) joined += line + '\r';
+    CustomConnection in_place;
+    CustomConnection copied;
+    in_place.addReceiveData("QT\r0");
+    copied.addReceiveData("QT\r0");
+    in_place.addReceiveLines(lines);
+    copied.addReceiveData(joined);
+    for (int call = 0; call < 12; ++call) {
+      SCOPED_TRACE("round " + std::to_string(round) + " call " + std::to_string(call));
+      ASSERT_EQ(in_place.size(), copied.size());
+      switch (random() % 5) {
+        case 0: {
+          const int count = 1 + static_cast<int>(random() % 90);
+          std::string a(static_cast<size_t>(count), '#');
+          std::string b(static_cast<size_t>(count), '#');
+          ASSERT_EQ(in_place.receive(&a[0], count, 0), copied.receive(&b[0], count, 0));
+          ASSERT_EQ(a, b);
+          break;
+        }
+        case 1:
+          in_place.ungetc('u');
+          copied.ungetc('u');
+          break;
+        case 2:
+          if (random() % 4 == 0) {
+            in_place.addReceiveData("BM\r");
+            copied.addReceiveData("BM\r");
+            break;
+          }
+          [[fallthrough]];
+        default: {
+          const int size = 2 + static_cast<int>(random() % 100);
+          ASSERT_EQ(readLine(in_place, size), readLine(copied, size));
+        }
+      }
+    }
+  }
+}
+
+// Cleared, the connection forgets the lines: they may go away (the address sanitizer sees
+// any read of them afterwards).
+TEST(Readline, ClearForgetsLinesInPlace) {
+  CustomConnection connection;
+  {
+    const std::vector<std::string> lines = {"GD0044072501", "00P"};
+    connection.addReceiveLines(lines);
+    EXPECT_EQ(readLine(connection), (Line{12, "GD0044072501"}));
+    connection.clear();
+  }
+  EXPECT_EQ(connection.size(), 0);
+  EXPECT_EQ(readLine(connection), (Line{-1, ""}));
+  const std::vector<std::string> none;
+  connection.addReceiveLines(none);
+  EXPECT_EQ(connection.size(), 0);
+}
+
 TEST(Readline, NulStoredInTheLineCountsInTheResult) {
   CustomConnection connection;
   connection.addReceiveData(std::string("A\0B\r", 4));

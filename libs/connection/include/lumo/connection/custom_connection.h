@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <lumo/connection/connection.h>
 
@@ -39,6 +40,11 @@ class CustomConnection : public Connection {
 
   void addReceiveData(const std::string& data);
   void addReceiveData(const char* data, int count);
+  // The lines, each followed by a CR, as the next bytes after those already there, read
+  // where they are instead of copied in: a log's block reaches the decoder this way. The
+  // lines must stay as they are until they are read, the connection is cleared, or data is
+  // added after them (which copies what is left of them in first).
+  void addReceiveLines(const std::vector<std::string>& lines);
 
   // The ring's capacity, for tests of its growth.
   int capacity() const;
