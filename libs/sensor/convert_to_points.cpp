@@ -7,6 +7,7 @@
 #include <limits>
 
 #include <lumo/sensor/range_sensor.h>
+#include <lumo/sensor/scan_directions.h>
 #include <lumo/sensor/scan_geometry.h>
 
 #include "place_coordinate_p.h"
@@ -14,11 +15,11 @@
 namespace lumo {
 namespace {
 
-// The cosine and sine of a direction, remembered by reading index for the next scan: a
-// sensor's directions repeat from scan to scan, and the two cost more than the rest of a
-// point. An entry serves only the very direction it was computed for, bit for bit, so the
-// results are the ones computed afresh whatever the sensor, its parameters or the position.
-// One table per thread: conversions on different threads never share it.
+// For a sensor without a scan geometry: the cosine and sine of a direction, remembered by
+// reading index for the next scan. A sensor's directions repeat from scan to scan, and the two cost
+// more than the rest of a point. An entry serves only the very direction it was computed for, bit
+// for bit, so the results are the ones computed afresh whatever the sensor, its parameters or the
+// position. One table per thread: conversions on different threads never share it.
 class DirectionTable {
  public:
   struct Entry {
@@ -42,7 +43,7 @@ class DirectionTable {
   std::vector<Entry> entries_;
 };
 
-thread_local DirectionTable directions;
+thread_local DirectionTable remembered;
 
 // The entry brought up to date for theta.
 const DirectionTable::Entry& directionOf(DirectionTable::Entry& entry, double theta) {
@@ -59,22 +60,19 @@ void makeRoom(std::vector<Point>& points, std::size_t readings) {
   points.reserve(std::max(points.size() + readings, 2 * points.capacity()));
 }
 
-// The conversion of every kept reading, directions from angleOf (the sensor's index2rad
-// or a geometry's angleOf, the same formula for the same parameters). When steps is not
-// null, the step of each point made is appended to it.
-template <typename AngleOf>
+// The conversion of every kept reading; direction(i, cosine, sine) gives the cosine and sine
+// of reading i's direction plus the position's heading. When steps is not null, the step of
+// each point made is appended to it.
+template <typename Direction>
 void convertReadings(std::vector<Point>& points, std::vector<int>* steps, long min_distance,
-                     long max_distance, const AngleOf& angleOf, const std::vector<long>& data,
+                     long max_distance, const Direction& direction, const std::vector<long>& data,
                      const Position& position) {
-  const double base = position.angle.toRad();
   // In locals: a call the compiler cannot see into (the sensor's virtual index2rad) might
   // otherwise have changed them, and they would be read from memory for every reading.
   const long* const readings = data.data();
   const std::size_t count = data.size();
   const int32_t x = position.x;
   const int32_t y = position.y;
-  std::size_t in_table = 0;
-  DirectionTable::Entry* const table = directions.entriesFor(count, in_table);
   // Written through a pointer into room made for every reading, and cut back to the points
   // made at the end: the vector's own ends would be read from memory for every point.
   const std::size_t kept = points.size();
@@ -86,17 +84,9 @@ void convertReadings(std::vector<Point>& points, std::vector<int>* steps, long m
     const long range = readings[i];
     // Both bounds exclusive. The sensor leaves invalid readings such as 0 in the scan.
     if (range <= min_distance || range >= max_distance) continue;
-    const double theta = angleOf(static_cast<int>(i)) + base;
     double cosine;
     double sine;
-    if (i < in_table) {
-      const DirectionTable::Entry& direction = directionOf(table[i], theta);
-      cosine = direction.cosine;
-      sine = direction.sine;
-    } else {
-      cosine = std::cos(theta);
-      sine = std::sin(theta);
-    }
+    direction(i, cosine, sine);
     const double distance = static_cast<double>(range);
     if (placeCoordinate(cosine * distance, x, out->x) &&
         placeCoordinate(sine * distance, y, out->y)) {
@@ -107,25 +97,65 @@ void convertReadings(std::vector<Point>& points, std::vector<int>* steps, long m
   points.resize(kept + static_cast<std::size_t>(out - first));
 }
 
+// By a geometry: the directions from its shared table, computed once for its parameters.
+void convertByGeometry(std::vector<Point>& points, std::vector<int>* steps,
+                       const ScanGeometry& geometry, const std::vector<long>& data,
+                       const Position& position) {
+  const double base = position.angle.toRad();
+  const std::shared_ptr<const ScanDirections> table = ScanDirections::of(geometry, base);
+  const ScanDirections& directions = *table;
+  const std::size_t in_table = directions.steps();
+  convertReadings(
+      points, steps, geometry.minDistance(), geometry.maxDistance(),
+      [&](std::size_t i, double& cosine, double& sine) {
+        if (i < in_table) {
+          cosine = directions.cosine(i);
+          sine = directions.sine(i);
+          return;
+        }
+        const double theta = geometry.angleOf(static_cast<int>(i)) + base;
+        cosine = std::cos(theta);
+        sine = std::sin(theta);
+      },
+      data, position);
+}
+
 }  // namespace
 
 void convertToPoints(std::vector<Point>& points, const RangeSensor* sensor,
                      const std::vector<long>& data, const Position& position) {
   if (sensor == nullptr) return;
+  ScanGeometry geometry;
+  if (sensor->scanGeometry(geometry)) {
+    convertByGeometry(points, nullptr, geometry, data, position);
+    return;
+  }
   // The bounds once, the minimum first, before any direction.
   const long min_distance = sensor->minDistance();
   const long max_distance = sensor->maxDistance();
+  const double base = position.angle.toRad();
+  std::size_t in_table = 0;
+  DirectionTable::Entry* const table = remembered.entriesFor(data.size(), in_table);
   convertReadings(
       points, nullptr, min_distance, max_distance,
-      [sensor](int step) { return sensor->index2rad(step); }, data, position);
+      [&](std::size_t i, double& cosine, double& sine) {
+        const double theta = sensor->index2rad(static_cast<int>(i)) + base;
+        if (i < in_table) {
+          const DirectionTable::Entry& direction = directionOf(table[i], theta);
+          cosine = direction.cosine;
+          sine = direction.sine;
+          return;
+        }
+        cosine = std::cos(theta);
+        sine = std::sin(theta);
+      },
+      data, position);
 }
 
 void convertToPoints(std::vector<Point>& points, const ScanGeometry& geometry,
                      const std::vector<long>& data, const Position& position,
                      std::vector<int>* steps) {
-  convertReadings(
-      points, steps, geometry.minDistance(), geometry.maxDistance(),
-      [&geometry](int step) { return geometry.angleOf(step); }, data, position);
+  convertByGeometry(points, steps, geometry, data, position);
 }
 
 }  // namespace lumo

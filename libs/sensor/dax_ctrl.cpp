@@ -193,6 +193,11 @@ int DaxCtrl::rad2index(double radian) const {
   return ScanGeometry(pimpl_->parameter_).stepOf(radian);
 }
 
+bool DaxCtrl::scanGeometry(ScanGeometry& geometry) const {
+  geometry = ScanGeometry(pimpl_->parameter_);
+  return true;
+}
+
 void DaxCtrl::stopCapture() { pimpl_->stopCapture(); }
 
 void DaxCtrl::setCaptureMode(int mode) {

@@ -11,6 +11,7 @@
 
 #include <lumo/sensor/convert_to_points.h>
 #include <lumo/sensor/dax_ctrl.h>
+#include <lumo/sensor/scan_directions.h>
 
 namespace {
 
@@ -92,6 +93,33 @@ TEST_P(ScanGeometryTest, PointsAndTheirStepsAreTheControllers) {
   }
 }
 
+// The table holds what the formulas give, bit for bit, and points read from it (steps past
+// its end among them) are the points the formulas make.
+TEST_P(ScanGeometryTest, TableOfDirectionsIsTheFormulas) {
+  const lumo::SensorParameter& parameter = GetParam().parameter;
+  const lumo::ScanGeometry geometry(parameter);
+  const double heading = lumo::deg(90).toRad();
+  const auto table = lumo::ScanDirections::of(geometry, heading);
+  ASSERT_EQ(table->steps(), static_cast<std::size_t>(parameter.areaMax + 1));
+  for (std::size_t step = 0; step < table->steps(); ++step) {
+    const double angle = geometry.angleOf(static_cast<int>(step));
+    EXPECT_TRUE(sameBits(table->angle(step), angle)) << "step " << step;
+    EXPECT_TRUE(sameBits(table->cosine(step), std::cos(angle + heading))) << "step " << step;
+    EXPECT_TRUE(sameBits(table->sine(step), std::sin(angle + heading))) << "step " << step;
+  }
+  std::vector<long> data(table->steps() + 40, parameter.distanceMin + 777);
+  const lumo::Position position{5, -7, lumo::deg(90)};
+  std::vector<lumo::Point> points;
+  std::vector<int> steps;
+  lumo::convertToPoints(points, geometry, data, position, &steps);
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    lumo::Point alone;
+    ASSERT_TRUE(geometry.pointOf(steps[i], data[0], position, alone)) << "step " << steps[i];
+    EXPECT_EQ(alone.x, points[i].x) << "step " << steps[i];
+    EXPECT_EQ(alone.y, points[i].y) << "step " << steps[i];
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Parameters, ScanGeometryTest, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<GeometryCase>& row) {
                            return row.param.name;
@@ -118,6 +146,24 @@ TEST(ScanGeometry, ParametersCompareByEveryField) {
   b = a;
   b.areaFront = 383;
   EXPECT_NE(a, b);
+}
+
+TEST(ScanDirections, OneTableServesTheSameDirectionsAndHeading) {
+  const lumo::SensorParameter usual = parameters(20, 5600, 1024, 44, 725, 384);
+  lumo::SensorParameter other_limits = usual;
+  other_limits.distanceMax = 4000;
+  other_limits.model = "other";
+  const auto table = lumo::ScanDirections::of(lumo::ScanGeometry(usual), 0.5);
+  EXPECT_EQ(lumo::ScanDirections::of(lumo::ScanGeometry(other_limits), 0.5), table)
+      << "the limits do not change a direction";
+  EXPECT_NE(lumo::ScanDirections::of(lumo::ScanGeometry(usual), 0.25), table);
+  lumo::SensorParameter turned = usual;
+  turned.areaFront = 380;
+  const auto other = lumo::ScanDirections::of(lumo::ScanGeometry(turned), 0.5);
+  EXPECT_NE(other, table);
+  EXPECT_FALSE(sameBits(other->angle(100), table->angle(100)));
+  EXPECT_EQ(lumo::ScanDirections::of(lumo::ScanGeometry(usual), 0.5), table)
+      << "asked again after another";
 }
 
 }  // namespace

@@ -45,6 +45,7 @@ class DaxCtrl : public Coordinate, public RangeSensor {
   bool setLaserOutput(bool on) override;
   double index2rad(int index) const override;
   int rad2index(double radian) const override;
+  bool scanGeometry(ScanGeometry& geometry) const override;
 
   void stopCapture();
   // A CaptureMode.

@@ -37,6 +37,12 @@ class ScanGeometry {
 
   long minDistance() const { return distance_min_; }
   long maxDistance() const { return distance_max_; }
+  // The last step the parameters measure.
+  int lastStep() const { return last_step_; }
+  // The same directions for every step: a table of them serves both.
+  bool sameDirections(const ScanGeometry& other) const {
+    return resolution_ == other.resolution_ && front_ == other.front_;
+  }
 
  private:
   long distance_min_ = 0;
