@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -45,6 +46,32 @@ bool runWc(const std::string& path) {
 }
 
 }  // namespace
+
+bool runQuietly(const std::string& program, const std::vector<std::string>& args) {
+  std::fflush(stdout);  // or the child would print what is buffered again
+  const pid_t child = fork();
+  if (child < 0) return false;
+  if (child == 0) {
+    const int out = open("/dev/null", O_WRONLY);
+    if (out < 0) _exit(126);
+    dup2(out, STDOUT_FILENO);
+    std::vector<std::string> words = args;
+    std::string name = program;
+    std::vector<char*> argv = {&name[0]};
+    for (auto& word : words) argv.push_back(&word[0]);
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
 
 double secondsOf(const std::function<void()>& work) {
   const auto start = std::chrono::steady_clock::now();

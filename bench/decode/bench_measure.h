@@ -34,6 +34,10 @@ long fileBytes(const std::string& path);
 // A new empty file in $TMPDIR (else /tmp) whose name begins with stem; empty when none can
 // be made (the reason is on standard error).
 std::string temporaryFile(const std::string& stem);
+// Runs program with args, its standard output to /dev/null; true when it exited with 0.
+bool runQuietly(const std::string& program, const std::vector<std::string>& args);
+// The median of values (not empty).
+double median(std::vector<double> values);
 // One row: seconds, MB/s and scans/s, and the decode errors if there were any.
 void report(const char* name, const Pass& pass, double megabytes);
 

@@ -45,6 +45,7 @@ namespace {
 using rimo_bench::feederPath;
 using rimo_bench::isScan;
 using rimo_bench::kScanEntries;
+using rimo_bench::median;
 using rimo_bench::Pass;
 using rimo_bench::secondsOf;
 
@@ -126,12 +127,6 @@ Pass wcPass(const std::string& path) {
   pass.seconds = rimo_bench::wcSeconds(path);
   if (pass.seconds <= 0) pass.bad = 1;
   return pass;
-}
-
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const std::size_t n = values.size();
-  return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 struct Spread {

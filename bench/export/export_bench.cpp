@@ -47,24 +47,6 @@ bool parse(int argc, char** argv, Options& options) {
   return options.scans > 0 && options.passes > 0;
 }
 
-// Runs rimo-log with args, its standard output to /dev/null; true when it succeeded.
-bool runTool(const std::vector<std::string>& args) {
-  std::fflush(stdout);  // or the child would print what is buffered again
-  const pid_t child = fork();
-  if (child < 0) return false;
-  if (child == 0) {
-    if (std::freopen("/dev/null", "w", stdout) == nullptr) _exit(126);
-    std::vector<std::string> words = args;
-    std::vector<char*> argv = {const_cast<char*>(RIMO_LOG_TOOL)};
-    for (auto& word : words) argv.push_back(&word[0]);
-    argv.push_back(nullptr);
-    execv(RIMO_LOG_TOOL, argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 // One run of rimo-log; out, when named, is removed first (untimed): each export writes a new
 // file, as most do.
 rimo_bench::Pass toolPass(const std::vector<std::string>& args, long scans,
@@ -72,7 +54,7 @@ rimo_bench::Pass toolPass(const std::vector<std::string>& args, long scans,
   if (!out.empty()) std::remove(out.c_str());
   rimo_bench::Pass pass;
   bool ran = false;
-  pass.seconds = rimo_bench::secondsOf([&] { ran = runTool(args); });
+  pass.seconds = rimo_bench::secondsOf([&] { ran = rimo_bench::runQuietly(RIMO_LOG_TOOL, args); });
   pass.scans = scans;
   pass.bad = ran ? 0 : scans;
   return pass;

@@ -7,6 +7,7 @@
 
 #include "cli/program.h"
 #include "commands.h"
+#include "log_jobs.h"
 #include "log_walk.h"
 
 namespace rimo_log {
@@ -15,10 +16,10 @@ namespace {
 
 class DamagePrinter : public LogListener {
  public:
-  explicit DamagePrinter(const std::string& file) : file_(file) {}
+  DamagePrinter(const std::string& file, std::ostream& out) : file_(file), out_(out) {}
 
   void damage(const LogFeeder::Damage& damage) override {
-    std::cout << rimo_cli::located(file_, damage.line, damage.what) << "\n";
+    out_ << rimo_cli::located(file_, damage.line, damage.what) << "\n";
     ++damaged_;
   }
 
@@ -26,43 +27,55 @@ class DamagePrinter : public LogListener {
 
  private:
   const std::string& file_;
+  std::ostream& out_;
   long damaged_ = 0;
 };
 
-// The status of one log: 0 intact, 1 damaged or without scans, 2 unreadable.
-int checkOne(const std::string& log, long& damaged) {
+struct Checked {
+  int status = rimo_cli::kSuccess;  // 0 intact, 1 damaged or without scans, 2 unreadable
+  long damaged = 0;
+};
+
+// One log, its report into output.
+Checked checkOne(const std::string& log, LogOutput& output) {
   const std::string problem = logProblem(log);
   if (!problem.empty()) {
-    rimo_cli::report(problem);
-    return rimo_cli::kUsage;
+    reportTo(output.err, problem);
+    return {rimo_cli::kUsage, 0};
   }
-  DamagePrinter printer(log);
+  DamagePrinter printer(log, output.out);
   const WalkResult walk = walkLog(log, printer, log);
-  std::cout.flush();
-  damaged += printer.damaged();
+  const long damaged = printer.damaged();
   if (walk.read_error) {
-    rimo_cli::report(rimo_cli::located(log, walk.last_line, "cannot be read further"));
-    return rimo_cli::kUsage;
+    reportTo(output.err, rimo_cli::located(log, walk.last_line, "cannot be read further"));
+    return {rimo_cli::kUsage, damaged};
   }
   if (walk.scans == 0) {
-    std::cout << rimo_cli::located(log, 0, "holds no scans") << std::endl;
-    return rimo_cli::kProblem;
+    output.out << rimo_cli::located(log, 0, "holds no scans") << "\n";
+    return {rimo_cli::kProblem, damaged};
   }
-  return printer.damaged() > 0 ? rimo_cli::kProblem : rimo_cli::kSuccess;
+  return {damaged > 0 ? rimo_cli::kProblem : rimo_cli::kSuccess, damaged};
 }
 
 }  // namespace
 
 int runCheck(const CheckOptions& options) {
+  std::vector<long> damaged_in(options.logs.size(), 0);
+  const std::vector<int> statuses =
+      runInOrder(options.logs.size(), options.jobs, [&](std::size_t i, LogOutput& output) {
+        const Checked checked = checkOne(options.logs[i], output);
+        damaged_in[i] = checked.damaged;
+        return checked.status;
+      });
   int status = rimo_cli::kSuccess;
   long damaged = 0;
   long not_intact = 0;  // damaged, or without scans
   long unreadable = 0;
-  for (const std::string& log : options.logs) {
-    const long damaged_before = damaged;
-    const int one = checkOne(log, damaged);
+  for (std::size_t i = 0; i < statuses.size(); ++i) {
+    const int one = statuses[i];
+    damaged += damaged_in[i];
     // A log read in part may have shown damage before it could be read no further.
-    if (one == rimo_cli::kProblem || damaged > damaged_before) ++not_intact;
+    if (one == rimo_cli::kProblem || damaged_in[i] > 0) ++not_intact;
     if (one == rimo_cli::kUsage) ++unreadable;
     status = std::max(status, one);  // unreadable (2) outranks damaged (1)
   }

@@ -13,12 +13,14 @@
 namespace rimo_log {
 
 struct InfoOptions {
-  std::string log;
+  std::vector<std::string> logs;
   bool json = false;
+  int jobs = 0;  // logs at once; 0: the processors available
 };
 
 struct CheckOptions {
   std::vector<std::string> logs;
+  int jobs = 0;  // logs at once; 0: the processors available
 };
 
 struct ExportOptions {

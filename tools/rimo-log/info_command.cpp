@@ -1,11 +1,13 @@
 // rimo-log info: what a log holds, on one screen or as one JSON object.
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <sstream>
 
 #include "cli/program.h"
 #include "commands.h"
+#include "log_jobs.h"
 #include "log_walk.h"
 #include "summary/json_text.h"
 #include "summary/log_summary.h"
@@ -155,25 +157,38 @@ void printScreen(const LogSummary& s, std::ostream& out) {
 
 }  // namespace
 
-int runInfo(const InfoOptions& options) {
-  const std::string problem = logProblem(options.log);
+namespace {
+
+// One log, its report into output.
+int infoOne(const std::string& log, bool json, LogOutput& output) {
+  const std::string problem = logProblem(log);
   if (!problem.empty()) {
-    rimo_cli::report(problem);
+    reportTo(output.err, problem);
     return rimo_cli::kUsage;
   }
-  SummaryListener listener(options.log,
-                           options.json ? rimo_summary::kListedInJson : kListedOnScreen);
-  const WalkResult walk = walkLog(options.log, listener, options.log);
+  SummaryListener listener(log, json ? rimo_summary::kListedInJson : kListedOnScreen);
+  const WalkResult walk = walkLog(log, listener, log);
   const LogSummary summary = listener.finish(walk);
-  if (options.json) {
-    std::cout << rimo_summary::summaryJson(summary) << "\n";
+  if (json) {
+    output.out << rimo_summary::summaryJson(summary) << "\n";
   } else {
-    printScreen(summary, std::cout);
+    printScreen(summary, output.out);
   }
-  std::cout.flush();
-  const int ending = walkEnding(options.log, walk);
+  const int ending = walkEnding(log, walk, nullptr, &output.err);
   if (ending >= 0) return ending;
   return summary.damaged.total > 0 ? rimo_cli::kProblem : rimo_cli::kSuccess;
+}
+
+}  // namespace
+
+int runInfo(const InfoOptions& options) {
+  const std::vector<int> statuses =
+      runInOrder(options.logs.size(), options.jobs, [&](std::size_t i, LogOutput& output) {
+        return infoOne(options.logs[i], options.json, output);
+      });
+  int status = rimo_cli::kSuccess;
+  for (int one : statuses) status = std::max(status, one);  // unreadable (2) outranks damaged
+  return status;
 }
 
 }  // namespace rimo_log

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "cli/program.h"
@@ -48,7 +50,11 @@ class Relay : public LogFeeder::Observer {
   LogListener& listener_;
 };
 
+std::atomic<bool> progress_shown{true};
+
 }  // namespace
+
+void showProgress(bool shown) { progress_shown = shown; }
 
 std::string logProblem(const std::string& path) {
   const std::string why = rimo_files::unreadableBecause(path);
@@ -58,8 +64,10 @@ std::string logProblem(const std::string& path) {
 WalkResult walkLog(const std::string& path, LogListener& listener, const std::string& progress,
                    const ScanRange* range) {
   const RangeProgress measure(range);
-  const bool lines_needed = rimo_cli::Progress::wanted() && !measure.byScans();
-  rimo_cli::Progress bar(progress, measure.total(lines_needed ? lineCount(path) : 0));
+  std::optional<rimo_cli::Progress> bar;
+  if (progress_shown && rimo_cli::Progress::wanted()) {
+    bar.emplace(progress, measure.total(measure.byScans() ? 0 : lineCount(path)));
+  }
   LogDecoder log(path);
   Relay relay(listener);
   log.setObserver(&relay);
@@ -72,7 +80,7 @@ WalkResult walkLog(const std::string& path, LogListener& listener, const std::st
     result.last_index = scan.index;
     const DecodedScan decoded{scan.index, scan.line,     timestamp,
                               &data,      &log.sensor(), &scan.parameter};
-    bar.update(measure.done(scan.index, scan.line));
+    if (bar) bar->update(measure.done(scan.index, scan.line));
     if (!listener.scan(scan, decoded)) break;
   }
   result.last_line = log.reader().blockLine();
@@ -80,18 +88,26 @@ WalkResult walkLog(const std::string& path, LogListener& listener, const std::st
   return result;
 }
 
-int walkEnding(const std::string& path, const WalkResult& walk, const ScanRange* range) {
+int walkEnding(const std::string& path, const WalkResult& walk, const ScanRange* range,
+               std::ostream* err) {
+  const auto report = [err](const std::string& text) {
+    if (err == nullptr) {
+      rimo_cli::report(text);
+    } else {
+      *err << rimo_cli::programName() << ": " << text << "\n";
+    }
+  };
   if (walk.read_error) {
-    rimo_cli::report(rimo_cli::located(path, walk.last_line, "cannot be read further"));
+    report(rimo_cli::located(path, walk.last_line, "cannot be read further"));
     return rimo_cli::kUsage;
   }
   if (walk.scans == 0) {
-    rimo_cli::report(rimo_cli::located(path, 0, "holds no scans"));
+    report(rimo_cli::located(path, 0, "holds no scans"));
     return rimo_cli::kProblem;
   }
   const std::string beyond = range != nullptr ? range->beyond(walk.last_index) : "";
   if (!beyond.empty()) {
-    rimo_cli::report(rimo_cli::located(path, 0, beyond));
+    report(rimo_cli::located(path, 0, beyond));
     return rimo_cli::kUsage;
   }
   return -1;

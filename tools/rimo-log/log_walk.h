@@ -4,6 +4,7 @@
 // decoding): every block, every damaged block and every scan, told to a listener, with a
 // progress bar on a terminal. Streams: one block at a time.
 
+#include <ostream>
 #include <string>
 
 #include <lumo/log/log_decoder.h>
@@ -34,6 +35,9 @@ struct WalkResult {
   long last_line = 0;       // where reading stopped
 };
 
+// Whether bars are drawn at all (on a terminal; the default); set before any walk starts.
+void showProgress(bool shown);
+
 // Reads the log to its end, or until the listener stops it. progress labels the bar, which
 // counts the scans of range when it has a last one (null: the whole log, by its lines).
 WalkResult walkLog(const std::string& path, LogListener& listener, const std::string& progress,
@@ -42,7 +46,9 @@ WalkResult walkLog(const std::string& path, LogListener& listener, const std::st
 // How a command's walk over range (null: the whole log) ended, when the command cannot go
 // on: the exit status after a message naming the log. The log could not be read to its end
 // (kUsage), it holds no scans (kProblem), or the range asks for scans beyond its end
-// (kUsage). -1 when the command goes on.
-int walkEnding(const std::string& path, const WalkResult& walk, const ScanRange* range = nullptr);
+// (kUsage). -1 when the command goes on. The message goes to err when it is not null, led
+// by the program's name as on standard error.
+int walkEnding(const std::string& path, const WalkResult& walk, const ScanRange* range = nullptr,
+               std::ostream* err = nullptr);
 
 }  // namespace rimo_log

@@ -81,13 +81,24 @@ bool isPictureName(const std::string& output) {
   return false;
 }
 
+// -j: logs at once, their reports in the order the logs were named.
+void addJobs(CLI::App& command, int& jobs) {
+  command
+      .add_option("-j,--jobs", jobs,
+                  "Logs to work on at once (default: the processors available); the reports "
+                  "come in the order the logs were named, as one at a time")
+      ->type_name("N")
+      ->check(CLI::Range(1, 4096));
+}
+
 void describeInfo(CLI::App& app, rimo_log::InfoOptions& options) {
   auto* info = app.add_subcommand(
       "info",
       "What a log holds, on one screen: blocks by kind, scans, time span and scan rate, the "
       "parameters in force and where they change, damaged blocks, gaps in the time stamps");
-  info->add_option("LOG", options.log, "The log")->required();
-  info->add_flag("--json", options.json, "The same as one JSON object");
+  info->add_option("LOG", options.logs, "The logs, told one after the other")->required();
+  info->add_flag("--json", options.json, "The same as one JSON object per log, one per line");
+  addJobs(*info, options.jobs);
 }
 
 void describeCheck(CLI::App& app, rimo_log::CheckOptions& options) {
@@ -97,6 +108,7 @@ void describeCheck(CLI::App& app, rimo_log::CheckOptions& options) {
       "output; exit status 0 when every log is intact, 1 when a block is damaged, 2 when a "
       "file cannot be read");
   check->add_option("LOG", options.logs, "The logs")->required();
+  addJobs(*check, options.jobs);
 }
 
 // A ROS graph name: "scan", "front/scan", "/robot/scan" (a bag holds no private names).
@@ -304,8 +316,8 @@ int runProgram(int argc, char** argv) {
   // After the subcommands, which would inherit it.
   app.footer(
       "Subcommands and their options (rimo-log SUBCOMMAND --help tells more):\n"
-      "  info LOG [--json]\n"
-      "  check LOG...\n"
+      "  info LOG... [--json] [-j N]\n"
+      "  check LOG... [-j N]\n"
       "  export LOG [-o OUT] [--format " +
       rimo_log::formatNames("|") +
       "] [--scans FIRST:LAST] [--cartesian]\n"

@@ -110,6 +110,59 @@ TEST_F(InfoAndCheck, CheckStatusForADataset) {
             "rimo-log: 2 of 3 logs could not be read\n");
 }
 
+// Many logs at once tell what they tell one at a time, in the order they were named, with
+// the same exit status: a long log first, so that the short ones after it finish before it.
+TEST_F(InfoAndCheck, ManyLogsAtOnceTellWhatEachTellsAlone) {
+  TestLog long_log;
+  long_log.block(rimo_encoder::simpleResponse("BM"));
+  for (int i = 0; i < 3000; ++i) {
+    long_log.scan(rimo_encoder::rangeEcho("GD"), 100 * i, roomValues(682, i));
+  }
+  folder_.write("long.log", long_log.text());
+  folder_.write("damaged.log", DamagedLog().log.text());
+  TestLog intact;
+  intact.block(rimo_encoder::simpleResponse("BM"));
+  intact.scan(rimo_encoder::rangeEcho("GD"), 0, roomValues(682, 0));
+  folder_.write("intact.log", intact.text());
+  TestLog no_scans;
+  no_scans.block(rimo_encoder::simpleResponse("QT"));
+  folder_.write("empty.log", no_scans.text());
+  const std::vector<std::string> logs = {"long.log",   "damaged.log", "missing.log", "intact.log",
+                                         "empty.log",  "damaged.log", "intact.log",  "long.log",
+                                         "intact.log", "damaged.log"};
+  struct Command {
+    const char* name;
+    std::vector<std::string> words;
+  };
+  for (const Command& command : {Command{"check", {"check"}}, Command{"info", {"info"}},
+                                 Command{"info --json", {"info", "--json"}}}) {
+    SCOPED_TRACE(command.name);
+    ToolRun alone;
+    alone.status = 0;
+    for (const std::string& log : logs) {
+      std::vector<std::string> args = command.words;
+      args.push_back(log);
+      const ToolRun one = run(args);
+      alone.out += one.out;
+      alone.err += one.err;
+      alone.status = std::max(alone.status, one.status);
+    }
+    if (command.words[0] == "check") {
+      alone.err +=
+          "rimo-log: 4 of 10 logs not intact (15 damaged blocks); 1 of 10 logs could not be read\n";
+    }
+    for (const char* jobs : {"1", "3", "8"}) {
+      std::vector<std::string> args = command.words;
+      args.insert(args.end(), {"-j", jobs});
+      args.insert(args.end(), logs.begin(), logs.end());
+      const ToolRun together = run(args);
+      EXPECT_EQ(together.status, alone.status) << "-j " << jobs;
+      EXPECT_EQ(together.out, alone.out) << "-j " << jobs;
+      EXPECT_EQ(together.err, alone.err) << "-j " << jobs;
+    }
+  }
+}
+
 TEST_F(InfoAndCheck, InfoNamesTheDamagedBlocksAtTheirLines) {
   const DamagedLog damaged;
   folder_.write("damaged.log", damaged.log.text());
