@@ -49,6 +49,7 @@ struct RenderOptions {
   int height = 600;
   bool rays = true;  // as the player draws
   bool force = false;
+  int jobs = 0;  // pictures encoded at once; 0: the processors available
 };
 
 int runInfo(const InfoOptions& options);

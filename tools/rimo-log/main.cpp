@@ -293,6 +293,12 @@ void describeRender(CLI::App& app, rimo_log::RenderOptions& options) {
                    "Rays from the sensor to every point, as the player draws them (the "
                    "default), or the points alone");
   render->add_flag("--force", options.force, "Replace existing pictures");
+  render
+      ->add_option("-j,--jobs", options.jobs,
+                   "Pictures made into PNG files at once (default: the processors available); "
+                   "the same pictures as one at a time")
+      ->type_name("N")
+      ->check(CLI::Range(1, 4096));
 }
 
 int runProgram(int argc, char** argv) {
@@ -323,7 +329,7 @@ int runProgram(int argc, char** argv) {
       "] [--scans FIRST:LAST] [--cartesian]\n"
       "         [--force] [--topic NAME] [--frame-id FRAME] [--start-time SECONDS]\n"
       "  render LOG -o PNG [--scan N | --scans FIRST:LAST] [--history MS] [--zoom MM_PER_PIXEL]\n"
-      "         [--size WxH] [--no-rays] [--force]\n"
+      "         [--size WxH] [--no-rays] [--force] [-j N]\n"
       "\n"
       "Exit status: 0 when the work found nothing wrong, 1 when it found a problem (damaged\n"
       "blocks, a log without scans, an output that could not be written), 2 for a wrong\n"

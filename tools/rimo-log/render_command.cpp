@@ -1,8 +1,6 @@
 // rimo-log render: pictures of scans drawn by the scan view's own drawing code, offscreen,
 // with the frames the view would hold at that scan.
 
-#include <QBuffer>
-#include <QByteArray>
 #include <QImage>
 
 #include <lumo/view/offscreen_render.h>
@@ -12,30 +10,13 @@
 #include "commands.h"
 #include "files/output_file.h"
 #include "log_walk.h"
+#include "picture_writer.h"
 #include "range_damage.h"
 #include "summary/log_clock.h"
 
 namespace rimo_log {
 
 namespace {
-
-// The picture as PNG into a file written beside its destination.
-bool savePicture(const QImage& image, const std::string& path, const RenderOptions& options) {
-  QByteArray png;
-  QBuffer buffer(&png);
-  buffer.open(QIODevice::WriteOnly);
-  if (!image.save(&buffer, "PNG")) {
-    rimo_cli::report(rimo_cli::located(path, 0, "the picture could not be made into a PNG"));
-    return false;
-  }
-  rimo_files::OutputFile out;
-  if (!out.open(path, options.force, options.log) ||
-      !out.write(png.constData(), static_cast<std::size_t>(png.size())) || !out.commit()) {
-    rimo_cli::report(out.what());
-    return false;
-  }
-  return true;
-}
 
 // Feeds every scan to the history as the player's view takes it, and draws those in range.
 class Painter : public LogListener {
@@ -64,11 +45,17 @@ class Painter : public LogListener {
       return false;
     }
     const std::string name = pattern_ != nullptr ? pattern_->name(scan.index) : options_.output;
-    if (!savePicture(image, name, options_)) {
+    if (!pictures_.write(image, name)) {
       failed_ = true;
       return false;
     }
     return true;
+  }
+
+  // Every picture written; false when one failed (named on standard error).
+  bool finish() {
+    if (!pictures_.finish()) failed_ = true;
+    return !failed_;
   }
 
   long damaged() const { return damage_.count(); }
@@ -92,6 +79,7 @@ class Painter : public LogListener {
   ViewState state_;
   OffscreenRenderer renderer_;
   RangeDamage damage_{options_.log, range_};
+  PictureWriter pictures_{options_.jobs, options_.force, options_.log};
   bool failed_ = false;
 };
 
@@ -157,7 +145,7 @@ int runRender(const RenderOptions& options) {
 
   Painter painter(options, range, numbered);
   const WalkResult walk = walkLog(options.log, painter, "render " + options.log, &range);
-  if (painter.failed()) return rimo_cli::kProblem;
+  if (!painter.finish()) return rimo_cli::kProblem;
   const int ending = walkEnding(options.log, walk, &range);
   if (ending >= 0) return ending;
   return painter.damaged() > 0 ? rimo_cli::kProblem : rimo_cli::kSuccess;

@@ -146,6 +146,32 @@ TEST_F(Render, APictureToStandardOutputOrUnderANumberedName) {
   EXPECT_EQ(entries(), 2) << "no file named f-%04d.png";
 }
 
+// Pictures made into files on several threads are the pictures of one thread, byte for byte;
+// a picture that cannot be written (a folder takes its name) is named as one thread names it.
+TEST_F(Render, PicturesOnSeveralThreadsAreThoseOfOne) {
+  for (const char* jobs : {"1", "4"}) {
+    const ToolRun run = render({"--scans", "0:2", "--history", "300", "-j", jobs, "-o",
+                                std::string("j") + jobs + "-%d.png"});
+    ASSERT_EQ(run.status, 0) << run.err;
+  }
+  for (int k = 0; k < 3; ++k) {
+    const std::string one = readWhole(folder_.file("j1-" + std::to_string(k) + ".png"));
+    EXPECT_FALSE(one.empty()) << k;
+    EXPECT_EQ(readWhole(folder_.file("j4-" + std::to_string(k) + ".png")), one) << "scan " << k;
+  }
+  std::filesystem::create_directory(folder_.file("x1-1.png"));
+  std::filesystem::create_directory(folder_.file("x4-1.png"));
+  ToolRun runs[2];
+  for (int i = 0; i < 2; ++i) {
+    const std::string jobs = i == 0 ? "1" : "4";
+    runs[i] = render({"--scans", "0:", "-j", jobs, "-o", "x" + jobs + "-%d.png"});
+  }
+  EXPECT_EQ(runs[0].status, 1);
+  EXPECT_EQ(runs[1].status, runs[0].status);
+  EXPECT_EQ(runs[0].err, "rimo-log: x1-1.png: is a folder\n");
+  EXPECT_EQ(runs[1].err, "rimo-log: x4-1.png: is a folder\n");
+}
+
 TEST_F(Render, BadRequestsLeaveNoPicture) {
   const struct {
     std::vector<std::string> options;
