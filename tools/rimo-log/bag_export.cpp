@@ -50,7 +50,7 @@ class BagExporter : public LogListener {
  public:
   BagExporter(BagSink& sink, const ExportOptions& options, std::int64_t start, RangeDamage& damage)
       : sink_(sink),
-        range_(options.scans),
+        selection_(options.scans, options.time),
         // Resolved in the root namespace, as rosbag record writes topics.
         topic_(options.topic[0] == '/' ? options.topic : "/" + options.topic),
         start_(start),
@@ -62,10 +62,12 @@ class BagExporter : public LogListener {
   void damage(const LogFeeder::Damage& damage) override { damage_.found(damage); }
 
   bool scan(const LogFeeder::Scan& scan, const DecodedScan& decoded) override {
-    if (range_.endsBefore(scan.index)) return false;
+    if (selection_.endsBefore(scan.index)) return false;
     // Every scan counts for the times, those before the range too.
     const std::int64_t at = placeOn(timeline_, scan);
-    if (!range_.contains(scan.index) || scan.count <= 0) return true;
+    if (!selection_.next(scan.index, scan.timestamp_usable ? scan.timestamp : -1)) return true;
+    ++chosen_;
+    if (scan.count <= 0) return true;
     if (!rimo_laser_scan::stampOf(start_ + at, message_.stamp)) {
       out_of_time_ = scan.index;
       return false;
@@ -79,16 +81,18 @@ class BagExporter : public LogListener {
 
   long outOfTime() const { return out_of_time_; }
   bool writeFailed() const { return write_failed_; }
+  long chosen() const { return chosen_; }
 
  private:
   BagSink& sink_;
-  const ScanRange& range_;
+  ScanSelection selection_;
   const std::string topic_;
   const std::int64_t start_;
   RangeDamage& damage_;
   BagTimeline timeline_;
   rimo_laser_scan::LaserScan message_;
   long out_of_time_ = -1;
+  long chosen_ = 0;
   bool write_failed_ = false;
 };
 
@@ -153,7 +157,7 @@ int runBagExport(const ExportOptions& options) {
     rimo_cli::report(out.name() + ": cannot be written: " + sink->what());
     return rimo_cli::kProblem;
   }
-  RangeDamage damage(options.log, options.scans);
+  RangeDamage damage(options.log, ScanSelection(options.scans, options.time));
   BagExporter exporter(*sink, options, start, damage);
   const ScanRange& range = options.scans;
   const WalkResult walk = walkLog(options.log, exporter, "export " + options.log, &range);
@@ -168,7 +172,11 @@ int runBagExport(const ExportOptions& options) {
   }
   // A failed write stops the walk short: it is what went wrong.
   if (!exporter.writeFailed()) {
-    const int ending = walkEnding(options.log, walk, &range);
+    int ending = walkEnding(options.log, walk, &range);
+    if (ending < 0) {
+      ending =
+          choiceEnding(options.log, ScanSelection(range, options.time), exporter.chosen(), walk);
+    }
     if (ending >= 0) return ending;
   }
   if (exporter.writeFailed() || !closed) {

@@ -4,11 +4,12 @@
 // returns the program's exit status (rimo_cli::ExitStatus).
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "export_writers.h"
-#include "scan_range.h"
+#include "scan_time.h"
 
 namespace rimo_log {
 
@@ -28,7 +29,10 @@ struct ExportOptions {
   std::string output;  // empty: standard output
   Format format = Format::kCsv;
   ScanRange scans;
+  std::optional<TimeRange> time;  // --time FROM:TO
   bool cartesian = false;
+  bool binary = false;  // binary clouds
+  bool metres = false;  // the clouds' x and y in metres, not millimetres
   bool force = false;
   // Bags only.
   std::string topic = "scan";
@@ -40,12 +44,13 @@ struct ExportOptions {
 struct RenderOptions {
   std::string log;
   std::string output;
-  long scan = 0;       // --scan N
-  bool many = false;   // --scans given: one picture per scan
-  ScanRange scans;     // --scans FIRST:LAST
-  int history_ms = 0;  // --history MS
-  double zoom = 20.0;  // --zoom MM_PER_PIXEL
-  int width = 800;     // --size WxH
+  long scan = 0;                  // --scan N
+  bool many = false;              // --scans given: one picture per scan
+  ScanRange scans;                // --scans FIRST:LAST
+  std::optional<TimeRange> time;  // --time FROM:TO: one picture per scan, as --scans
+  int history_ms = 0;             // --history MS
+  double zoom = 20.0;             // --zoom MM_PER_PIXEL
+  int width = 800;                // --size WxH
   int height = 600;
   bool rays = true;  // as the player draws
   bool force = false;

@@ -11,36 +11,43 @@ namespace rimo_log {
 
 namespace {
 
+long stampOf(const LogFeeder::Scan& scan) { return scan.timestamp_usable ? scan.timestamp : -1; }
+
 // Counts the readings that go out: the clouds' header needs the number before the points
 // when it cannot be filled in afterwards (standard output).
 class ReadingCounter : public LogListener {
  public:
-  explicit ReadingCounter(const ScanRange& range) : range_(range) {}
+  explicit ReadingCounter(const ScanSelection& selection) : selection_(selection) {}
 
   bool scan(const LogFeeder::Scan& scan, const DecodedScan& decoded) override {
-    if (range_.endsBefore(scan.index)) return false;
-    if (range_.contains(scan.index) && scan.count > 0) readings_ += keptReadingCount(decoded);
+    if (selection_.endsBefore(scan.index)) return false;
+    if (!selection_.next(scan.index, stampOf(scan))) return true;
+    ++chosen_;
+    if (scan.count > 0) readings_ += keptReadingCount(decoded);
     return true;
   }
 
   long readings() const { return readings_; }
+  long chosen() const { return chosen_; }
 
  private:
-  const ScanRange& range_;
+  ScanSelection selection_;
   long readings_ = 0;
+  long chosen_ = 0;
 };
 
 class Exporter : public LogListener {
  public:
-  Exporter(ExportPipeline& writer, const ScanRange& range, RangeDamage& damage)
-      : writer_(writer), range_(range), damage_(damage) {}
+  Exporter(ExportPipeline& writer, const ScanSelection& selection, RangeDamage& damage)
+      : writer_(writer), selection_(selection), damage_(damage) {}
 
   void block(const LogFeeder::Block& block) override { damage_.block(block); }
   void damage(const LogFeeder::Damage& damage) override { damage_.found(damage); }
 
   bool scan(const LogFeeder::Scan& scan, const DecodedScan& decoded) override {
-    if (range_.endsBefore(scan.index)) return false;
-    if (!range_.contains(scan.index)) return true;
+    if (selection_.endsBefore(scan.index)) return false;
+    if (!selection_.next(scan.index, stampOf(scan))) return true;
+    ++chosen_;
     if (scan.count > 0 && !writer_.push(decoded)) {
       write_failed_ = true;
       return false;
@@ -49,11 +56,13 @@ class Exporter : public LogListener {
   }
 
   bool writeFailed() const { return write_failed_; }
+  long chosen() const { return chosen_; }
 
  private:
   ExportPipeline& writer_;
-  const ScanRange& range_;
+  ScanSelection selection_;
   RangeDamage& damage_;
+  long chosen_ = 0;
   bool write_failed_ = false;
 };
 
@@ -71,27 +80,31 @@ int runExport(const ExportOptions& options) {
     rimo_cli::report(out.what());
     return out.refused() ? rimo_cli::kUsage : rimo_cli::kProblem;
   }
-  auto writer = makeScanWriter(options.format, options.cartesian, options.log, out);
+  auto writer = makeScanWriter(options.format, options.cartesian, options.log, out,
+                               CloudOptions{options.binary, options.metres});
   const ScanRange& range = options.scans;
+  const ScanSelection selection(range, options.time);
   long points = -1;
   if (writer->needsPointCount() && !out.canRewrite()) {
     // Nothing goes out for a log that the export would end on anyway.
-    ReadingCounter counter(range);
-    const int ending = walkEnding(
-        options.log, walkLog(options.log, counter, "count " + options.log, &range), &range);
+    ReadingCounter counter(selection);
+    const WalkResult counted = walkLog(options.log, counter, "count " + options.log, &range);
+    int ending = walkEnding(options.log, counted, &range);
+    if (ending < 0) ending = choiceEnding(options.log, selection, counter.chosen(), counted);
     if (ending >= 0) return ending;
     points = counter.readings();
   }
 
-  RangeDamage damage(options.log, range);
+  RangeDamage damage(options.log, selection);
   const bool begun = writer->begin(points);
   ExportPipeline pipeline(*writer, out);
-  Exporter exporter(pipeline, range, damage);
+  Exporter exporter(pipeline, selection, damage);
   const WalkResult walk = walkLog(options.log, exporter, "export " + options.log, &range);
   const bool written = pipeline.finish() && !exporter.writeFailed();
   // A failed write stops the walk short: it is what went wrong.
   if (written) {
-    const int ending = walkEnding(options.log, walk, &range);
+    int ending = walkEnding(options.log, walk, &range);
+    if (ending < 0) ending = choiceEnding(options.log, selection, exporter.chosen(), walk);
     if (ending >= 0) return ending;
     // A cloud's header on standard output holds the count of the first pass.
     if (points >= 0 && pipeline.readings() != points) {

@@ -9,6 +9,7 @@
 
 #include "export_writers.h"
 #include "files/output_file.h"
+#include "processors.h"
 
 namespace rimo_log {
 
@@ -17,13 +18,16 @@ namespace {
 // Scans go through the threads in batches: one hand-over per batch, not per scan.
 constexpr std::size_t kScansPerBatch = 32;
 constexpr std::size_t kBatches = 16;
-constexpr int kMostFormatters = 3;
+// Enough that the text keeps up with the decoding, which one thread does: a cloud's or a
+// CSV's text of a scan takes some two to three times as long as its decoding.
+constexpr int kMostFormatters = 6;
 
 // One scan, copied out of the feeder, whose controller goes on to the next.
 struct ScanCopy {
   long index = 0;
   long line = 0;
   long timestamp = 0;
+  long long time_ms = -1;
   std::vector<long> data;
   lumo::SensorParameter parameter;
 };
@@ -48,7 +52,7 @@ struct Formatter {
 int formatterCount(int asked) {
   if (asked > 0) return asked;
   // The feeder's thread and the writer's take two processors.
-  const int processors = static_cast<int>(std::thread::hardware_concurrency());
+  const int processors = availableProcessors();
   return std::clamp(processors - 2, 1, kMostFormatters);
 }
 
@@ -114,6 +118,7 @@ bool ExportPipeline::push(const DecodedScan& scan) {
   copy.index = scan.index;
   copy.line = scan.line;
   copy.timestamp = scan.timestamp;
+  copy.time_ms = scan.time_ms;
   copy.data.assign(scan.data->begin(), scan.data->end());
   copy.parameter = *scan.parameter;
   if (batch.used == kScansPerBatch) p.handOver();
@@ -185,8 +190,8 @@ void ExportPipeline::pImpl::format(Formatter& formatter) {
 void ExportPipeline::pImpl::formatBatch(Formatter& formatter, Batch& batch) {
   for (std::size_t i = 0; i < batch.used; ++i) {
     ScanCopy& scan = batch.scans[i];
-    const DecodedScan decoded{scan.index, scan.line, scan.timestamp,
-                              &scan.data, nullptr,   &scan.parameter};
+    const DecodedScan decoded{scan.index, scan.line,       scan.timestamp, &scan.data,
+                              nullptr,    &scan.parameter, scan.time_ms};
     batch.readings += formatter.format->format(decoded, batch.text);
   }
 }

@@ -1,6 +1,7 @@
 #include "export_writers.h"
 
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -97,7 +98,16 @@ class CsvFormatter : public ScanFormatter {
     at = std::to_chars(at, prefix.text + Slot::kRoom, scan.timestamp).ptr;
     *at++ = ',';
     prefix.length = static_cast<std::size_t>(at - prefix.text);
-    text.reserve(readings_.size() * (2 * Slot::kRoom + 3 * kNumberWidth) + Slot::kRoom);
+    // ",time\n" too: empty for a scan without a time stamp.
+    Slot suffix;
+    at = suffix.text;
+    if (cartesian_) {
+      *at++ = ',';
+      if (scan.time_ms >= 0) at = std::to_chars(at, suffix.text + Slot::kRoom, scan.time_ms).ptr;
+    }
+    *at++ = '\n';
+    suffix.length = static_cast<std::size_t>(at - suffix.text);
+    text.reserve(readings_.size() * (3 * Slot::kRoom + 3 * kNumberWidth) + Slot::kRoom);
     for (const Reading& reading : readings_) {
       text.put(prefix);
       text.put(steps_.stepAndAngle(reading.step));
@@ -108,7 +118,7 @@ class CsvFormatter : public ScanFormatter {
         text.put(',');
         text.put(static_cast<long>(reading.point.y));
       }
-      text.put('\n');
+      text.put(suffix);
     }
     return static_cast<long>(readings_.size());
   }
@@ -165,6 +175,64 @@ class NdjsonFormatter : public ScanFormatter {
   StepTexts steps_;
 };
 
+// A binary cloud: one record per kept reading, x, y and z as little-endian floats and the
+// scan's index as a little-endian unsigned 32-bit integer, as the header says.
+class BinaryCloudFormatter : public ScanFormatter {
+ public:
+  explicit BinaryCloudFormatter(double scale) : scale_(scale) {}
+
+  long format(const DecodedScan& scan, Text& text) override {
+    keptReadings(scan, kPoints | kExact, readings_);
+    const auto index = static_cast<std::uint32_t>(scan.index);
+    text.reserve(readings_.size() * kRecordBytes);
+    for (const Reading& reading : readings_) {
+      putWord(text, bitsOf(static_cast<float>(reading.x * scale_)));
+      putWord(text, bitsOf(static_cast<float>(reading.y * scale_)));
+      putWord(text, bitsOf(0.0f));
+      putWord(text, index);
+    }
+    return static_cast<long>(readings_.size());
+  }
+
+ private:
+  static constexpr std::size_t kRecordBytes = 16;
+
+  static std::uint32_t bitsOf(float value) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+  }
+  static void putWord(Text& text, std::uint32_t word) {
+    for (int shift = 0; shift < 32; shift += 8) text.put(static_cast<char>((word >> shift) & 0xff));
+  }
+
+  double scale_;
+  std::vector<Reading> readings_;
+};
+
+// An ASCII cloud in metres: "x y 0 scan", x and y the shortest text of their float.
+class MetreCloudFormatter : public ScanFormatter {
+ public:
+  long format(const DecodedScan& scan, Text& text) override {
+    keptReadings(scan, kPoints | kExact, readings_);
+    text.reserve(readings_.size() * (2 * kNumberWidth + 8 + kNumberWidth));
+    char line[3 * kNumberWidth + 8];
+    for (const Reading& reading : readings_) {
+      char* at = std::to_chars(line, line + sizeof line, static_cast<float>(reading.x / 1000)).ptr;
+      *at++ = ' ';
+      at = std::to_chars(at, line + sizeof line, static_cast<float>(reading.y / 1000)).ptr;
+      std::memcpy(at, " 0 ", 3);
+      at = std::to_chars(at + 3, line + sizeof line, scan.index).ptr;
+      *at++ = '\n';
+      text.put(line, static_cast<std::size_t>(at - line));
+    }
+    return static_cast<long>(readings_.size());
+  }
+
+ private:
+  std::vector<Reading> readings_;
+};
+
 // The clouds: one vertex per kept reading, "x y 0 scan".
 class CloudFormatter : public ScanFormatter {
  public:
@@ -195,8 +263,9 @@ class CsvWriter : public ScanWriter {
   CsvWriter(bool cartesian, rimo_files::OutputFile& out) : cartesian_(cartesian), out_(out) {}
 
   bool begin(long) override {
-    return out_.write(cartesian_ ? "scan,timestamp_ms,step,angle_rad,distance_mm,x_mm,y_mm\n"
-                                 : "scan,timestamp_ms,step,angle_rad,distance_mm\n");
+    return out_.write(cartesian_
+                          ? "scan,timestamp_ms,step,angle_rad,distance_mm,x_mm,y_mm,unwrapped_ms\n"
+                          : "scan,timestamp_ms,step,angle_rad,distance_mm\n");
   }
   std::unique_ptr<ScanFormatter> formatter() const override {
     return std::make_unique<CsvFormatter>(cartesian_);
@@ -224,8 +293,9 @@ class NdjsonWriter : public ScanWriter {
 
 class CloudWriter : public ScanWriter {
  public:
-  CloudWriter(Format format, const std::string& source, rimo_files::OutputFile& out)
-      : format_(format), source_(printable(source)), out_(out) {}
+  CloudWriter(Format format, const CloudOptions& options, const std::string& source,
+              rimo_files::OutputFile& out)
+      : format_(format), options_(options), source_(printable(source)), out_(out) {}
 
   bool needsPointCount() const override { return true; }
 
@@ -240,9 +310,10 @@ class CloudWriter : public ScanWriter {
       count_fields_.push_back(header.size());
       header += count + "\nHEIGHT 1\nVIEWPOINT 0 0 0 1 0 0 0\nPOINTS ";
       count_fields_.push_back(header.size());
-      header += count + "\nDATA ascii\n";
+      header += count + (options_.binary ? "\nDATA binary\n" : "\nDATA ascii\n");
     } else {
-      header = "ply\nformat ascii 1.0\ncomment " + comment() + "\nelement vertex ";
+      header = std::string("ply\nformat ") + (options_.binary ? "binary_little_endian" : "ascii") +
+               " 1.0\ncomment " + comment() + "\nelement vertex ";
       count_fields_.push_back(header.size());
       header += count +
                 "\nproperty float x\nproperty float y\nproperty float z\nproperty uint scan\n"
@@ -252,6 +323,8 @@ class CloudWriter : public ScanWriter {
   }
 
   std::unique_ptr<ScanFormatter> formatter() const override {
+    if (options_.binary) return std::make_unique<BinaryCloudFormatter>(options_.metres ? 1e-3 : 1);
+    if (options_.metres) return std::make_unique<MetreCloudFormatter>();
     return std::make_unique<CloudFormatter>();
   }
 
@@ -267,12 +340,14 @@ class CloudWriter : public ScanWriter {
 
  private:
   std::string comment() const {
-    return "rimo-log export of " + source_ +
-           ": x and y in millimetres in the scan view's frame (sensor at the origin, front "
-           "toward +y), z = 0, scan = the scan's index";
+    return "rimo-log export of " + source_ + ": x and y in " +
+           (options_.metres ? "metres" : "millimetres") +
+           " in the scan view's frame (sensor at the origin, front toward +y), z = 0, scan = "
+           "the scan's index";
   }
 
   Format format_;
+  CloudOptions options_;
   std::string source_;
   rimo_files::OutputFile& out_;
   std::vector<std::size_t> count_fields_;
@@ -282,7 +357,7 @@ class CloudWriter : public ScanWriter {
 }  // namespace
 
 std::unique_ptr<ScanWriter> makeScanWriter(Format format, bool cartesian, const std::string& source,
-                                           rimo_files::OutputFile& out) {
+                                           rimo_files::OutputFile& out, const CloudOptions& cloud) {
   switch (format) {
     case Format::kCsv:
       return std::make_unique<CsvWriter>(cartesian, out);
@@ -290,7 +365,7 @@ std::unique_ptr<ScanWriter> makeScanWriter(Format format, bool cartesian, const 
       return std::make_unique<NdjsonWriter>(cartesian);
     case Format::kPcd:
     case Format::kPly:
-      return std::make_unique<CloudWriter>(format, source, out);
+      return std::make_unique<CloudWriter>(format, cloud, source, out);
     case Format::kBag:  // a writer of its own: bag_export.cpp
       break;
   }

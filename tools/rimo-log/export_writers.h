@@ -1,8 +1,8 @@
 #pragma once
 
 // The export formats: CSV with a header row, newline-delimited JSON with one object per
-// scan, and ASCII point clouds for point-cloud programs (PCD v0.7 and PLY), one cloud per
-// export. A format is a header and footer (ScanWriter) and the text of each scan
+// scan, and point clouds for point-cloud programs (PCD v0.7 and PLY, ASCII or binary), one
+// cloud per export. A format is a header and footer (ScanWriter) and the text of each scan
 // (ScanFormatter), which several threads may make at once, each with a formatter of its own.
 
 #include <memory>
@@ -17,6 +17,14 @@ class OutputFile;
 }
 
 namespace rimo_log {
+
+// How a cloud is written. ASCII in millimetres holds the view's own points (whole
+// millimetres); binary and metres hold x and y as floats of the directions' products, not
+// truncated.
+struct CloudOptions {
+  bool binary = false;  // PCD "binary", PLY "binary_little_endian"
+  bool metres = false;  // x and y in metres
+};
 
 class ScanFormatter {
  public:
@@ -41,8 +49,10 @@ class ScanWriter {
 };
 
 // A writer of format into out. cartesian adds x and y to CSV and JSON (the clouds always
-// have them); source names the log in the clouds' comments.
+// have them), and to CSV the time on the log's time line; source names the log in the
+// clouds' comments.
 std::unique_ptr<ScanWriter> makeScanWriter(Format format, bool cartesian, const std::string& source,
-                                           rimo_files::OutputFile& out);
+                                           rimo_files::OutputFile& out,
+                                           const CloudOptions& cloud = {});
 
 }  // namespace rimo_log

@@ -1,7 +1,5 @@
 #include "log_jobs.h"
 
-#include <sched.h>
-
 #include <algorithm>
 #include <condition_variable>
 #include <iostream>
@@ -93,13 +91,6 @@ class Runner {
 
 void reportTo(std::ostream& err, const std::string& text) {
   err << rimo_cli::programName() << ": " << text << "\n";
-}
-
-int availableProcessors() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
-  return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
 }
 
 std::vector<int> runInOrder(std::size_t count, int jobs,

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "processors.h"
+
 namespace rimo_log {
 
 struct LogOutput {
@@ -19,9 +21,6 @@ struct LogOutput {
 
 // "rimo-log: text" into err, as rimo_cli::report puts it on standard error.
 void reportTo(std::ostream& err, const std::string& text);
-
-// The processors this process may run on (a taskset or a container's share counted).
-int availableProcessors();
 
 // work(i, output) for every i below count, on up to jobs threads (0: availableProcessors());
 // the results in order.

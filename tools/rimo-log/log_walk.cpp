@@ -12,6 +12,7 @@
 #include "cli/program.h"
 #include "cli/progress.h"
 #include "files/input_file.h"
+#include "summary/log_clock.h"
 
 namespace rimo_log {
 
@@ -74,12 +75,18 @@ WalkResult walkLog(const std::string& path, LogListener& listener, const std::st
   WalkResult result;
   std::vector<long> data;
   long timestamp = 0;
+  rimo_summary::LogClock clock;  // the scans' time on the log's time line
   while (log.next(data, &timestamp)) {
     const LogFeeder::Scan& scan = log.scan();
     ++result.scans;
     result.last_index = scan.index;
-    const DecodedScan decoded{scan.index, scan.line,     timestamp,
-                              &data,      &log.sensor(), &scan.parameter};
+    long long time_ms = -1;
+    if (scan.timestamp_usable) {
+      clock.add(scan.timestamp);
+      time_ms = clock.unwrapped();
+    }
+    const DecodedScan decoded{scan.index,    scan.line,       timestamp, &data,
+                              &log.sensor(), &scan.parameter, time_ms};
     if (bar) bar->update(measure.done(scan.index, scan.line));
     if (!listener.scan(scan, decoded)) break;
   }
@@ -111,6 +118,15 @@ int walkEnding(const std::string& path, const WalkResult& walk, const ScanRange*
     return rimo_cli::kUsage;
   }
   return -1;
+}
+
+int choiceEnding(const std::string& path, const ScanSelection& selection, long chosen,
+                 const WalkResult& walk) {
+  if (!selection.byTime() || chosen > 0) return -1;
+  rimo_cli::report(rimo_cli::located(
+      path, 0,
+      "no scans in " + selection.text() + ": the last is scan " + std::to_string(walk.last_index)));
+  return rimo_cli::kUsage;
 }
 
 }  // namespace rimo_log

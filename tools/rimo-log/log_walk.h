@@ -10,6 +10,7 @@
 #include <lumo/log/log_decoder.h>
 #include "scan_range.h"
 #include "scan_readings.h"
+#include "scan_time.h"
 
 namespace rimo_log {
 
@@ -50,5 +51,10 @@ WalkResult walkLog(const std::string& path, LogListener& listener, const std::st
 // by the program's name as on standard error.
 int walkEnding(const std::string& path, const WalkResult& walk, const ScanRange* range = nullptr,
                std::ostream* err = nullptr);
+
+// After walkEnding let the command go on: kUsage after a message when a time range chose
+// none of the log's scans (chosen: how many it chose); -1 otherwise.
+int choiceEnding(const std::string& path, const ScanSelection& selection, long chosen,
+                 const WalkResult& walk);
 
 }  // namespace rimo_log

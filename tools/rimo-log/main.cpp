@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <optional>
 
 #include "bag_timeline.h"
 #include "cli/program.h"
@@ -23,6 +24,28 @@ using rimo_cli::checkedBy;
 std::string scanRangeProblem(const std::string& text) {
   rimo_log::ScanRange range;
   return rimo_log::parseScanRange(text, range);
+}
+
+std::string timeRangeProblem(const std::string& text) {
+  rimo_log::TimeRange range;
+  return rimo_log::parseTimeRange(text, range);
+}
+
+// --time FROM:TO into time.
+CLI::Option* addTime(CLI::App& command, std::optional<rimo_log::TimeRange>& time,
+                     const std::string& what) {
+  return command
+      .add_option_function<std::string>(
+          "--time",
+          [&time](const std::string& text) {
+            time.emplace();
+            rimo_log::parseTimeRange(text, *time);
+          },
+          what +
+              " whose time stamps lie in FROM:TO, seconds from the log's first scan "
+              "(FROM:TO, FROM: or :TO; across the 24-bit counter's wraps)")
+      ->type_name("FROM:TO")
+      ->check(checkedBy(timeRangeProblem, "time range"));
 }
 
 // "800x600" into width and height; "" when it is good.
@@ -177,8 +200,14 @@ void describeBag(CLI::App& command, rimo_log::ExportOptions& options, BagOptions
               "start time"));
 }
 
-// What the format chosen refuses: bag options elsewhere, x and y in a bag. "" when none.
+// What the format chosen refuses: the clouds' options elsewhere, bag options elsewhere, x and
+// y in a bag. "" when none.
 std::string exportMisfit(const rimo_log::ExportOptions& options, const BagOptions& bag) {
+  const bool cloud =
+      options.format == rimo_log::Format::kPcd || options.format == rimo_log::Format::kPly;
+  if ((options.binary || options.metres) && !cloud) {
+    return "--binary and --units are for the clouds (--format pcd or ply)";
+  }
   if (options.format == rimo_log::Format::kBag) {
     return options.cartesian ? "export: a bag holds ranges, not x and y (--cartesian)" : "";
   }
@@ -214,9 +243,20 @@ void describeExport(CLI::App& app, rimo_log::ExportOptions& options, CLI::Option
           "Only these scans, counted from 0: FIRST:LAST, FIRST:, :LAST or N")
       ->type_name("FIRST:LAST")
       ->check(checkedBy(scanRangeProblem, "scan range"));
+  addTime(*command, options.time, "Only the scans");
   command->add_flag("--cartesian", options.cartesian,
                     "x and y [mm] as well, in the scan view's frame (the sensor at the origin, "
-                    "its front toward +y)");
+                    "its front toward +y), and in CSV the time on the log's time line "
+                    "(unwrapped_ms: the recorded time stamp with the counter's wraps added)");
+  command->add_flag("--binary", options.binary,
+                    "pcd and ply: a binary cloud (PCD binary, PLY binary_little_endian), x and "
+                    "y as floats, not truncated");
+  command
+      ->add_option_function<std::string>(
+          "--units", [&options](const std::string& units) { options.metres = units == "m"; },
+          "pcd and ply: x and y in millimetres (mm, the default) or metres (m)")
+      ->type_name("mm|m")
+      ->check(CLI::IsMember({"mm", "m"}));
   command->add_flag("--force", options.force, "Replace an existing output");
   describeBag(*command, options, bag);
 }
@@ -253,6 +293,8 @@ void describeRender(CLI::App& app, rimo_log::RenderOptions& options) {
           "One picture per scan of FIRST:LAST, named by the pattern of -o")
       ->type_name("FIRST:LAST")
       ->check(checkedBy(scanRangeProblem, "scan range"))
+      ->excludes(scan);
+  addTime(*render, options.time, "One picture per scan, named by the pattern of -o, of the scans")
       ->excludes(scan);
   render
       ->add_option("--history", options.history_ms,
@@ -326,9 +368,11 @@ int runProgram(int argc, char** argv) {
       "  check LOG... [-j N]\n"
       "  export LOG [-o OUT] [--format " +
       rimo_log::formatNames("|") +
-      "] [--scans FIRST:LAST] [--cartesian]\n"
-      "         [--force] [--topic NAME] [--frame-id FRAME] [--start-time SECONDS]\n"
-      "  render LOG -o PNG [--scan N | --scans FIRST:LAST] [--history MS] [--zoom MM_PER_PIXEL]\n"
+      "] [--scans FIRST:LAST] [--time FROM:TO]\n"
+      "         [--cartesian] [--binary] [--units mm|m] [--force] [--topic NAME]\n"
+      "         [--frame-id FRAME] [--start-time SECONDS]\n"
+      "  render LOG -o PNG [--scan N | --scans FIRST:LAST | --time FROM:TO] [--history MS]\n"
+      "         [--zoom MM_PER_PIXEL]\n"
       "         [--size WxH] [--no-rays] [--force] [-j N]\n"
       "\n"
       "Exit status: 0 when the work found nothing wrong, 1 when it found a problem (damaged\n"
@@ -349,6 +393,7 @@ int runProgram(int argc, char** argv) {
     }
     return rimo_log::runExport(export_options);
   }
+  if (render.time) render.many = true;
   // One picture to standard output, as export takes "-"; numbered ones need file names.
   if (render.output == "-" && !render.many) render.output.clear();
   if (!isPictureName(render.output)) return rimo_cli::kUsage;

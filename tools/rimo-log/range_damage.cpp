@@ -10,7 +10,8 @@ void RangeDamage::block(const LogFeeder::Block& block) {
   if (block.kind != LogFeeder::BlockKind::Scan) return;
   scan_ = scan_blocks_++;
   scan_block_ = block.number;
-  if (!range_.contains(scan_)) return;
+  selected_ = selection_.next(scan_, LogFeeder::timestampOf(*block.lines, -1));
+  if (!selected_) return;
   for (const LogFeeder::Damage& damage : in_force_) report(damage);
   in_force_.clear();
 }
@@ -18,7 +19,7 @@ void RangeDamage::block(const LogFeeder::Block& block) {
 void RangeDamage::found(const LogFeeder::Damage& damage) {
   if (damage.block != scan_block_) {
     in_force_.push_back(damage);
-  } else if (range_.contains(scan_)) {
+  } else if (selected_) {
     report(damage);
   }
 }

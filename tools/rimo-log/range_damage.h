@@ -9,13 +9,14 @@
 #include <vector>
 
 #include <lumo/log/log_feeder.h>
-#include "scan_range.h"
+#include "scan_time.h"
 
 namespace rimo_log {
 
 class RangeDamage {
  public:
-  RangeDamage(const std::string& file, const ScanRange& range) : file_(file), range_(range) {}
+  RangeDamage(const std::string& file, const ScanSelection& selection)
+      : file_(file), selection_(selection) {}
 
   // Every block as it is read.
   void block(const LogFeeder::Block& block);
@@ -27,7 +28,8 @@ class RangeDamage {
   void report(const LogFeeder::Damage& damage);
 
   const std::string& file_;
-  const ScanRange& range_;
+  ScanSelection selection_;  // a copy of its own, told of every scan block
+  bool selected_ = false;    // the scan whose block was read last
   long scan_blocks_ = 0;
   long scan_ = -1;                           // the scan whose block was read last
   long scan_block_ = -1;                     // that block's number

@@ -12,7 +12,6 @@
 #include "log_walk.h"
 #include "picture_writer.h"
 #include "range_damage.h"
-#include "summary/log_clock.h"
 
 namespace rimo_log {
 
@@ -21,8 +20,8 @@ namespace {
 // Feeds every scan to the history as the player's view takes it, and draws those in range.
 class Painter : public LogListener {
  public:
-  Painter(const RenderOptions& options, const ScanRange& range, const FramePattern* pattern)
-      : options_(options), range_(range), pattern_(pattern) {
+  Painter(const RenderOptions& options, const ScanSelection& selection, const FramePattern* pattern)
+      : options_(options), selection_(selection), pattern_(pattern) {
     history_.setHistoryMsec(options.history_ms);
     state_.width = options.width;
     state_.height = options.height;
@@ -34,10 +33,12 @@ class Painter : public LogListener {
   void damage(const LogFeeder::Damage& damage) override { damage_.found(damage); }
 
   bool scan(const LogFeeder::Scan& scan, const DecodedScan& decoded) override {
-    if (range_.endsBefore(scan.index)) return false;
+    if (selection_.endsBefore(scan.index)) return false;
+    const bool chosen = selection_.next(scan.index, scan.timestamp_usable ? scan.timestamp : -1);
     // A scan the view cannot show leaves its picture as it was, as in the player.
-    if (scan.count > 0) history_.addScan(*decoded.data, decoded.sensor, timeOf(scan, decoded));
-    if (!range_.contains(scan.index)) return true;
+    if (scan.count > 0) history_.addScan(*decoded.data, decoded.sensor, timeOf(decoded));
+    if (!chosen) return true;
+    ++drawn_;
     const QImage image = renderer_.render(state_, history_.frames());
     if (image.isNull()) {
       rimo_cli::report(std::string("cannot draw offscreen: ") + renderer_.what());
@@ -60,26 +61,26 @@ class Painter : public LogListener {
 
   long damaged() const { return damage_.count(); }
   bool failed() const { return failed_; }
+  long drawn() const { return drawn_; }
 
  private:
   // The history's window is measured on the log's own clock, across the wraps of the 24-bit
   // time stamp; one that goes back starts the history afresh, as in the view. The clock runs
   // in the history's int for 24 days, after which it too starts afresh once.
-  int timeOf(const LogFeeder::Scan& scan, const DecodedScan& decoded) {
-    if (!scan.timestamp_usable) return static_cast<int>(decoded.timestamp);
-    clock_.add(scan.timestamp);
-    return static_cast<int>(clock_.unwrapped() % (1LL << 31));
+  static int timeOf(const DecodedScan& decoded) {
+    if (decoded.time_ms < 0) return static_cast<int>(decoded.timestamp);
+    return static_cast<int>(decoded.time_ms % (1LL << 31));
   }
 
   const RenderOptions& options_;
-  const ScanRange& range_;
+  ScanSelection selection_;
   const FramePattern* pattern_;
   ScanHistory history_;
-  rimo_summary::LogClock clock_;
   ViewState state_;
   OffscreenRenderer renderer_;
-  RangeDamage damage_{options_.log, range_};
+  RangeDamage damage_{options_.log, selection_};
   PictureWriter pictures_{options_.jobs, options_.force, options_.log};
+  long drawn_ = 0;
   bool failed_ = false;
 };
 
@@ -143,10 +144,12 @@ int runRender(const RenderOptions& options) {
     return rimo_cli::kUsage;
   }
 
-  Painter painter(options, range, numbered);
+  const ScanSelection selection(range, options.time);
+  Painter painter(options, selection, numbered);
   const WalkResult walk = walkLog(options.log, painter, "render " + options.log, &range);
   if (!painter.finish()) return rimo_cli::kProblem;
-  const int ending = walkEnding(options.log, walk, &range);
+  int ending = walkEnding(options.log, walk, &range);
+  if (ending < 0) ending = choiceEnding(options.log, selection, painter.drawn(), walk);
   if (ending >= 0) return ending;
   return painter.damaged() > 0 ? rimo_cli::kProblem : rimo_cli::kSuccess;
 }

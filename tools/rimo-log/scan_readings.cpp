@@ -4,6 +4,7 @@
 
 #include <lumo/geometry/position.h>
 #include <lumo/sensor/convert_to_points.h>
+#include <lumo/sensor/scan_directions.h>
 #include <lumo/sensor/scan_geometry.h>
 
 namespace rimo_log {
@@ -17,6 +18,20 @@ const lumo::Position kViewSensorPosition{0, 0, lumo::deg(90)};
 // (parameters such as a resolution of 0 give none, and the view draws no point).
 bool kept(const lumo::ScanGeometry& geometry, long distance, int step) {
   return geometry.keeps(distance) && std::isfinite(geometry.angleOf(step));
+}
+
+// x and y of each reading by the directions the view's conversion takes, not truncated.
+void placeExactly(const lumo::ScanGeometry& geometry, std::vector<Reading>& readings) {
+  const double heading = kViewSensorPosition.angle.toRad();
+  const auto table = lumo::ScanDirections::of(geometry, heading);
+  for (Reading& reading : readings) {
+    const auto step = static_cast<std::size_t>(reading.step);
+    const double distance = static_cast<double>(reading.distance);
+    const bool in_table = step < table->steps();
+    const double theta = in_table ? 0.0 : geometry.angleOf(reading.step) + heading;
+    reading.x = (in_table ? table->cosine(step) : std::cos(theta)) * distance;
+    reading.y = (in_table ? table->sine(step) : std::sin(theta)) * distance;
+  }
 }
 
 }  // namespace
@@ -40,6 +55,7 @@ void keptReadings(const DecodedScan& scan, unsigned parts, std::vector<Reading>&
       reading.distance = data[static_cast<std::size_t>(reading.step)];
       reading.point = points[i];
     }
+    if (parts & kExact) placeExactly(geometry, readings);
     return;
   }
   for (std::size_t i = 0; i < data.size(); ++i) {

@@ -24,6 +24,7 @@ struct DecodedScan {
   const std::vector<long>* data = nullptr;           // one distance per step [mm]
   const lumo::RangeSensor* sensor = nullptr;         // null where no controller is at hand
   const lumo::SensorParameter* parameter = nullptr;  // in force
+  long long time_ms = -1;  // on the log's time line (the counter's wraps added), -1 for none
 };
 
 struct Reading {
@@ -31,6 +32,8 @@ struct Reading {
   double angle = 0.0;  // [rad], 0 straight ahead, counter-clockwise positive
   long distance = 0;   // [mm]
   lumo::Point point;   // [mm] in the view's frame: the sensor at the origin, facing +y
+  double x = 0.0;      // [mm] the same point before the view truncates it to whole millimetres
+  double y = 0.0;
 };
 
 // What keptReadings fills in besides step and distance.
@@ -38,6 +41,7 @@ enum ReadingParts : unsigned {
   kStepsOnly = 0,
   kAngles = 1,  // from the scan's geometry
   kPoints = 2,  // from the view's conversion
+  kExact = 4,   // with kPoints: x and y as the directions give them, not truncated
 };
 
 // The kept readings of scan into readings (replacing them), with the parts asked for.

@@ -10,6 +10,8 @@
 #include <chrono>
 #include <cmath>
 #include <csignal>
+#include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -228,7 +230,7 @@ class ExportFormats : public testing::Test {
 TEST_F(ExportFormats, EveryFormatHoldsTheSameReadings) {
   std::string header;
   const std::vector<Row> csv = parseCsv(exported({"--cartesian"}), header);
-  EXPECT_EQ(header, "scan,timestamp_ms,step,angle_rad,distance_mm,x_mm,y_mm");
+  EXPECT_EQ(header, "scan,timestamp_ms,step,angle_rad,distance_mm,x_mm,y_mm,unwrapped_ms");
 
   // One JSON object per scan, its readings in arrays of the same order.
   std::istringstream ndjson(exported({"--format", "ndjson"}));
@@ -281,6 +283,84 @@ TEST_F(ExportFormats, EveryFormatHoldsTheSameReadings) {
     }
     EXPECT_EQ(n, csv.size()) << format;
   }
+}
+
+// The records a binary PCD holds after its header: points of x, y, z and scan, 16 bytes
+// each, as PCL writes them too (it may pad the file after them).
+std::string binaryRecords(const std::string& pcd, long& points) {
+  const auto count = pcd.find("\nPOINTS ");
+  const auto data = pcd.find("DATA binary\n");
+  if (count == std::string::npos || data == std::string::npos) return "";
+  points = std::stol(pcd.substr(count + 8));
+  return pcd.substr(data + 12, static_cast<std::size_t>(points) * 16);
+}
+
+void putFloat(std::string& bytes, float value) {
+  std::uint32_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  for (int shift = 0; shift < 32; shift += 8) bytes += static_cast<char>((bits >> shift) & 0xff);
+}
+
+// Binary clouds, and ASCII ones in metres, read back by PCL's own converters (which write
+// a binary PCD of what they read): every reading, x and y the floats of the directions'
+// products in millimetres or metres, not truncated.
+TEST_F(ExportFormats, CloudsReadBackByPclHoldTheExactPoints) {
+  std::string header;
+  const std::vector<Row> csv = parseCsv(exported({}), header);
+  const double heading = lumo::deg(90).toRad();
+  const struct {
+    const char* name;
+    const char* format;
+    bool binary;
+    bool metres;
+  } rows[] = {
+      {"binary PCD in millimetres", "pcd", true, false},
+      {"binary PCD in metres", "pcd", true, true},
+      {"binary PLY in millimetres", "ply", true, false},
+      {"binary PLY in metres", "ply", true, true},
+      {"ASCII PCD in metres", "pcd", false, true},
+      {"ASCII PLY in metres", "ply", false, true},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::string expected;
+    for (const Row& r : csv) {
+      const double scale = row.metres ? 1e-3 : 1;
+      const double distance = static_cast<double>(r.distance);
+      putFloat(expected, static_cast<float>(std::cos(r.angle + heading) * distance * scale));
+      putFloat(expected, static_cast<float>(std::sin(r.angle + heading) * distance * scale));
+      putFloat(expected, 0.0f);
+      const auto scan = static_cast<std::uint32_t>(r.scan);
+      for (int shift = 0; shift < 32; shift += 8) expected += static_cast<char>(scan >> shift);
+    }
+    const std::string cloud = std::string("cloud.") + row.format;
+    std::remove(folder_.file(cloud).c_str());
+    std::vector<std::string> args = {"--format", row.format, "-o", cloud};
+    if (row.binary) args.push_back("--binary");
+    if (row.metres) args.insert(args.end(), {"--units", "m"});
+    exported(args);
+    const std::string written = readWhole(folder_.file(cloud));
+    if (row.binary && std::string(row.format) == "pcd") {
+      long points = 0;
+      EXPECT_EQ(binaryRecords(written, points), expected) << "as written";
+    }
+    std::remove(folder_.file("back.pcd").c_str());
+    const ToolRun pcl = std::string(row.format) == "pcd"
+                            ? runProgram("pcl_convert_pcd_ascii_binary", {cloud, "back.pcd", "1"},
+                                         folder_.path().string())
+                            : runProgram("pcl_ply2pcd", {"-format", "1", cloud, "back.pcd"},
+                                         folder_.path().string());
+    ASSERT_EQ(pcl.status, 0) << pcl.out << pcl.err;
+    const std::string back = readWhole(folder_.file("back.pcd"));
+    EXPECT_NE(back.find("\nFIELDS x y z scan\n"), std::string::npos) << back.substr(0, 300);
+    long points = 0;
+    const std::string records = binaryRecords(back, points);
+    EXPECT_EQ(points, static_cast<long>(csv.size()));
+    EXPECT_TRUE(records == expected) << "PCL read other points back";
+  }
+  const ToolRun text = runTool({"export", "a.log", "--binary"}, folder_.path().string());
+  EXPECT_EQ(text.status, 2) << "a binary CSV is refused";
+  EXPECT_EQ(text.err, "rimo-log: --binary and --units are for the clouds (--format pcd or ply)\n");
 }
 
 TEST_F(ExportFormats, ScanRangeAndSuffixChooseWhatAndHow) {

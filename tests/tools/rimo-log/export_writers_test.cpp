@@ -62,8 +62,9 @@ class ExportWriters : public testing::Test {
     {
       // Two formatters: the second scan's text may be made first, and still goes out second.
       rimo_log::ExportPipeline pipeline(*writer, out, 2);
-      EXPECT_TRUE(pipeline.push({0, 7, 48200, &first_, &sensor_, &parameter}));
-      EXPECT_TRUE(pipeline.push({1, 12, 48300, &second_, &sensor_, &parameter}));
+      // The second scan recorded no time.
+      EXPECT_TRUE(pipeline.push({0, 7, 48200, &first_, &sensor_, &parameter, 1048200}));
+      EXPECT_TRUE(pipeline.push({1, 12, 48300, &second_, &sensor_, &parameter, -1}));
       EXPECT_TRUE(pipeline.finish());
       EXPECT_EQ(pipeline.readings(), 4);
       EXPECT_TRUE(writer->end(pipeline.readings()));
@@ -103,18 +104,21 @@ TEST_F(ExportWriters, CsvHoldsTheKeptReadingsWithTheirDirections) {
 TEST_F(ExportWriters, CartesianPointsAreTheViewsOwn) {
   const auto rows = lines(exported(Format::kCsv, true));
   ASSERT_EQ(rows.size(), 5u);
-  EXPECT_EQ(rows[0], "scan,timestamp_ms,step,angle_rad,distance_mm,x_mm,y_mm");
-  // Ahead is up (+y), a quarter turn counter-clockwise is left (-x).
-  EXPECT_EQ(rows[2].substr(rows[2].rfind(",", rows[2].rfind(",") - 1)), ",0,1000");
-  EXPECT_EQ(rows[3].substr(rows[3].rfind(",", rows[3].rfind(",") - 1)), ",-2500,0");
+  EXPECT_EQ(rows[0], "scan,timestamp_ms,step,angle_rad,distance_mm,x_mm,y_mm,unwrapped_ms");
+  // Ahead is up (+y), a quarter turn counter-clockwise is left (-x); the scans' times on
+  // the log's time line close the rows.
+  EXPECT_EQ(rows[2].substr(rows[2].rfind(",1000,") - 2), ",0,1000,1048200");
+  EXPECT_EQ(rows[3].substr(rows[3].find(",-2500,")), ",-2500,0,1048200");
+  EXPECT_EQ(rows[4].substr(rows[4].rfind(',')), ",");
   std::vector<lumo::Point> points;
   lumo::convertToPoints(points, &sensor_, first_, lumo::Position{0, 0, lumo::deg(90)});
   lumo::convertToPoints(points, &sensor_, second_, lumo::Position{0, 0, lumo::deg(90)});
   ASSERT_EQ(points.size(), 4u);
   for (std::size_t i = 0; i < 4; ++i) {
     const std::string& row = rows[i + 1];
-    const std::string xy = std::to_string(points[i].x) + "," + std::to_string(points[i].y);
-    EXPECT_EQ(row.substr(row.size() - xy.size()), xy) << row;
+    const std::string xy =
+        "," + std::to_string(points[i].x) + "," + std::to_string(points[i].y) + ",";
+    EXPECT_NE(row.find(xy), std::string::npos) << row;
   }
 }
 

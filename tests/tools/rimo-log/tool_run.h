@@ -29,10 +29,12 @@ inline std::string readWhole(const std::string& path) {
   return text.str();
 }
 
-// Runs RIMO_LOG_TOOL with args in folder, without a display when no_display. Standard
-// output goes to `into` when one is named (/dev/full), and out stays empty then.
-inline ToolRun runTool(const std::vector<std::string>& args, const std::string& folder,
-                       bool no_display = false, int timeout_s = 60, const std::string& into = "") {
+// Runs program (a path, or a name looked up in PATH) with args in folder, without a display
+// when no_display. Standard output goes to `into` when one is named (/dev/full), and out
+// stays empty then.
+inline ToolRun runProgram(const std::string& program, const std::vector<std::string>& args,
+                          const std::string& folder, bool no_display = false, int timeout_s = 60,
+                          const std::string& into = "") {
   const std::string out_path = into.empty() ? folder + "/.stdout" : into;
   const std::string err_path = folder + "/.stderr";
   const pid_t child = fork();
@@ -50,12 +52,12 @@ inline ToolRun runTool(const std::vector<std::string>& args, const std::string& 
       ::unsetenv("WAYLAND_DISPLAY");
     }
     std::vector<char*> argv;
-    std::string program = RIMO_LOG_TOOL;
-    argv.push_back(&program[0]);
+    std::string name = program;
+    argv.push_back(&name[0]);
     std::vector<std::string> copies = args;
     for (auto& arg : copies) argv.push_back(&arg[0]);
     argv.push_back(nullptr);
-    ::execv(program.c_str(), argv.data());
+    ::execvp(name.c_str(), argv.data());
     _exit(127);
   }
   ToolRun run;
@@ -79,4 +81,10 @@ inline ToolRun runTool(const std::vector<std::string>& args, const std::string& 
   if (into.empty()) ::unlink(out_path.c_str());
   ::unlink(err_path.c_str());
   return run;
+}
+
+// Runs RIMO_LOG_TOOL with args in folder, as runProgram does.
+inline ToolRun runTool(const std::vector<std::string>& args, const std::string& folder,
+                       bool no_display = false, int timeout_s = 60, const std::string& into = "") {
+  return runProgram(RIMO_LOG_TOOL, args, folder, no_display, timeout_s, into);
 }
