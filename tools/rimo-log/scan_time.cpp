@@ -57,8 +57,8 @@ bool ScanSelection::next(long index, long stamp) {
 
 std::string ScanSelection::text() const {
   if (time_) {
-    return "--time " + secondsText(time_->from) + ":" +
-           (time_->to >= 0 ? secondsText(time_->to) : "");
+    return "the time range " + secondsText(time_->from) + " s to " +
+           (time_->to >= 0 ? secondsText(time_->to) + " s" : "the end");
   }
   return std::to_string(scans_.first) + ":" + (scans_.last >= 0 ? std::to_string(scans_.last) : "");
 }

@@ -37,7 +37,7 @@ class ScanSelection {
   // True once the index is past the range of indices: the rest of the log can be left unread.
   bool endsBefore(long index) const { return scans_.endsBefore(index); }
   bool byTime() const { return time_.has_value(); }
-  // "0:12" or "--time 1.5:3" as the command line chose.
+  // "0:12", or "the time range 1.5 s to 3 s", as the command line chose.
   std::string text() const;
 
  private:

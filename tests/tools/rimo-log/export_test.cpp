@@ -363,6 +363,55 @@ TEST_F(ExportFormats, CloudsReadBackByPclHoldTheExactPoints) {
   EXPECT_EQ(text.err, "rimo-log: --binary and --units are for the clouds (--format pcd or ply)\n");
 }
 
+// Scans chosen by time across the 24-bit counter's wrap, in seconds from the first scan; the
+// cartesian CSV gives each row the time on the log's time line. Damage outside the time
+// chosen leaves the export intact, damage inside does not.
+TEST(ExportByTime, ChoosesScansAcrossTheWrap) {
+  ScratchFolder folder("rimo-log-time");
+  TestLog log;
+  log.block(rimo_encoder::simpleResponse("BM"));
+  // 100 ms apart from 250 ms before the wrap: 0.0, 0.1, ... 0.6 s; scan 6 damaged.
+  for (int i = 0; i < 7; ++i) {
+    const long stamp = (kWrap - 250 + 100 * i) % kWrap;
+    if (i == 6) {
+      log.brokenScan(rimo_encoder::rangeEcho("GD"), stamp, roomValues(682, i), 5);
+    } else {
+      log.scan(rimo_encoder::rangeEcho("GD"), stamp, roomValues(682, i));
+    }
+  }
+  folder.write("a.log", log.text());
+  const struct {
+    const char* time;
+    std::vector<long> scans;
+    int status;
+  } rows[] = {
+      {"0.15:0.45", {2, 3, 4}, 0},
+      {"0.2:0.2", {2}, 0},
+      {":0.1", {0, 1}, 0},
+      {"0.5:", {5, 6}, 1},
+  };
+  for (const auto& row : rows) {
+    const ToolRun run =
+        runTool({"export", "a.log", "--cartesian", "--time", row.time}, folder.path().string());
+    EXPECT_EQ(run.status, row.status) << row.time << ": " << run.err;
+    std::istringstream lines(run.out);
+    std::string line;
+    std::getline(lines, line);
+    std::vector<long> scans;
+    for (; std::getline(lines, line);) {
+      const long scan = std::stol(line);
+      if (scans.empty() || scans.back() != scan) scans.push_back(scan);
+      const long long placed = kWrap - 250 + 100 * scan;
+      EXPECT_EQ(line.substr(line.rfind(',') + 1), std::to_string(placed)) << line;
+    }
+    EXPECT_EQ(scans, row.scans) << row.time;
+  }
+  const ToolRun none = runTool({"export", "a.log", "--time", "2:3"}, folder.path().string());
+  EXPECT_EQ(none.status, 2);
+  EXPECT_EQ(none.err,
+            "rimo-log: a.log: no scans in the time range 2 s to 3 s: the last is scan 6\n");
+}
+
 TEST_F(ExportFormats, ScanRangeAndSuffixChooseWhatAndHow) {
   std::string header;
   const std::vector<Row> all = parseCsv(exported({}), header);

@@ -1,7 +1,11 @@
 // The scan ranges and the picture-name patterns of the command line.
 #include "rimo-log/scan_range.h"
+#include "rimo-log/scan_time.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -79,6 +83,69 @@ TEST(RangeProgress, CountsTheScansOfARangeWithAnEnd) {
   EXPECT_EQ(lines.total(1000000), 1000000u);
   EXPECT_EQ(lines.done(39, 5000), 5000u);
   EXPECT_EQ(rimo_log::RangeProgress(nullptr).total(123), 123u);
+}
+
+TEST(TimeRange, ReadsEveryFormAndRefusesTheRest) {
+  const char* const kNoRange =
+      "is no time range (FROM:TO, FROM: or :TO, in seconds from the first scan)";
+  const struct {
+    const char* text;
+    double from, to;  // to -1: to the end
+    const char* why;
+  } rows[] = {
+      {"1.5:3", 1.5, 3, ""},
+      {"2:", 2, -1, ""},
+      {":0.25", 0, 0.25, ""},
+      {"0:0", 0, 0, ""},
+      {"3:1", 0, 0, "ends before it begins"},
+      {"5", 0, 0, kNoRange},
+      {":", 0, 0, kNoRange},
+      {"-1:2", 0, 0, kNoRange},
+      {"1e3:", 0, 0, kNoRange},
+      {"1..2:3", 0, 0, kNoRange},
+      {"a:b", 0, 0, kNoRange},
+  };
+  for (const auto& row : rows) {
+    rimo_log::TimeRange range;
+    EXPECT_EQ(rimo_log::parseTimeRange(row.text, range), row.why) << row.text;
+    if (*row.why != '\0') continue;
+    EXPECT_EQ(range.from, row.from) << row.text;
+    EXPECT_EQ(range.to, row.to) << row.text;
+  }
+}
+
+TEST(ScanSelection, ChoosesByIndexAndByTimeFromTheFirstTimedScan) {
+  constexpr long kWrap = 1L << 24;
+  // Scans 100 ms apart across the wrap, scan 2 without time.
+  const long stamps[] = {kWrap - 150, kWrap - 50, -1, 150, 250, 350};
+  const struct {
+    const char* name;
+    rimo_log::ScanRange scans;
+    std::optional<rimo_log::TimeRange> time;
+    std::vector<bool> chosen;
+  } rows[] = {
+      {"AllByIndex", {0, -1}, {}, {true, true, true, true, true, true}},
+      {"AcrossTheWrap",
+       {0, -1},
+       rimo_log::TimeRange{0.1, 0.3},
+       {false, true, false, true, false, false}},
+      {"ToTheEnd",
+       {0, -1},
+       rimo_log::TimeRange{0.35, -1},
+       {false, false, false, false, true, true}},
+      {"BothAtOnce",
+       {4, 5},
+       rimo_log::TimeRange{0, 0.4},
+       {false, false, false, false, true, false}},
+  };
+  for (const auto& row : rows) {
+    rimo_log::ScanSelection selection(row.scans, row.time);
+    for (long i = 0; i < 6; ++i) {
+      EXPECT_EQ(selection.next(i, stamps[i]), row.chosen[static_cast<std::size_t>(i)])
+          << row.name << " scan " << i;
+    }
+    EXPECT_EQ(selection.placed(), kWrap + 350) << row.name;
+  }
 }
 
 TEST(FramePattern, OneIntegerConversionAndNothingElse) {

@@ -172,6 +172,17 @@ TEST_F(Render, PicturesOnSeveralThreadsAreThoseOfOne) {
   EXPECT_EQ(runs[1].err, "rimo-log: x4-1.png: is a folder\n");
 }
 
+TEST_F(Render, OnePicturePerScanOfATimeRange) {
+  const ToolRun run = render({"--time", "0.1:", "--no-rays", "-o", "t-%d.png"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(picture("t-0.png").isNull()) << "scan 0 is at 0 s";
+  for (int k = 1; k < 3; ++k)
+    EXPECT_TRUE(redAt(picture("t-" + std::to_string(k) + ".png"), 100, 150 - (100 + 20 * k))) << k;
+  const ToolRun none = render({"--time", "5:", "-o", "n-%d.png"});
+  EXPECT_EQ(none.status, 2);
+  EXPECT_EQ(none.err, "rimo-log: a.log: no scans in the time range 5 s to the end: the last is scan 2\n");
+}
+
 TEST_F(Render, BadRequestsLeaveNoPicture) {
   const struct {
     std::vector<std::string> options;
