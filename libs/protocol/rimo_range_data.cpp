@@ -131,15 +131,16 @@ void appendValues(const char* text, int count, Reception& r, std::vector<long>& 
   }
   const int whole = (count - at) / width;
   if (r.group == 1 && data.size() + whole <= kMaxRangeValues) {
-    // The common case, one value per step: written in place, without a check per value.
+    // The common case, one value per step: decoded in one run without a check per value,
+    // and appended at once (a resize would fill the room with zeros first).
     r.values += static_cast<std::size_t>(whole);
-    const std::size_t base = data.size();
-    data.resize(base + whole);
+    long decoded[kLineSize];
     if (width == 3) {
-      decodeInPlace<3>(text + at, whole, data.data() + base);
+      decodeInPlace<3>(text + at, whole, decoded);
     } else {
-      decodeInPlace<2>(text + at, whole, data.data() + base);
+      decodeInPlace<2>(text + at, whole, decoded);
     }
+    data.insert(data.end(), decoded, decoded + whole);
     at += whole * width;
   } else {
     for (int i = 0; i < whole; ++i, at += width) appendValue(decode(text + at, width), r, data);

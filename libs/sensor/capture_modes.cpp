@@ -16,9 +16,21 @@ constexpr char kSingleTemplate[] = "GDbbbbeeeegg\r";
 constexpr char kStreamTemplate[] = "MDbbbbeeeeggstt\r";
 
 std::string singleRequest(int begin, int end, int group) {
-  char request[sizeof kSingleTemplate];
-  std::snprintf(request, sizeof request, "GD%04d%04d%02d\r", begin, end, group);
-  return request;
+  // The same request scan after scan: formatted once while the range stays, as a log's
+  // playback asks for every scan it shows.
+  struct Last {
+    int begin = -1;
+    int end = -1;
+    int group = -1;
+    std::string request;
+  };
+  thread_local Last last;
+  if (last.request.empty() || begin != last.begin || end != last.end || group != last.group) {
+    char request[sizeof kSingleTemplate];
+    std::snprintf(request, sizeof request, "GD%04d%04d%02d\r", begin, end, group);
+    last = Last{begin, end, group, request};
+  }
+  return last.request;
 }
 
 std::string streamRequest(const char* format, int begin, int end, int group, int skip, int times) {
