@@ -49,7 +49,31 @@ class Text {
     std::memcpy(bytes_.data() + size_, slot.text, Slot::kRoom);
     size_ += slot.length;
   }
-  void put(long value) { advance(std::to_chars(end(), limit(), value)); }
+  // Written here rather than by std::to_chars, which measures the number in a loop before
+  // writing it and is not inlined: the export's numbers are mostly of four or five digits,
+  // and their text was a third of an export's time.
+  void put(long value) {
+    assert(size_ + kNumberWidth <= bytes_.size());
+    char* at = end();
+    unsigned long magnitude = static_cast<unsigned long>(value);
+    if (value < 0) {
+      *at++ = '-';
+      magnitude = 0UL - magnitude;
+    }
+    const int digits = digitCount(magnitude);
+    char* last = at + digits;
+    while (magnitude >= 100) {
+      last -= 2;
+      std::memcpy(last, kDigitPairs + 2 * (magnitude % 100), 2);
+      magnitude /= 100;
+    }
+    if (magnitude >= 10) {
+      std::memcpy(last - 2, kDigitPairs + 2 * magnitude, 2);
+    } else {
+      last[-1] = static_cast<char>('0' + magnitude);
+    }
+    size_ = static_cast<std::size_t>(at + digits - bytes_.data());
+  }
   // The shortest text that reads back as the same double.
   void put(double value) { advance(std::to_chars(end(), limit(), value)); }
 
@@ -57,6 +81,19 @@ class Text {
   std::size_t size() const { return size_; }
 
  private:
+  static constexpr char kDigitPairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+
+  static int digitCount(unsigned long value) {
+    int digits = 1;
+    for (; value >= 10000; value /= 10000) digits += 4;
+    if (value >= 1000) return digits + 3;
+    if (value >= 100) return digits + 2;
+    return value >= 10 ? digits + 1 : digits;
+  }
+
   char* end() { return bytes_.data() + size_; }
   char* limit() { return bytes_.data() + bytes_.size(); }
   void advance(std::to_chars_result written) {

@@ -1,0 +1,32 @@
+// The export's own number text: what std::to_string writes, for every length of number.
+#include "rimo-log/export_text.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <random>
+#include <string>
+
+namespace {
+
+std::string textOf(long value) {
+  rimo_log::Text text;
+  text.reserve(rimo_log::kNumberWidth);
+  text.put(value);
+  return std::string(text.data(), text.size());
+}
+
+TEST(ExportText, WholeNumbersAsToStringWritesThem) {
+  for (long value :
+       {0L,     5L,     9L,      10L,        42L, 99L,  100L,   999L,    1000L,    9999L,
+        10000L, 99999L, 100000L, 123456789L, -1L, -10L, -9999L, -10000L, LONG_MAX, LONG_MIN}) {
+    EXPECT_EQ(textOf(value), std::to_string(value));
+  }
+  std::mt19937_64 random(7);
+  for (int i = 0; i < 10000; ++i) {
+    const long value = static_cast<long>(random()) >> (random() % 64);
+    ASSERT_EQ(textOf(value), std::to_string(value));
+  }
+}
+
+}  // namespace
