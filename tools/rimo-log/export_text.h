@@ -54,7 +54,10 @@ class Text {
   // and their text was a third of an export's time.
   void put(long value) {
     assert(size_ + kNumberWidth <= bytes_.size());
-    char* at = end();
+    size_ = static_cast<std::size_t>(writeNumber(end(), value) - bytes_.data());
+  }
+  // The text of value at `at`, which has room for kNumberWidth characters; the end of it.
+  static char* writeNumber(char* at, long value) {
     unsigned long magnitude = static_cast<unsigned long>(value);
     if (value < 0) {
       *at++ = '-';
@@ -72,7 +75,7 @@ class Text {
     } else {
       last[-1] = static_cast<char>('0' + magnitude);
     }
-    size_ = static_cast<std::size_t>(at + digits - bytes_.data());
+    return at + digits;
   }
   // The shortest text that reads back as the same double.
   void put(double value) { advance(std::to_chars(end(), limit(), value)); }

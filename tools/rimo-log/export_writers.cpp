@@ -108,17 +108,22 @@ class CsvFormatter : public ScanFormatter {
     *at++ = '\n';
     suffix.length = static_cast<std::size_t>(at - suffix.text);
     text.reserve(readings_.size() * (3 * Slot::kRoom + 3 * kNumberWidth) + Slot::kRoom);
+    // Each row made in a local first, as the clouds' lines are.
+    char row[3 * Slot::kRoom + 3 * kNumberWidth + 2];
+    std::memcpy(row, prefix.text, Slot::kRoom);
     for (const Reading& reading : readings_) {
-      text.put(prefix);
-      text.put(steps_.stepAndAngle(reading.step));
-      text.put(reading.distance);
+      char* end = row + prefix.length;
+      const Slot& step = steps_.stepAndAngle(reading.step);
+      std::memcpy(end, step.text, Slot::kRoom);
+      end = Text::writeNumber(end + step.length, reading.distance);
       if (cartesian_) {
-        text.put(',');
-        text.put(static_cast<long>(reading.point.x));
-        text.put(',');
-        text.put(static_cast<long>(reading.point.y));
+        *end++ = ',';
+        end = Text::writeNumber(end, static_cast<long>(reading.point.x));
+        *end++ = ',';
+        end = Text::writeNumber(end, static_cast<long>(reading.point.y));
       }
-      text.put(suffix);
+      std::memcpy(end, suffix.text, Slot::kRoom);
+      text.put(row, static_cast<std::size_t>(end - row) + suffix.length);
     }
     return static_cast<long>(readings_.size());
   }
@@ -185,11 +190,15 @@ class BinaryCloudFormatter : public ScanFormatter {
     keptReadings(scan, kPoints | kExact, readings_);
     const auto index = static_cast<std::uint32_t>(scan.index);
     text.reserve(readings_.size() * kRecordBytes);
+    // Each record made in a local first: stored a byte at a time into the text, every byte
+    // would read the text's storage again (a char may alias it).
+    char record[kRecordBytes];
+    storeWord(record + 8, bitsOf(0.0f));
+    storeWord(record + 12, index);
     for (const Reading& reading : readings_) {
-      putWord(text, bitsOf(static_cast<float>(reading.x * scale_)));
-      putWord(text, bitsOf(static_cast<float>(reading.y * scale_)));
-      putWord(text, bitsOf(0.0f));
-      putWord(text, index);
+      storeWord(record, bitsOf(static_cast<float>(reading.x * scale_)));
+      storeWord(record + 4, bitsOf(static_cast<float>(reading.y * scale_)));
+      text.put(record, kRecordBytes);
     }
     return static_cast<long>(readings_.size());
   }
@@ -202,8 +211,9 @@ class BinaryCloudFormatter : public ScanFormatter {
     std::memcpy(&bits, &value, sizeof bits);
     return bits;
   }
-  static void putWord(Text& text, std::uint32_t word) {
-    for (int shift = 0; shift < 32; shift += 8) text.put(static_cast<char>((word >> shift) & 0xff));
+  // Little-endian whatever the processor's order.
+  static void storeWord(char* at, std::uint32_t word) {
+    for (int i = 0; i < 4; ++i) at[i] = static_cast<char>((word >> (8 * i)) & 0xff);
   }
 
   double scale_;
@@ -244,12 +254,16 @@ class CloudFormatter : public ScanFormatter {
     char* at = std::to_chars(suffix.text + 3, suffix.text + Slot::kRoom, scan.index).ptr;
     *at++ = '\n';
     suffix.length = static_cast<std::size_t>(at - suffix.text);
-    text.reserve(readings_.size() * (Slot::kRoom + 2 * kNumberWidth + 1) + Slot::kRoom);
+    text.reserve(readings_.size() * (Slot::kRoom + 2 * kNumberWidth + 1));
+    // Each line made in a local first: written into the text a character at a time, every
+    // character would read the text's storage again (a char may alias it).
+    char line[2 * kNumberWidth + 1 + Slot::kRoom];
     for (const Reading& reading : readings_) {
-      text.put(static_cast<long>(reading.point.x));
-      text.put(' ');
-      text.put(static_cast<long>(reading.point.y));
-      text.put(suffix);
+      char* end = Text::writeNumber(line, static_cast<long>(reading.point.x));
+      *end++ = ' ';
+      end = Text::writeNumber(end, static_cast<long>(reading.point.y));
+      std::memcpy(end, suffix.text, Slot::kRoom);
+      text.put(line, static_cast<std::size_t>(end - line) + suffix.length);
     }
     return static_cast<long>(readings_.size());
   }
