@@ -4,6 +4,8 @@ import numpy as _np
 
 from lumo import _lumo
 
+_WRAP = 1 << 24  # the sensor counts its time stamps in 24 bits
+
 
 class LogArrays:
     """A whole log as numpy arrays, one row per scan, decoded as open_log decodes it.
@@ -51,18 +53,44 @@ class LogArrays:
     def readings(self, cartesian=False):
         """The readings the scan view keeps, as rimo-log export writes them: a dict of numpy
         columns scan, timestamp_ms, step, angle_rad, distance_mm, and with cartesian x_mm
-        and y_mm (the view's frame: the sensor at the origin facing +y), one entry per
-        reading."""
-        return _lumo._readings(self.index, self.timestamp, self.lengths, self.distances,
-                               self.parameters, self.parameter_index, cartesian)
+        and y_mm (the view's frame: the sensor at the origin facing +y) and unwrapped_ms
+        (the time stamp with the 24-bit counter's wraps before it added, -1 for a scan
+        without one), one entry per reading."""
+        columns = _lumo._readings(self.index, self.timestamp, self.lengths, self.distances,
+                                  self.parameters, self.parameter_index, cartesian)
+        if cartesian:
+            rows = _np.searchsorted(self.index, columns["scan"])
+            columns["unwrapped_ms"] = self.unwrapped_timestamps()[rows]
+        return columns
+
+    def unwrapped_timestamps(self):
+        """Each scan's time stamp on the log's time line [ms]: the first as recorded, each
+        later one with the counter's wraps before it added (a drop by more than half the
+        counter's range is a wrap, not the time going back); -1 where a scan recorded none."""
+        placed = _np.full(len(self.timestamp), -1, dtype=_np.int64)
+        wrapped = 0
+        last = None
+        for row, stamp in enumerate(self.timestamp.tolist()):
+            if stamp < 0:
+                continue
+            if last is not None and stamp - last < -_WRAP // 2:
+                wrapped += _WRAP
+            last = stamp
+            placed[row] = wrapped + stamp
+        return placed
 
     def to_pandas(self, cartesian=False):
         """The long table rimo-log export writes, as a pandas DataFrame: one row per kept
         reading, columns scan, timestamp_ms, step, angle_rad, distance_mm (and x_mm, y_mm
-        with cartesian)."""
+        and unwrapped_ms with cartesian, NaN for a scan without a time stamp, as pandas
+        reads the export's empty field)."""
         import pandas
 
-        return pandas.DataFrame(self.readings(cartesian))
+        columns = self.readings(cartesian)
+        placed = columns.get("unwrapped_ms")
+        if placed is not None and (placed < 0).any():
+            columns["unwrapped_ms"] = _np.where(placed < 0, _np.nan, placed)
+        return pandas.DataFrame(columns)
 
 
 def read_log(path):
