@@ -177,9 +177,10 @@ int main(int argc, char** argv) {
   row("wc -l", wc);
   row("player path (decoding)", player);
   row("check", check);
-  std::printf("an export and its halves: decoding (the player path) and writing as many bytes\n"
-              "to a new file beside it; \"of the slower half\": the export's speed as a share\n"
-              "of the slower half's, round by round (the aim: 0.8 or more)\n");
+  std::printf(
+      "an export and its halves: decoding (the player path) and writing as many bytes\n"
+      "to a new file beside it; \"of the slower half\": the export's speed as a share\n"
+      "of the slower half's, round by round (the aim: 0.8 or more)\n");
   std::printf("  %-14s %9s %8s %8s %9s %20s\n", "", "MB out", "export", "write", "decoding",
               "of the slower half");
   for (const ExportRow& e : exports) {

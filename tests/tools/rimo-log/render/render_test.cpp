@@ -180,7 +180,8 @@ TEST_F(Render, OnePicturePerScanOfATimeRange) {
     EXPECT_TRUE(redAt(picture("t-" + std::to_string(k) + ".png"), 100, 150 - (100 + 20 * k))) << k;
   const ToolRun none = render({"--time", "5:", "-o", "n-%d.png"});
   EXPECT_EQ(none.status, 2);
-  EXPECT_EQ(none.err, "rimo-log: a.log: no scans in the time range 5 s to the end: the last is scan 2\n");
+  EXPECT_EQ(none.err,
+            "rimo-log: a.log: no scans in the time range 5 s to the end: the last is scan 2\n");
 }
 
 TEST_F(Render, BadRequestsLeaveNoPicture) {
