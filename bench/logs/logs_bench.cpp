@@ -1,6 +1,6 @@
 // rimo-bench-logs [--logs N] [--scans N] [--rounds N] [--render N]
 //
-// Writes N logs (16 by default) of the decode benchmark's GD scans (4000 each), then times,
+// Writes N logs (16 by default) of the decode benchmark's GD scans (10000 each), then times,
 // each row once per round and the rounds interleaved, the median of the rounds (5 by
 // default):
 //   check -j J     rimo-log check of every log, J at once (J = 1, 2, 4, 8 and the
@@ -28,7 +28,7 @@ namespace {
 
 struct Options {
   int logs = 16;
-  int scans = 4000;
+  int scans = 10000;
   int rounds = 5;
   int render = 60;
 };
