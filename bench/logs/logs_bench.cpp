@@ -76,22 +76,28 @@ void addRows(std::vector<Row>& rows, const std::string& name, const std::vector<
   }
 }
 
+// The speed-up of each row against the serial one: the median of each round's own pair (the
+// rounds ran side by side), and that of the fastest rounds, the nearest to an idle machine.
 void print(const std::vector<Row>& rows) {
-  std::printf("  %-16s %8s %9s %12s\n", "", "s", "speed-up", "per process");
+  std::printf("  %-16s %8s %9s %12s %18s\n", "", "s", "speed-up", "per process", "fastest rounds");
   const Row* serial = nullptr;
   for (const Row& row : rows) {
     if (row.failed) {
       std::printf("  %-16s (failed)\n", row.name.c_str());
       continue;
     }
-    const double seconds = rimo_bench::median(row.seconds);
     if (row.jobs == 1) serial = &row;
     if (serial == nullptr) continue;
-    const double speedup = rimo_bench::median(serial->seconds) / seconds;
-    std::printf("  %-16s %8.3f %8.2fx %12.2f   (%.3f to %.3f s)\n", row.name.c_str(), seconds,
-                speedup, speedup / row.jobs,
-                *std::min_element(row.seconds.begin(), row.seconds.end()),
-                *std::max_element(row.seconds.begin(), row.seconds.end()));
+    std::vector<double> speedups;
+    for (std::size_t i = 0; i < row.seconds.size(); ++i) {
+      speedups.push_back(serial->seconds[i] / row.seconds[i]);
+    }
+    const double speedup = rimo_bench::median(speedups);
+    const double fastest = *std::min_element(row.seconds.begin(), row.seconds.end());
+    const double best = *std::min_element(serial->seconds.begin(), serial->seconds.end()) / fastest;
+    std::printf("  %-16s %8.3f %8.2fx %12.2f %8.2fx (%.2f)  (%.3f to %.3f s)\n", row.name.c_str(),
+                rimo_bench::median(row.seconds), speedup, speedup / row.jobs, best, best / row.jobs,
+                fastest, *std::max_element(row.seconds.begin(), row.seconds.end()));
   }
 }
 
