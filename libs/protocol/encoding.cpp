@@ -10,4 +10,12 @@ bool checkSum(const char* text, int count, char checksum) {
 
 long decode(const char* text, int count) { return decodeCharacters(text, count); }
 
+bool isCodeText(const char* text, int count) {
+  std::uint64_t outside = 0;
+  sumBytes(text, count, &outside);
+  return outside == 0;
+}
+
+bool isIntactLine(const char* line, int length) { return lineHolds(line, length); }
+
 }  // namespace lumo

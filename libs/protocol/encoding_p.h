@@ -9,7 +9,9 @@
 
 namespace lumo {
 
-inline char checksumCharacter(const char* text, int count) {
+// The low six bits of the unsigned byte sum of text, and, when outside is given, a mark
+// of the bytes that are no code characters (0x30 to 0x6F): zero when every byte is one.
+inline unsigned sumBytes(const char* text, int count, std::uint64_t* outside) {
   // Only the low six bits of the byte sum count, and they come out the same however the
   // sum is grouped as long as no partial sum loses a carry below them. So the bytes are
   // added eight at a time, as four 16-bit sums of byte pairs in one word: a loop the
@@ -19,7 +21,16 @@ inline char checksumCharacter(const char* text, int count) {
   // A word adds at most 2 * 255 to a lane; this many words keep the four lanes' sum below
   // 2^16, so that folding them by the multiplication below carries nothing into the top.
   constexpr int kWordsPerRound = 32;
+  // A byte is a code character when its top bit is clear and, with 0x10 added to its low
+  // seven bits (no carry leaves the byte), its top two bits read 01: 0x30 + 0x10 is 0x40
+  // and 0x6F + 0x10 is 0x7F. So every byte of a word is checked at once.
+  constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+  constexpr std::uint64_t kLowSeven = 0x7f7f7f7f7f7f7f7fULL;
+  constexpr std::uint64_t kShift = 0x1010101010101010ULL;
+  constexpr std::uint64_t kTopTwo = 0xc0c0c0c0c0c0c0c0ULL;
+  constexpr std::uint64_t kCodeTop = 0x4040404040404040ULL;
   unsigned sum = 0;
+  std::uint64_t bad = 0;
   int at = 0;
   while (count - at >= 8) {
     const int words = std::min((count - at) / 8, kWordsPerRound);
@@ -28,12 +39,35 @@ inline char checksumCharacter(const char* text, int count) {
       std::uint64_t word;
       std::memcpy(&word, text + at, sizeof word);
       lanes += (word & kEvenBytes) + ((word >> 8) & kEvenBytes);
+      if (outside != nullptr) {
+        bad |= (word & kHighBits) | ((((word & kLowSeven) + kShift) & kTopTwo) ^ kCodeTop);
+      }
     }
     // The top lane of the product holds the four lanes' sum.
     sum += static_cast<unsigned>((lanes * kLaneTotal) >> 48);
   }
-  for (; at < count; ++at) sum += static_cast<unsigned char>(text[at]);
-  return static_cast<char>((sum & 0x3f) + 0x30);
+  for (; at < count; ++at) {
+    const auto byte = static_cast<unsigned char>(text[at]);
+    sum += byte;
+    if (outside != nullptr) bad |= static_cast<unsigned char>(byte - 0x30) >= 0x40;
+  }
+  if (outside != nullptr) *outside = bad;
+  return sum & 0x3f;
+}
+
+inline char checksumCharacter(const char* text, int count) {
+  return static_cast<char>(sumBytes(text, count, nullptr) + 0x30);
+}
+
+// Whether a line of the range data (status, time stamp, data) holds: its last character is
+// the checksum character of the others, and they are all code characters. The checksum is
+// a sum modulo 64, so a flip of bit 0x40 or 0x80 keeps it; such a flip always leaves a
+// character outside the code, and the check of the range catches what the sum cannot.
+inline bool lineHolds(const char* line, int length) {
+  if (length < 1) return false;
+  std::uint64_t outside = 0;
+  const unsigned sum = sumBytes(line, length - 1, &outside);
+  return outside == 0 && static_cast<char>(sum + 0x30) == line[length - 1];
 }
 
 // One character's six bits as the sensor's decoder takes them: it ORs in (character -

@@ -40,11 +40,13 @@ int parseField(const char* text, int count) {
   return value;
 }
 
-// The two status digits. Anything but two digits gives -1, so that a damaged status never
-// reads as 0, the acknowledgement of a continuous request.
-int parseStatus(const char* line) {
+// The two status digits of a status line, two digits and a checksum. Anything else gives
+// -1, so that a damaged status never reads as 0, the acknowledgement of a continuous
+// request: a time-stamp line where the status should be (its own checksum holds, and it
+// may well begin with "00") has no status.
+int parseStatus(const char* line, int length) {
   const auto digit = [](char ch) { return ch >= '0' && ch <= '9'; };
-  if (!digit(line[0]) || !digit(line[1])) return -1;
+  if (length != 3 || !digit(line[0]) || !digit(line[1])) return -1;
   return (line[0] - '0') * 10 + (line[1] - '0');
 }
 
@@ -221,14 +223,17 @@ int RimoHandler::receiveCaptureData(std::vector<long>& data, long* timestamp, in
     }
 
     // A damaged line ends the call; the lines behind it stay in the connection for the
-    // caller to deal with (the player drops them after every capture).
-    if (checksumCharacter(line, length - 1) != line[length - 1]) {
+    // caller to deal with (the player drops them after every capture). A character outside
+    // the code damages a line as a wrong checksum does: the checksum cannot see a flip of
+    // bit 0x40 or 0x80, which turns a reading of 2061 mm into 2125.
+    if (!lineHolds(line, length)) {
       r.report.checksum_line = number;
+      r.report.outside_code = checksumCharacter(line, length - 1) == line[length - 1];
       r.result = ChecksumMismatch;
       return finishReception(r, number + 1, nullptr, pimpl_->last_reception_);
     }
     if (number == 1) {
-      r.report.status = parseStatus(line);
+      r.report.status = parseStatus(line, length);
       // Status 0 to a continuous request is its acknowledgement: the scans follow in
       // responses of their own.
       if (r.report.status == 0 && r.result == MxReply) r.result = MxAcknowledge;

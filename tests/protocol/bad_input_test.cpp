@@ -70,11 +70,11 @@ std::vector<BadInputCase> badInputCases() {
   auto nul_in_data = kScan;
   nul_in_data[3][5] = '\0';
   add({"NulByteInADataLine", wire(nul_in_data), lumo::ChecksumMismatch, 0});
-  // A line of NUL characters with a matching checksum is not rejected: its values are
-  // meaningless (a character below 0x30 makes the value negative) but well defined.
+  // A line of NUL characters with a matching checksum is damaged all the same: NUL is no
+  // code character, and its values would be meaningless.
   auto nul_values = rimo_encoder::scanResponse(gdEcho(0, 1), 5, {}, 0);
   nul_values.push_back(rimo_encoder::withChecksum(std::string(6, '\0')));
-  add({"NulValuesWithAMatchingChecksum", wire(nul_values), lumo::GxReply, 2});
+  add({"NulValuesWithAMatchingChecksum", wire(nul_values), lumo::ChecksumMismatch, 0});
   add({"CarriageReturnsOnly", std::string(1000, '\r'), lumo::NoReply, 0});
   add({"HundredThousandCharacterLine", std::string(100000, 'A'), lumo::ChecksumMismatch, 0});
   add({"HundredThousandCharacterEcho", "GD" + std::string(99998, '0'), lumo::NoReply, 0,

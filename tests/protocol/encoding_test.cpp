@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <random>
 #include <string>
 
@@ -66,6 +67,63 @@ TEST(CheckSumTest, LongTextsAgreeWithThePlainByteSum) {
         const char expected = static_cast<char>((sum & 0x3f) + 0x30);
         ASSERT_EQ(lumo::checksumCharacter(text, count), expected)
             << "byte " << static_cast<int>(bytes[0]) << " offset " << offset << " count " << count;
+      }
+    }
+  }
+}
+
+// A line holds when its checksum does and each of its characters is a code character;
+// the flips a sum modulo 64 cannot see (0x40, 0x80) always leave the code.
+struct LineCase {
+  const char* name;
+  std::string line;
+  bool intact;
+};
+void PrintTo(const LineCase& row, std::ostream* out) { *out << row.name; }
+
+class IntactLine : public testing::TestWithParam<LineCase> {};
+
+TEST_P(IntactLine, NeedsItsChecksumAndCodeCharactersOnly) {
+  const LineCase& row = GetParam();
+  EXPECT_EQ(lumo::isIntactLine(row.line.data(), static_cast<int>(row.line.size())), row.intact);
+}
+
+std::string flipped(std::string line, std::size_t at, int bits) {
+  line[at] = static_cast<char>(line[at] ^ bits);
+  return line;
+}
+
+const std::string kDataLine = rimo_encoder::withChecksum("0m20oo1Hm0:<0Oo0;n0Mn0Ec0<K");
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, IntactLine,
+    testing::Values(LineCase{"Status00", "00P", true}, LineCase{"Status99", "99b", true},
+                    LineCase{"DataLine", kDataLine, true}, LineCase{"OnlyItsChecksum", "0", true},
+                    LineCase{"Empty", "", false}, LineCase{"WrongChecksum", "00Q", false},
+                    LineCase{"Bit40InTheFirstCharacter", flipped(kDataLine, 0, 0x40), false},
+                    LineCase{"Bit40InTheTail", flipped(kDataLine, 25, 0x40), false},
+                    LineCase{"Bit80", flipped(kDataLine, 9, 0x80), false},
+                    LineCase{"BitsC0", flipped(kDataLine, 14, 0xc0), false},
+                    LineCase{"NulWithItsChecksum", rimo_encoder::withChecksum(std::string(6, '\0')),
+                             false},
+                    LineCase{"LetterBeyondTheCode", rimo_encoder::withChecksum("0p0"), false},
+                    LineCase{"SlashBelowTheCode", rimo_encoder::withChecksum("0/0"), false}),
+    [](const testing::TestParamInfo<LineCase>& instance) { return instance.param.name; });
+
+// Every byte value at every place of lines of every length up to three words: the bytes
+// are checked eight at a time, and the ones after the last whole word one by one.
+TEST(IntactLine, EachByteAtEachPlaceIsCodeExactlyFrom0x30To0x6F) {
+  for (int length = 1; length <= 24; ++length) {
+    for (int at = 0; at < length; ++at) {
+      for (int byte = 0; byte < 256; ++byte) {
+        std::string text(static_cast<std::size_t>(length), 'K');
+        text[static_cast<std::size_t>(at)] = static_cast<char>(byte);
+        const bool code = byte >= 0x30 && byte <= 0x6f;
+        ASSERT_EQ(lumo::isCodeText(text.data(), length), code)
+            << "length " << length << " at " << at << " byte " << byte;
+        const std::string line = rimo_encoder::withChecksum(text);
+        ASSERT_EQ(lumo::isIntactLine(line.data(), length + 1), code)
+            << "length " << length << " at " << at << " byte " << byte;
       }
     }
   }

@@ -133,6 +133,20 @@ std::vector<ReceiveCase> receiveCases() {
   // The first data line holds 64 characters: 21 whole values, the 22nd still pending.
   add("WrongDataChecksumKeepsTheValuesSoFar", wire(bad_data),
       {lumo::ChecksumMismatch, byStep(44, std::vector<long>(full.begin(), full.begin() + 21)), ts});
+  // The checksum is a sum modulo 64: a flip of bit 0x40 or 0x80 keeps it, and leaves a
+  // character outside the code, which damages the line as a wrong checksum does.
+  const auto flipped = [&](std::size_t line, std::size_t at, int bit) {
+    auto lines = rimo_encoder::scanResponse(echo("GD"), ts, full, 0);
+    lines[line][at] = static_cast<char>(lines[line][at] ^ bit);
+    return wire(lines);
+  };
+  const std::vector<long> first_line(byStep(44, {full.begin(), full.begin() + 21}));
+  add("DataBit40Flipped", flipped(4, 5, 0x40), {lumo::ChecksumMismatch, first_line, ts});
+  add("DataBit80Flipped", flipped(4, 0, 0x80), {lumo::ChecksumMismatch, first_line, ts});
+  add("DataBitsC0Flipped", flipped(4, 63, 0xc0), {lumo::ChecksumMismatch, first_line, ts});
+  add("StatusBit40Flipped", flipped(1, 0, 0x40), {lumo::ChecksumMismatch, {}});
+  add("TimeStampBit80Flipped", flipped(2, 3, 0x80), {lumo::ChecksumMismatch, {}});
+  add("FirstDataLineBit40Flipped", flipped(3, 0, 0x40), {lumo::ChecksumMismatch, {}, ts});
   auto bad_status =
       rimo_encoder::scanResponse(echo("MD", 44, 725, 1, 5), ts, full, rimo_encoder::kScanStatus);
   bad_status[1] = "99c";
@@ -253,6 +267,19 @@ std::vector<ReportCase> reportCases() {
   cases.push_back(
       {"DataChecksum", wire(bad_data),
        R{lumo::ChecksumMismatch, 5, false, false, false, 4, 0, true, 44, 725, 1, -1, 21, 682, 1}});
+  auto beyond_the_code = gd;
+  beyond_the_code[4][7] ^= 0x40;
+  cases.push_back({"OutsideTheCode", wire(beyond_the_code),
+                   R{lumo::ChecksumMismatch, 5, false, false, false, 4, 0, true, 44, 725, 1, -1, 21,
+                     682, 1, true}});
+  // A continuous scan without its status line: the time stamp, which begins with "00" below
+  // 4096 ms and passes its own checksum, is no status (and no acknowledgement): the status
+  // line must be two digits and a checksum. The first data line then stands for the time.
+  auto no_status = response(echo("MD", 44, 725, 1, 0), full, rimo_encoder::kScanStatus);
+  no_status.erase(no_status.begin() + 1);
+  cases.push_back({"TimeStampWhereTheStatusShouldBe", wire(no_status),
+                   R{lumo::MxReply, static_cast<int>(no_status.size()), true, false, false, -1, -1,
+                     true, 44, 725, 1, 0, 660, 682, 2}});
   auto bad_time = gd;
   bad_time[2].back() ^= 1;
   cases.push_back(
@@ -307,6 +334,7 @@ TEST_P(ReceptionReport, SaysHowTheLastResponseWent) {
   EXPECT_EQ(got.values, want.values);
   EXPECT_EQ(got.expected_values, want.expected_values);
   EXPECT_EQ(got.partial, want.partial);
+  EXPECT_EQ(got.outside_code, want.outside_code);
 }
 INSTANTIATE_TEST_SUITE_P(Responses, ReceptionReport, testing::ValuesIn(reportCases()),
                          [](const testing::TestParamInfo<ReportCase>& param_info) {

@@ -31,7 +31,7 @@ struct RangeReception {
   bool unknown_echo = false;   // the first line was no range-data or "QT" echo (result 8)
   bool invalid_echo = false;   // a range-data echo of the wrong length (result 0)
   int checksum_line = -1;      // the line (0 is the echo) that failed its checksum; -1 none
-  int status = -1;             // the status line's two digits; -1 when absent or no digits
+  int status = -1;             // a status line's two digits; -1 when absent or malformed
   bool has_timestamp = false;  // a time-stamp line passed its checksum
   // The echo's fields; -1 without a valid range-data echo (scan_count also for GD, GS).
   int first_step = -1;
@@ -41,6 +41,9 @@ struct RangeReception {
   int values = 0;           // values decoded, each counted once, before grouping repeats it
   int expected_values = 0;  // values the echo asks for: one per group of steps
   int partial = 0;          // characters left at the end that make no whole value
+  // The line that failed (checksum_line) did so for a character outside the code, 0x30 to
+  // 0x6F, although its checksum holds: damaged as a wrong checksum is.
+  bool outside_code = false;
 };
 
 }  // namespace lumo
