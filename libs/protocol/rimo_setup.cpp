@@ -1,7 +1,5 @@
 #include <algorithm>
-#include <climits>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -9,6 +7,7 @@
 #include <lumo/protocol/baudrates.h>
 #include <lumo/protocol/encoding.h>
 #include <lumo/protocol/rimo_handler.h>
+#include "parameter_lines_p.h"
 #include "rimo_handler_p.h"
 
 namespace lumo {
@@ -30,9 +29,6 @@ constexpr int kRateMsec = 3000;
 // How long the answer to a second "QT" may take to begin once the first was read.
 constexpr int kSecondAnswerMsec = 100;
 
-constexpr int kParameterLines = 8;
-constexpr int kParameterValueAt = 5;  // after the key and its colon, "DMIN:"
-
 // The rate a sensor is most likely set to is tried first: the requested one when it is a
 // rate the sensor starts with, else the factory default 115200.
 std::vector<long> candidateRates(long requested) {
@@ -50,22 +46,6 @@ bool isSwitchable(long rate) {
     if (rate == switchable) return true;
   }
   return false;
-}
-
-// The decimal number that opens a parameter's value ("20;4" gives 20). A value the sensor
-// garbles reads as far as its digits go and stays inside the field's range.
-int parameterValue(const std::string& line) {
-  const long value = std::strtol(line.c_str() + kParameterValueAt, nullptr, 10);
-  if (value < INT_MIN) return INT_MIN;
-  if (value > INT_MAX) return INT_MAX;
-  return static_cast<int>(value);
-}
-
-// The model line ends with the semicolon and the checksum of the text before them.
-std::string modelText(const std::string& line) {
-  std::string model = line.substr(kParameterValueAt);
-  if (line.size() > kParameterValueAt + 2) model.resize(model.size() - 2);
-  return model;
 }
 
 // Reads one response through its closing empty line (or until the line falls silent)
@@ -168,15 +148,22 @@ bool RimoHandler::loadParameter(SensorParameter& parameter) {
     self.error_message_ = "Invalid PP response.";
     return false;
   }
-  // Lines are taken by position; the keys are not compared and their checksums not checked.
-  parameter.model = modelText(lines[0]);
-  parameter.distanceMin = parameterValue(lines[1]);
-  parameter.distanceMax = parameterValue(lines[2]);
-  parameter.areaResolution = parameterValue(lines[3]);
-  parameter.areaMin = parameterValue(lines[4]);
-  parameter.areaMax = parameterValue(lines[5]);
-  parameter.areaFront = parameterValue(lines[6]);
-  parameter.scanRpm = parameterValue(lines[7]);
+  // Lines are taken by position; the keys are not compared and their checksums not checked
+  // (firstDamagedParameterLine does). A value that is no number is damage the sensor never
+  // sends: "DMAX:s000" read as far as its digits would give no distance at all.
+  SensorParameter read;
+  int* const numbers[kParameterLines - 1] = {
+      &read.distanceMin, &read.distanceMax, &read.areaResolution, &read.areaMin,
+      &read.areaMax,     &read.areaFront,   &read.scanRpm};
+  for (int i = 1; i < kParameterLines; ++i) {
+    if (!parameterNumber(lines[i], *numbers[i - 1])) {
+      self.error_message_ =
+          std::string("Invalid PP response: ") + kParameterKeys[i] + " is no number.";
+      return false;
+    }
+  }
+  read.model = modelText(lines[0]);
+  parameter = read;
   return true;
 }
 

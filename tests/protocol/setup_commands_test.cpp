@@ -520,13 +520,30 @@ INSTANTIATE_TEST_SUITE_P(
         ParameterCase{"SevenLines", droppingLast(parameterLines()), "Invalid PP response."},
         ParameterCase{"NineLines", addingLine(parameterLines()), "Invalid PP response."},
         ParameterCase{"ShortLine", withLine(5, "AMAX"), "Invalid PP response."},
+        // A value that is no decimal number: one flipped bit of "5600" or "1024" makes it so.
+        ParameterCase{"LetterForADigit", withLine(4, "DMAX:s600;?"),
+                      "Invalid PP response: DMAX is no number."},
+        ParameterCase{"FlippedFirstDigit", withLine(5, "ARES:q024;?"),
+                      "Invalid PP response: ARES is no number."},
+        ParameterCase{"DigitsThenJunk", withLine(3, "DMIN:20x;?"),
+                      "Invalid PP response: DMIN is no number."},
+        ParameterCase{"GarbledValue", withLine(3, "DMIN:x7;?"),
+                      "Invalid PP response: DMIN is no number."},
+        ParameterCase{"EmptyValue", withLine(6, "AMIN:;?"),
+                      "Invalid PP response: AMIN is no number."},
+        ParameterCase{"SignAlone", withLine(8, "AFRT:-;?"),
+                      "Invalid PP response: AFRT is no number."},
+        ParameterCase{"NoSemicolonAndJunk", withLine(4, "DMAX:3000W"),
+                      "Invalid PP response: DMAX is no number."},
+        ParameterCase{"LastLine", withLine(9, "SCAN:6OO;?"),
+                      "Invalid PP response: SCAN is no number."},
         ParameterCase{"NoPayload", {"PP", "00P"}, "Invalid PP response."},
         ParameterCase{"Refused", {"PP", "01Q"}, "PP fail."},
         ParameterCase{"OtherEcho", {"VV", "00P"}, "PP fail."},
         ParameterCase{"Silence", {}, "PP fail."}),
     [](const testing::TestParamInfo<ParameterCase>& instance) { return instance.param.name; });
 
-TEST(LoadParameter, TakesLinesByPositionAndValuesAsFarAsTheirDigits) {
+TEST(LoadParameter, TakesLinesByPositionAndTheirNumbers) {
   struct Row {
     const char* name;
     size_t line;
@@ -539,7 +556,7 @@ TEST(LoadParameter, TakesLinesByPositionAndValuesAsFarAsTheirDigits) {
       {"ModelCutByTwo", 2, "MODL:abc", "a", 20},
       {"EmptyModel", 2, "MODL:", "", 20},
       {"KeyNotCompared", 3, "XXXX:77;?", "DAX-17KQ(Velmar Systems Co.,Ltd.)", 77},
-      {"GarbledValue", 3, "DMIN:x7;?", "DAX-17KQ(Velmar Systems Co.,Ltd.)", 0},
+      {"WithoutSemicolonAndChecksum", 3, "DMIN:35", "DAX-17KQ(Velmar Systems Co.,Ltd.)", 35},
       {"NegativeValue", 3, "DMIN:-5;?", "DAX-17KQ(Velmar Systems Co.,Ltd.)", -5},
       {"ValueTooLarge", 3, "DMIN:99999999999;?", "DAX-17KQ(Velmar Systems Co.,Ltd.)", INT_MAX},
   };
