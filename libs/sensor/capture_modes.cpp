@@ -69,6 +69,7 @@ bool streamEnded(const RimoHandler& handler) {
 // What the capture read. Kept here, beside the modes that receive: only while the capture
 // thread is idle is the handler's report written by no other thread.
 RangeReception DaxCtrl::lastReception() const {
+  LockGuard guard(pimpl_->call_lock_);
   if (pimpl_->capture_thread_.isRunning()) return RangeReception{};
   return pimpl_->handler_.lastReception();
 }
@@ -88,7 +89,7 @@ int DaxCtrl::pImpl::RawManualCapture::capture(std::vector<long>& data, long* tim
   dropUnrequested(*handler.connection());
   const std::string request = createCaptureCommand();
   if (!sendRequest(handler, request)) {
-    owner_->error_message_ = "Send command:" + request + " fail.";
+    owner_->error_message_.set("Send command:" + request + " fail.");
     return -1;
   }
   // A missing or damaged response shows in the count; the handler keeps its own message.
@@ -233,7 +234,7 @@ bool DaxCtrl::pImpl::stopRequested() {
 
 void DaxCtrl::pImpl::takeCaptureThreadError() {
   if (capture_thread_error_.empty()) return;
-  error_message_ = capture_thread_error_;
+  error_message_.set(capture_thread_error_);
   capture_thread_error_.clear();
 }
 

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
+#include <utility>
 
 #include <lumo/connection/connection.h>
 #include <lumo/protocol/receive_result.h>
@@ -21,7 +23,63 @@ SensorParameter defaultParameter() {
   return parameter;
 }
 
+// Why no sensor sends these parameters, or "" when one may: every scan decoded with them
+// would show nothing or nonsense (no direction without a resolution, no reading kept
+// between limits that cross, steps beyond a turn).
+std::string implausibility(const SensorParameter& p) {
+  const auto named = [](const char* key, int value) { return key + (" " + std::to_string(value)); };
+  const std::pair<const char*, int> counts[] = {{"DMIN", p.distanceMin}, {"DMAX", p.distanceMax},
+                                                {"AMIN", p.areaMin},     {"AMAX", p.areaMax},
+                                                {"AFRT", p.areaFront},   {"SCAN", p.scanRpm}};
+  for (const auto& count : counts) {
+    if (count.second < 0) return named(count.first, count.second) + " is negative";
+  }
+  if (p.areaResolution <= 0) return named("ARES", p.areaResolution) + " steps in a turn";
+  if (p.distanceMin >= p.distanceMax) {
+    return named("DMIN", p.distanceMin) + " not below " + named("DMAX", p.distanceMax);
+  }
+  if (p.areaMin > p.areaMax)
+    return named("AMIN", p.areaMin) + " beyond " + named("AMAX", p.areaMax);
+  // Steps count from 0 within one turn of ARES steps.
+  if (p.areaMax >= p.areaResolution) {
+    return named("AMAX", p.areaMax) + " beyond the resolution " + named("ARES", p.areaResolution);
+  }
+  if (p.areaFront >= p.areaResolution) {
+    return named("AFRT", p.areaFront) + " beyond the resolution " + named("ARES", p.areaResolution);
+  }
+  return "";
+}
+
 }  // namespace
+
+void ParameterInForce::store(const SensorParameter& parameter) {
+  model_ = parameter.model;
+  distance_min_ = parameter.distanceMin;
+  distance_max_ = parameter.distanceMax;
+  area_resolution_ = parameter.areaResolution;
+  area_min_ = parameter.areaMin;
+  area_max_ = parameter.areaMax;
+  area_front_ = parameter.areaFront;
+  scan_rpm_ = parameter.scanRpm;
+}
+
+SensorParameter ParameterInForce::load() const {
+  SensorParameter parameter = numbers();
+  parameter.model = model_;
+  return parameter;
+}
+
+SensorParameter ParameterInForce::numbers() const {
+  SensorParameter parameter;
+  parameter.distanceMin = distance_min_;
+  parameter.distanceMax = distance_max_;
+  parameter.areaResolution = area_resolution_;
+  parameter.areaMin = area_min_;
+  parameter.areaMax = area_max_;
+  parameter.areaFront = area_front_;
+  parameter.scanRpm = scan_rpm_;
+  return parameter;
+}
 
 DaxCtrl::pImpl::pImpl() : parameter_(defaultParameter()) {}
 
@@ -75,14 +133,27 @@ void DaxCtrl::pImpl::stopCapture() {
 
 bool DaxCtrl::pImpl::mayTalkToSensor() {
   if (handler_.connection() == nullptr) {
-    error_message_ = "no connection.";  // the handler's own text for the same state
+    error_message_.set("no connection.");  // the handler's own text for the same state
     return false;
   }
   if (capture_thread_.isRunning()) {
-    error_message_ = "capture thread is running.";
+    error_message_.set("capture thread is running.");
     return false;
   }
   return true;
+}
+
+bool DaxCtrl::pImpl::refuseImplausible(const SensorParameter& parameter) {
+  const std::string why = implausibility(parameter);
+  if (why.empty()) return false;
+  error_message_.set("implausible parameters: " + why + ".");
+  return true;
+}
+
+void DaxCtrl::pImpl::setParameter(const SensorParameter& parameter) {
+  parameter_.store(parameter);
+  begin_index_ = parameter.areaMin;
+  end_index_ = parameter.areaMax;
 }
 
 DaxCtrl::DaxCtrl() : pimpl_(std::make_unique<pImpl>()) {}
@@ -93,10 +164,14 @@ DaxCtrl::~DaxCtrl() {
   if (pimpl_->capture_thread_.isRunning()) pimpl_->stopStream();
 }
 
-const char* DaxCtrl::what() const { return pimpl_->error_message_.c_str(); }
+const char* DaxCtrl::what() const {
+  LockGuard guard(pimpl_->call_lock_);
+  return pimpl_->error_message_.get();
+}
 
 bool DaxCtrl::connect(const char* device, long baudrate) {
   pImpl& self = *pimpl_;
+  LockGuard guard(self.call_lock_);
   self.stopCapture();
   if (self.connection_ != nullptr) {
     self.connection_->disconnect();
@@ -106,50 +181,60 @@ bool DaxCtrl::connect(const char* device, long baudrate) {
   }
   self.handler_.setConnection(self.connection_);
   if (!self.handler_.connect(device, baudrate)) {
-    self.error_message_ = self.handler_.what();
+    self.error_message_.set(self.handler_.what());
     return false;
   }
   SensorParameter parameter = defaultParameter();
   if (!self.handler_.loadParameter(parameter)) {
-    self.error_message_ = self.handler_.what();
+    self.error_message_.set(self.handler_.what());
     return false;
   }
-  setParameter(parameter);
+  if (self.refuseImplausible(parameter)) return false;
+  self.setParameter(parameter);
   return true;
 }
 
-void DaxCtrl::setConnection(Connection* connection) { pimpl_->connection_ = connection; }
+void DaxCtrl::setConnection(Connection* connection) {
+  LockGuard guard(pimpl_->call_lock_);
+  pimpl_->connection_ = connection;
+}
 
-Connection* DaxCtrl::connection() { return pimpl_->connection_; }
+Connection* DaxCtrl::connection() {
+  LockGuard guard(pimpl_->call_lock_);
+  return pimpl_->connection_;
+}
 
 void DaxCtrl::disconnect() {
+  LockGuard guard(pimpl_->call_lock_);
   pimpl_->stopCapture();
   if (pimpl_->connection_ != nullptr) pimpl_->connection_->disconnect();
 }
 
 bool DaxCtrl::isConnected() const {
+  LockGuard guard(pimpl_->call_lock_);
   return pimpl_->connection_ != nullptr && pimpl_->connection_->isConnected();
 }
 
-long DaxCtrl::minDistance() const { return pimpl_->parameter_.distanceMin; }
+long DaxCtrl::minDistance() const { return pimpl_->parameter_.geometry().minDistance(); }
 
-long DaxCtrl::maxDistance() const { return pimpl_->parameter_.distanceMax; }
+long DaxCtrl::maxDistance() const { return pimpl_->parameter_.geometry().maxDistance(); }
 
 int DaxCtrl::maxScanLines() const {
   // A parameter record may hold any int; the largest saturates instead of overflowing.
-  const int last = pimpl_->parameter_.areaMax;
+  const int last = pimpl_->parameter_.areaMax();
   return last == std::numeric_limits<int>::max() ? last : last + 1;
 }
 
 int DaxCtrl::scanMsec() const {
-  const int rpm = pimpl_->parameter_.scanRpm;
+  const int rpm = pimpl_->parameter_.scanRpm();
   return rpm > 0 ? 60000 / rpm : 1;
 }
 
 int DaxCtrl::capture(std::vector<long>& data, long* timestamp) {
   pImpl& self = *pimpl_;
+  LockGuard guard(self.call_lock_);
   if (self.handler_.connection() == nullptr) {
-    self.error_message_ = "no connection.";
+    self.error_message_.set("no connection.");
     return -1;
   }
   // Each mode leaves its own message when it fails.
@@ -161,12 +246,14 @@ int DaxCtrl::capture(std::vector<long>& data, long* timestamp) {
 }
 
 int DaxCtrl::captureWithIntensity(std::vector<RangeIntensity>& data, long* timestamp) {
+  LockGuard guard(pimpl_->call_lock_);
   if (timestamp != nullptr) *timestamp -= pimpl_->timestamp_offset_;
   return -1;
 }
 
 bool DaxCtrl::setTimestamp(int ticks) {
   pImpl& self = *pimpl_;
+  LockGuard guard(self.call_lock_);
   if (!self.mayTalkToSensor()) return false;
   RimoHandler& handler = self.handler_;
   if (!handler.setTimestampMode(true)) return false;
@@ -181,27 +268,28 @@ bool DaxCtrl::setTimestamp(int ticks) {
 }
 
 bool DaxCtrl::setLaserOutput(bool on) {
+  LockGuard guard(pimpl_->call_lock_);
   if (!pimpl_->mayTalkToSensor()) return false;
   return pimpl_->handler_.setLaserOutput(on, true);
 }
 
-double DaxCtrl::index2rad(int index) const {
-  return ScanGeometry(pimpl_->parameter_).angleOf(index);
-}
+double DaxCtrl::index2rad(int index) const { return pimpl_->parameter_.geometry().angleOf(index); }
 
-int DaxCtrl::rad2index(double radian) const {
-  return ScanGeometry(pimpl_->parameter_).stepOf(radian);
-}
+int DaxCtrl::rad2index(double radian) const { return pimpl_->parameter_.geometry().stepOf(radian); }
 
 bool DaxCtrl::scanGeometry(ScanGeometry& geometry) const {
-  geometry = ScanGeometry(pimpl_->parameter_);
+  geometry = pimpl_->parameter_.geometry();
   return true;
 }
 
-void DaxCtrl::stopCapture() { pimpl_->stopCapture(); }
+void DaxCtrl::stopCapture() {
+  LockGuard guard(pimpl_->call_lock_);
+  pimpl_->stopCapture();
+}
 
 void DaxCtrl::setCaptureMode(int mode) {
   pImpl& self = *pimpl_;
+  LockGuard guard(self.call_lock_);
   self.stopCapture();
   switch (mode) {
     case kSingleShotCapture:
@@ -219,44 +307,68 @@ void DaxCtrl::setCaptureMode(int mode) {
   self.capture_mode_ = mode;
 }
 
-int DaxCtrl::captureMode() const { return pimpl_->capture_mode_; }
+int DaxCtrl::captureMode() const {
+  LockGuard guard(pimpl_->call_lock_);
+  return pimpl_->capture_mode_;
+}
 
 void DaxCtrl::setCaptureRange(int begin_index, int end_index) {
+  LockGuard guard(pimpl_->call_lock_);
   pimpl_->begin_index_ = begin_index;
   pimpl_->end_index_ = end_index;
 }
 
-void DaxCtrl::setCaptureGroupSteps(int steps) { pimpl_->group_steps_ = steps; }
+void DaxCtrl::setCaptureGroupSteps(int steps) {
+  LockGuard guard(pimpl_->call_lock_);
+  pimpl_->group_steps_ = steps;
+}
 
-void DaxCtrl::setCaptureSkipFrames(int frames) { pimpl_->skip_frames_ = frames; }
+void DaxCtrl::setCaptureSkipFrames(int frames) {
+  LockGuard guard(pimpl_->call_lock_);
+  pimpl_->skip_frames_ = frames;
+}
 
-void DaxCtrl::setCaptureTimes(int times) { pimpl_->times_ = times; }
+void DaxCtrl::setCaptureTimes(int times) {
+  LockGuard guard(pimpl_->call_lock_);
+  pimpl_->times_ = times;
+}
 
-void DaxCtrl::setCaptureBufferSize(int size) { pimpl_->current_capture_->setBufferSize(size); }
+void DaxCtrl::setCaptureBufferSize(int size) {
+  LockGuard guard(pimpl_->call_lock_);
+  pimpl_->current_capture_->setBufferSize(size);
+}
 
-int DaxCtrl::remainingCaptureTimes() { return pimpl_->current_capture_->remainingTimes(); }
+int DaxCtrl::remainingCaptureTimes() {
+  LockGuard guard(pimpl_->call_lock_);
+  return pimpl_->current_capture_->remainingTimes();
+}
 
 bool DaxCtrl::loadParameter() {
   pImpl& self = *pimpl_;
+  LockGuard guard(self.call_lock_);
   if (!self.mayTalkToSensor()) return false;
   SensorParameter parameter = defaultParameter();
   if (!self.handler_.loadParameter(parameter)) {
-    self.error_message_ = self.handler_.what();
+    self.error_message_.set(self.handler_.what());
     return false;
   }
-  self.parameter_ = parameter;
+  if (self.refuseImplausible(parameter)) return false;
+  self.parameter_.store(parameter);
   return true;
 }
 
 void DaxCtrl::setParameter(const SensorParameter& parameter) {
-  pimpl_->parameter_ = parameter;
-  pimpl_->begin_index_ = parameter.areaMin;
-  pimpl_->end_index_ = parameter.areaMax;
+  LockGuard guard(pimpl_->call_lock_);
+  pimpl_->setParameter(parameter);
 }
 
-SensorParameter DaxCtrl::parameter() const { return pimpl_->parameter_; }
+SensorParameter DaxCtrl::parameter() const {
+  LockGuard guard(pimpl_->call_lock_);
+  return pimpl_->parameter_.load();
+}
 
 bool DaxCtrl::versionLines(std::vector<std::string>& lines) {
+  LockGuard guard(pimpl_->call_lock_);
   if (!pimpl_->mayTalkToSensor()) return false;
   return pimpl_->handler_.versionLines(lines);
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <array>
 #include <atomic>
+#include <cstddef>
 #include <deque>
 #include <memory>
 #include <string>
@@ -10,13 +12,59 @@
 #include <lumo/protocol/rimo_handler.h>
 #include <lumo/protocol/sensor_parameter.h>
 #include <lumo/sensor/dax_ctrl.h>
+#include <lumo/sensor/scan_geometry.h>
 #include <lumo/system/mutex.h>
 #include <lumo/system/thread.h>
 
 namespace lumo {
 
-// The controller's state, shared by the controller (on its owner's thread), the capture
-// modes and the capture thread.
+// The text of the controller's last failure as what() hands it out. what() may be asked on
+// one thread while an operation fails on another: each failure writes a slot of its own,
+// so a text handed out stays as it was until three more failures have come. Both sides
+// hold the controller's call lock.
+class ErrorText {
+ public:
+  void set(const std::string& text) {
+    current_ = (current_ + 1) % kSlots;
+    slots_[current_] = text;
+  }
+  const char* get() const { return slots_[current_].c_str(); }
+
+ private:
+  static constexpr std::size_t kSlots = 4;
+  std::array<std::string, kSlots> slots_ = {"no error."};
+  std::size_t current_ = 0;
+};
+
+// The parameters in force. The numbers are atomic: the queries that the conversion of a
+// scan asks once per reading (index2rad, minDistance, ...) read them without a lock, also
+// while another thread connects. The model is written and read under the call lock.
+class ParameterInForce {
+ public:
+  explicit ParameterInForce(const SensorParameter& parameter) { store(parameter); }
+
+  void store(const SensorParameter& parameter);
+  SensorParameter load() const;
+  // Without a lock: the numbers, and the geometry made of them.
+  ScanGeometry geometry() const { return ScanGeometry(numbers()); }
+  int areaMax() const { return area_max_.load(std::memory_order_relaxed); }
+  int scanRpm() const { return scan_rpm_.load(std::memory_order_relaxed); }
+
+ private:
+  SensorParameter numbers() const;  // the model left empty
+
+  std::string model_;
+  std::atomic<int> distance_min_{0};
+  std::atomic<int> distance_max_{0};
+  std::atomic<int> area_resolution_{0};
+  std::atomic<int> area_min_{0};
+  std::atomic<int> area_max_{0};
+  std::atomic<int> area_front_{0};
+  std::atomic<int> scan_rpm_{0};
+};
+
+// The controller's state, shared by the controller (on its callers' threads, one at a time
+// under call_lock_), the capture modes and the capture thread.
 struct DaxCtrl::pImpl {
   // How one mode requests scans and hands them to the caller.
   class Capture {
@@ -58,7 +106,7 @@ struct DaxCtrl::pImpl {
     int remainingTimes() override;
 
    private:
-    // Written on the owner's thread, read by the capture thread when it stores a scan.
+    // Written by a caller under call_lock_, read by the capture thread when it stores a scan.
     std::atomic<int> buffer_size_{1};
   };
 
@@ -102,22 +150,30 @@ struct DaxCtrl::pImpl {
   // that the laser is off and no stream runs.
   void readAwayStream(bool quit_sent);
   // The capture thread stores its failure text apart; this moves it into error_message_
-  // on the owner's thread. The caller holds buffer_lock_.
+  // on the caller's thread. The caller holds buffer_lock_ and call_lock_.
   void takeCaptureThreadError();
   // Before the first connect the handler has no connection to talk through; while the
   // capture thread runs, only it may read the connection. Either way the operation fails
   // with a message instead of reaching the wire.
   bool mayTalkToSensor();
+  // Parameters read from a sensor that no sensor sends are refused, and the ones in force
+  // stay: true, with the reason in error_message_.
+  bool refuseImplausible(const SensorParameter& parameter);
+  void setParameter(const SensorParameter& parameter);
   void storeScan(std::vector<long>& distances, long& timestamp, int remaining);
   // stop_requested_, read under buffer_lock_.
   bool stopRequested();
 
-  std::string error_message_ = "no error.";
+  // Held by every public operation but the queries of the parameters, so that callers on
+  // two threads take turns: a capture asked for while another thread connects waits for
+  // the connect. Never taken by the capture thread, which the operations wait for.
+  Mutex call_lock_;
+  ErrorText error_message_;
   // The connection in use; owned only when it is serial_connection_.
   Connection* connection_ = nullptr;
   std::unique_ptr<SerialCtrl> serial_connection_;
   RimoHandler handler_;
-  SensorParameter parameter_;
+  ParameterInForce parameter_;
   int timestamp_offset_ = 0;  // [ms], subtracted from every reported time stamp
   int capture_mode_ = kSingleShotCapture;
   RawManualCapture manual_capture_{this};
@@ -129,7 +185,7 @@ struct DaxCtrl::pImpl {
   // Guards scan_buffer_, remaining_times_, capture_thread_error_ and the two flags below.
   Mutex buffer_lock_;
   std::deque<ScanRecord> scan_buffer_;  // oldest first
-  // Capture settings: written by the setters on the owner's thread, read by the capture
+  // Capture settings: written by the setters under call_lock_, read by the capture
   // thread when it builds its request, hence atomic; a change affects the next request.
   std::atomic<int> begin_index_{0};
   std::atomic<int> end_index_{0};
@@ -138,7 +194,7 @@ struct DaxCtrl::pImpl {
   std::atomic<int> times_{0};
   int remaining_times_ = 0;  // written by the capture thread under buffer_lock_
   // The capture thread's own failure, kept apart because what() hands out error_message_'s
-  // text to the owner's thread at any time. Guarded by buffer_lock_.
+  // text to a caller at any time. Guarded by buffer_lock_.
   std::string capture_thread_error_;
   // A stop and the thread's request are exclusive, so that the laser-off request can never
   // overtake the request it is meant to end: a stream requested after the stop would run

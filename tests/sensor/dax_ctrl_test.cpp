@@ -285,6 +285,80 @@ TEST_F(Connected, LoadParameterReplacesOnlyTheParameters) {
   EXPECT_EQ(wire_.sent().back(), "GD0100020001\r");
 }
 
+// Parameters no sensor sends, each in a block whose checksums hold: the controller refuses
+// them, on connect and on a later read alike, and keeps the ones in force; every scan
+// decoded with them would show nothing or nonsense.
+struct ImplausibleCase {
+  const char* name;
+  void (*change)(SensorParameter& parameter);
+  const char* what;
+};
+void PrintTo(const ImplausibleCase& row, std::ostream* out) { *out << row.name; }
+
+class Implausible : public Connected, public testing::WithParamInterface<ImplausibleCase> {};
+
+TEST_P(Implausible, ParametersAreRefusedAndTheOnesInForceStay) {
+  const ImplausibleCase& row = GetParam();
+  sensor_.setCaptureRange(100, 200);
+  SensorParameter implausible = rimo_encoder::defaultParameter();
+  implausible.distanceMax = 4000;  // so that taking them would show
+  row.change(implausible);
+  wire_.answer("PP", rimo_encoder::wire(rimo_encoder::parameterResponse(implausible)));
+
+  EXPECT_FALSE(sensor_.loadParameter());
+  EXPECT_STREQ(sensor_.what(), row.what);
+  EXPECT_EQ(sensor_.maxDistance(), 5600);
+  EXPECT_EQ(sensor_.parameter().areaResolution, 1024);
+  EXPECT_EQ(captureSends().back(), "GD0100020001\r") << "the capture range stays";
+
+  EXPECT_FALSE(sensor_.connect("dummy", 115200));
+  EXPECT_STREQ(sensor_.what(), row.what);
+  EXPECT_EQ(sensor_.maxDistance(), 5600);
+  EXPECT_EQ(captureSends().back(), "GD0100020001\r");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Implausible,
+    testing::Values(
+        ImplausibleCase{"ResolutionZero", [](SensorParameter& p) { p.areaResolution = 0; },
+                        "implausible parameters: ARES 0 steps in a turn."},
+        ImplausibleCase{"NegativeResolution", [](SensorParameter& p) { p.areaResolution = -1024; },
+                        "implausible parameters: ARES -1024 steps in a turn."},
+        ImplausibleCase{"MinimumAtTheMaximum", [](SensorParameter& p) { p.distanceMin = 4000; },
+                        "implausible parameters: DMIN 4000 not below DMAX 4000."},
+        ImplausibleCase{"MaximumBelowTheMinimum", [](SensorParameter& p) { p.distanceMax = 0; },
+                        "implausible parameters: DMIN 20 not below DMAX 0."},
+        ImplausibleCase{"FirstStepAfterTheLast", [](SensorParameter& p) { p.areaMin = 726; },
+                        "implausible parameters: AMIN 726 beyond AMAX 725."},
+        ImplausibleCase{"LastStepBeyondTheResolution", [](SensorParameter& p) { p.areaMax = 1024; },
+                        "implausible parameters: AMAX 1024 beyond the resolution ARES 1024."},
+        ImplausibleCase{"FrontBeyondTheResolution", [](SensorParameter& p) { p.areaFront = 1500; },
+                        "implausible parameters: AFRT 1500 beyond the resolution ARES 1024."},
+        ImplausibleCase{"NegativeMinimum", [](SensorParameter& p) { p.distanceMin = -5; },
+                        "implausible parameters: DMIN -5 is negative."},
+        ImplausibleCase{"NegativeFirstStep", [](SensorParameter& p) { p.areaMin = -1; },
+                        "implausible parameters: AMIN -1 is negative."},
+        ImplausibleCase{"NegativeFront", [](SensorParameter& p) { p.areaFront = -384; },
+                        "implausible parameters: AFRT -384 is negative."},
+        ImplausibleCase{"NegativeSpeed", [](SensorParameter& p) { p.scanRpm = -600; },
+                        "implausible parameters: SCAN -600 is negative."}),
+    [](const testing::TestParamInfo<ImplausibleCase>& instance) { return instance.param.name; });
+
+// The edges of what a sensor may send are taken.
+TEST_F(Connected, ParametersAtTheEdgesAreTaken) {
+  SensorParameter edges = rimo_encoder::defaultParameter();
+  edges.distanceMin = 0;
+  edges.distanceMax = 1;
+  edges.areaMin = 1023;
+  edges.areaMax = 1023;
+  edges.areaFront = 0;
+  edges.scanRpm = 0;
+  wire_.answer("PP", rimo_encoder::wire(rimo_encoder::parameterResponse(edges)));
+  ASSERT_TRUE(sensor_.loadParameter()) << sensor_.what();
+  EXPECT_EQ(sensor_.maxDistance(), 1);
+  EXPECT_EQ(sensor_.maxScanLines(), 1024);
+}
+
 TEST_F(Connected, SetParameterAlsoSetsTheRange) {
   SensorParameter narrow = rimo_encoder::defaultParameter();
   narrow.areaMin = 10;

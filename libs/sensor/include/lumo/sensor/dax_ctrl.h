@@ -21,6 +21,20 @@ enum CaptureMode : int {
 
 // The controller of a sensor that speaks RIMO 2.0. Uses the connection it is given, or a
 // serial connection of its own when none was given.
+//
+// Threads: beside the controller's own capture thread (continuous mode), its operations may
+// be called from any thread. Each holds the controller's lock for its whole run, so calls
+// from two threads take turns: a capture asked for on one thread while another connects
+// waits until the connect has finished, then runs as it would after it; none of them fails
+// or breaks for being called meanwhile. A call may wait as long as the one before it talks
+// to the sensor (seconds, for a connect to a silent line). Only the queries of the
+// parameters in force (minDistance, maxDistance, maxScanLines, scanMsec, index2rad,
+// rad2index), which the conversion of a scan asks once per reading, take no lock: they read
+// atomic values, and during a change of the parameters on another thread a call may see a
+// mixture of the old and the new. what() copies nothing: its text stays valid until three
+// more operations have failed, on any thread. The frame operations inherited from
+// Coordinate are not guarded: one thread at a time. Destroying the controller while another
+// thread still calls it is the caller's to prevent.
 class DaxCtrl : public Coordinate, public RangeSensor {
  public:
   DaxCtrl();
@@ -30,6 +44,8 @@ class DaxCtrl : public Coordinate, public RangeSensor {
   DaxCtrl& operator=(const DaxCtrl&) = delete;
 
   const char* what() const override;
+  // Finds the sensor and reads its parameters; fails on parameters no sensor sends (see
+  // loadParameter), keeping the ones in force.
   bool connect(const char* device, long baudrate) override;
   void setConnection(Connection* connection) override;
   Connection* connection() override;
@@ -57,7 +73,11 @@ class DaxCtrl : public Coordinate, public RangeSensor {
   void setCaptureTimes(int times);
   void setCaptureBufferSize(int size);
   int remainingCaptureTimes();
+  // Reads the parameters again; parameters no sensor sends (a resolution of 0, limits that
+  // cross, steps beyond a turn, negative values) are refused, as by connect, and the ones
+  // in force stay.
   bool loadParameter();
+  // Takes the parameters as they are, unchecked.
   void setParameter(const SensorParameter& parameter);
   SensorParameter parameter() const;
   bool versionLines(std::vector<std::string>& lines);
