@@ -1,8 +1,10 @@
 #include <lumo/log/log_feeder.h>
 
-#include <algorithm>
+#include <optional>
 
 #include <lumo/protocol/encoding.h>
+#include <lumo/protocol/rimo_handler.h>
+#include "block_damage_p.h"
 
 namespace {
 
@@ -28,37 +30,9 @@ const long kBaudrate = 115200;
 
 // Recorded time stamps are 24-bit counts, never negative.
 constexpr int kNoTime = -1;
-// The handler reads a response line into 80 characters; a longer one goes on as the next.
-constexpr std::size_t kWireLineLength = 80;
 
 bool beginsWith(const std::string& line, const char* text) {
   return line.compare(0, std::char_traits<char>::length(text), text) == 0;
-}
-
-// The first line of a parameter block that fails its checksum, counted from the echo; -1
-// when every one holds. The status is checked over its two characters, a parameter line
-// over the text before its semicolon. The controller reads the values without looking, so
-// a flipped bit in a recorded limit would otherwise go by unnoticed.
-long firstFailedParameterLine(const std::vector<std::string>& block) {
-  for (std::size_t i = 1; i < block.size(); ++i) {
-    const std::string& line = block[i];
-    const bool status = i == 1;
-    const bool framed =
-        status ? line.size() == 3 : line.size() >= 2 && line[line.size() - 2] == ';';
-    if (!framed) return static_cast<long>(i);
-    const int covered = status ? 2 : static_cast<int>(line.size()) - 2;
-    if (!lumo::checkSum(line.c_str(), covered, line.back())) return static_cast<long>(i);
-  }
-  return -1;
-}
-
-// The echoes of the sensor's other answers: "QT", "VV", "TM0".."TM2", "SS" with a rate and
-// "RIMO2.0".
-bool isOtherAnswer(const std::string& echo) {
-  for (const char* request : {"QT", "VV", "TM", "SS", "RIMO2.0"}) {
-    if (beginsWith(echo, request)) return true;
-  }
-  return false;
 }
 
 LogFeeder::BlockKind kindOf(const std::vector<std::string>& block) {
@@ -70,30 +44,6 @@ LogFeeder::BlockKind kindOf(const std::vector<std::string>& block) {
   }
   if (beginsWith(echo, "M")) return LogFeeder::BlockKind::Acknowledgement;
   return LogFeeder::BlockKind::Other;
-}
-
-// The block line that holds the handler's line `wire_line` (0 the echo): a recorded line
-// reaches the handler as several when it holds a CR or more than 80 characters.
-long blockLineOf(const std::vector<std::string>& block, int wire_line) {
-  long seen = 0;
-  for (std::size_t i = 0; i < block.size(); ++i) {
-    const std::string& line = block[i];
-    std::size_t start = 0;
-    for (;;) {
-      const std::size_t end = std::min(line.find('\r', start), line.size());
-      const std::size_t length = end - start;
-      seen += length == 0 ? 1 : static_cast<long>((length + kWireLineLength - 1) / kWireLineLength);
-      if (end == line.size()) break;
-      start = end + 1;
-    }
-    if (wire_line < seen) return static_cast<long>(i);
-  }
-  return static_cast<long>(block.size()) - 1;
-}
-
-std::string valueCount(const lumo::RangeReception& reception) {
-  return std::to_string(reception.values) + " of " + std::to_string(reception.expected_values) +
-         " values";
 }
 
 }  // namespace
@@ -118,13 +68,19 @@ struct LogFeeder::pImpl {
   bool laser_answer_supplied_ = false;     // one was supplied since the start
   bool pending_damaged_ = false;           // the reader already reported the pending block
   std::size_t pushed_bytes_ = 0;           // of the pending block, for the capture
+  // Reads the acknowledgements, which no capture reads, so that they are judged as the
+  // scans are: by the handler's own reading of each line.
+  lumo::CustomConnection judge_connection_;
+  lumo::RimoHandler judge_;
 
   void supplyLaserOnAnswer();
   void readParameters(long number, long line);
   std::size_t pushLines(const std::vector<std::string>& lines);
   bool reportReaderBounds(long number, long line);
   void judgeCapture(bool reached);
+  void judgeAcknowledgement(long number, long line);
   void report(long number, long line, DamageKind kind, std::string what);
+  void report(long number, long line, const std::optional<lumo::BlockDamage>& damage);
   void tellBlock(long number, long line, BlockKind kind, const std::vector<std::string>& lines);
 };
 
@@ -132,6 +88,7 @@ LogFeeder::LogFeeder(lumo::CustomConnection& connection, lumo::DaxCtrl& sensor,
                      std::vector<std::string>& pending_block)
     : pimpl_(std::make_unique<pImpl>(connection, sensor, pending_block)) {
   sensor.setConnection(&connection);
+  pimpl_->judge_.setConnection(&pimpl_->judge_connection_);
 }
 
 LogFeeder::~LogFeeder() = default;
@@ -176,6 +133,9 @@ LogFeeder::Stop LogFeeder::readAhead() {
       case BlockKind::LaserOn:
         // Whatever status was recorded, the controller's own laser-on request succeeds.
         self.supplyLaserOnAnswer();
+        if (!damaged && self.observer_ != nullptr) {
+          self.report(number, line, lumo::laserOnDamage(block));
+        }
         break;
       case BlockKind::Parameter:
         self.readParameters(number, line);
@@ -187,6 +147,7 @@ LogFeeder::Stop LogFeeder::readAhead() {
           self.supplyLaserOnAnswer();
           self.acknowledgement_answered_ = true;
         }
+        if (!damaged && self.observer_ != nullptr) self.judgeAcknowledgement(number, line);
         break;
       case BlockKind::Scan: {
         // Swapped, not copied; the pending block was emptied by the capture before.
@@ -207,8 +168,8 @@ LogFeeder::Stop LogFeeder::readAhead() {
       default:
         // Skipped: never reaches the connection. An echo of no request the sensor answers
         // is a damaged one: a flipped bit in "PP" would lose the log's parameters unseen.
-        if (!damaged && !isOtherAnswer(block.front())) {
-          self.report(number, line, DamageKind::InvalidEcho, "unknown response");
+        if (!damaged && self.observer_ != nullptr) {
+          self.report(number, line, lumo::otherAnswerDamage(block));
         }
         break;
     }
@@ -295,16 +256,7 @@ void LogFeeder::pImpl::readParameters(long number, long line) {
   if (laser_answer_waiting_) connection_.addReceiveData(kLaserOnResponse);
   if (taken) parameter_ = sensor_.parameter();
   if (observer_ == nullptr) return;
-  if (!taken) {
-    report(number, line, DamageKind::BadParameters,
-           std::string("parameter response rejected: ") + sensor_.what());
-    return;
-  }
-  const long failed = firstFailedParameterLine(block_);
-  if (failed >= 0) {
-    report(number, line + failed, DamageKind::ChecksumMismatch,
-           "checksum mismatch: the parameters were taken as recorded");
-  }
+  report(number, line, lumo::parameterDamage(block_, taken, taken ? "" : sensor_.what()));
 }
 
 std::size_t LogFeeder::pImpl::pushLines(const std::vector<std::string>& lines) {
@@ -336,45 +288,35 @@ bool LogFeeder::pImpl::reportReaderBounds(long number, long line) {
 // The first thing wrong with a captured scan block, from the handler's report.
 void LogFeeder::pImpl::judgeCapture(bool reached) {
   const Scan& scan = scan_;
-  const lumo::RangeReception& r = scan.reception;
-  const long number = scan.block;
-  const long line = scan.line;
   if (!reached) {
-    report(number, line, DamageKind::NotReached,
+    report(scan.block, scan.line, DamageKind::NotReached,
            "scan not read: an answer left in front of it was read in its place");
-  } else if (r.unknown_echo || r.invalid_echo) {
-    report(number, line, DamageKind::InvalidEcho, "invalid echo");
-  } else if (r.group == 0) {
-    // Echoed fields carry no checksum: a flipped bit can make the grouping 0, and the
-    // scan then holds no value at all.
-    report(number, line, DamageKind::InvalidEcho, "invalid echo: grouping 0");
-  } else if (r.checksum_line >= 0) {
-    report(number, line + blockLineOf(pending_, r.checksum_line), DamageKind::ChecksumMismatch,
-           "checksum mismatch");
-  } else if (r.result == lumo::MxAcknowledge || r.result == lumo::NoReply) {
-    // An acknowledgement or a "QT" answer recorded with more lines: nothing to show, and
-    // nothing the handler found wrong.
-  } else if (r.lines < 2) {
-    report(number, line, DamageKind::Truncated, "truncated response: no status line");
-  } else if (r.status < 0) {
-    report(number, line + 1, DamageKind::ErrorStatus, "invalid status line");
-  } else if (r.status != 0 && r.status != 99) {
-    report(number, line + 1, DamageKind::ErrorStatus, "error status " + std::to_string(r.status));
-  } else if (!r.has_timestamp) {
-    report(number, line, DamageKind::Truncated, "truncated response: no time-stamp line");
-  } else if (!scan.timestamp_usable) {
-    report(number, line + 2, DamageKind::DamagedTimestamp, "damaged time stamp");
-  } else if (r.values < r.expected_values) {
-    report(number, line, DamageKind::Truncated, "truncated response: " + valueCount(r));
-  } else if (r.values > r.expected_values || r.partial > 0) {
-    // Characters left over after every value asked for make it longer, not shorter.
-    const std::string rest = r.partial == 0
-                                 ? std::string()
-                                 : " and " + std::to_string(r.partial) +
-                                       (r.partial == 1 ? " character" : " characters") + " more";
-    report(number, line, DamageKind::ExtraValues,
-           "response longer than its echo: " + valueCount(r) + rest);
+    return;
   }
+  lumo::RangeBlock block;
+  block.lines = &pending_;
+  block.reception = &scan.reception;
+  block.resolution = scan.parameter.areaResolution;
+  block.timestamp_usable = scan.timestamp_usable;
+  report(scan.block, scan.line, lumo::rangeDamage(block));
+}
+
+void LogFeeder::pImpl::judgeAcknowledgement(long number, long line) {
+  judge_connection_.clear();
+  judge_connection_.addReceiveLines(block_);
+  std::vector<long> ignored;
+  judge_.receiveCaptureData(ignored, nullptr, nullptr);
+  const lumo::RangeReception reception = judge_.lastReception();
+  lumo::RangeBlock block;
+  block.lines = &block_;
+  block.reception = &reception;
+  block.acknowledgement = true;
+  report(number, line, lumo::rangeDamage(block));
+}
+
+void LogFeeder::pImpl::report(long number, long line,
+                              const std::optional<lumo::BlockDamage>& damage) {
+  if (damage) report(number, line + damage->line, damage->kind, damage->what);
 }
 
 void LogFeeder::pImpl::report(long number, long line, DamageKind kind, std::string what) {

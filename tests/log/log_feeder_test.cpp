@@ -176,14 +176,15 @@ std::vector<int> decodeAll(const std::string& path, Recorder& recorder) {
 TEST(LogFeeder, TellsEveryBlockWithItsKindAndLine) {
   const RangeEcho md = rimo_encoder::rangeEcho("MD", 44, 725, 1, 0);
   const Block scan = rimo_encoder::scanResponse(RangeEcho{}, 1000, readings(682, 0), 0);
-  LogFile file(std::vector<Block>{rimo_encoder::simpleResponse("QT"),
-                                  parameterBlock(4000),
-                                  rimo_encoder::simpleResponse("BM"),
-                                  rimo_encoder::acknowledge(md),
-                                  scan,
-                                  {"VV", "00P", "VEND:Velmar;X"},
-                                  {},
-                                  scan});
+  LogFile file(
+      std::vector<Block>{rimo_encoder::simpleResponse("QT"),
+                         parameterBlock(4000),
+                         rimo_encoder::simpleResponse("BM"),
+                         rimo_encoder::acknowledge(md),
+                         scan,
+                         {"VV", "00P", rimo_encoder::withChecksum("VEND:Velmar").insert(11, ";")},
+                         {},
+                         scan});
   Recorder recorder;
   EXPECT_EQ(decodeAll(file.path(), recorder), (std::vector<int>{726, 726}));
 
@@ -238,9 +239,34 @@ const DamageCase kDamages[] = {
      2, "checksum mismatch"},
     {"WrongChecksumOnTheThirdDataLine", [](Block& b) { breakChecksum(b[5]); },
      DamageKind::ChecksumMismatch, 5, "checksum mismatch"},
-    // The 0x40 bit flipped: the checksum holds, the character lies beyond the code.
+    // The 0x40 or 0x80 bit flipped: the checksum holds, the character lies beyond the code,
+    // and the line is damaged all the same (a reading of 2061 mm would read 2125).
     {"TimeStampBeyondTheCode", [](Block& b) { b[2][0] = static_cast<char>(b[2][0] ^ 0x40); },
-     DamageKind::DamagedTimestamp, 2, "damaged time stamp"},
+     DamageKind::ChecksumMismatch, 2, "checksum mismatch: a character outside the code"},
+    {"DataBeyondTheCode", [](Block& b) { b[4][5] = static_cast<char>(b[4][5] ^ 0x40); },
+     DamageKind::ChecksumMismatch, 4, "checksum mismatch: a character outside the code"},
+    {"DataHighBit", [](Block& b) { b[6][0] = static_cast<char>(b[6][0] ^ 0x80); },
+     DamageKind::ChecksumMismatch, 6, "checksum mismatch: a character outside the code"},
+    {"StatusBeyondTheCode", [](Block& b) { b[1][1] = static_cast<char>(b[1][1] ^ 0x40); },
+     DamageKind::ChecksumMismatch, 1, "checksum mismatch: a character outside the code"},
+    // A lone CR splits a line for the handler but not in the file: each damage is named at
+    // the line of the file that holds it.
+    {"LoneCarriageReturnInTheStatusLine",
+     [](Block& b) {
+       b[1] += "\r0";
+       b.resize(2);
+     },
+     DamageKind::DamagedTimestamp, 1, "damaged time stamp"},
+    // A line of only its checksum holds, but it is no status line.
+    {"LoneCarriageReturnBeforeAnInvalidStatus", [](Block& b) { b[0] += "\r0"; },
+     DamageKind::ErrorStatus, 0, "invalid status line"},
+    {"LoneCarriageReturnBeforeAnErrorStatus",
+     [](Block& b) {
+       b[0] += "\r" + rimo_encoder::withChecksum("10");
+       b.resize(1);
+     },
+     DamageKind::ErrorStatus, 0, "error status 10"},
+
     {"EchoOfTheWrongLength", [](Block& b) { b[0].pop_back(); }, DamageKind::InvalidEcho, 0,
      "invalid echo"},
     {"EchoOfAnotherCommand", [](Block& b) { b[0][1] = 'X'; }, DamageKind::InvalidEcho, 0,
@@ -311,6 +337,152 @@ TEST_P(Damaged, IsNamedAtItsLineAndCostsOnlyItself) {
 INSTANTIATE_TEST_SUITE_P(Kinds, Damaged, testing::ValuesIn(kDamages),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 
+// Damage to the blocks around the scans and to continuous scans, named as that of a
+// single-shot scan is: each row changes a log of a laser-on answer (or a continuous
+// request's acknowledgement) and four scans, and names the block and line it expects.
+struct LogDamageCase {
+  const char* name;
+  bool continuous;
+  void (*apply)(std::vector<Block>& blocks);
+  std::size_t block;  // the block named, in the changed log
+  long offset;        // of the line named, from that block's first
+  DamageKind kind;
+  const char* what;
+};
+void PrintTo(const LogDamageCase& row, std::ostream* out) { *out << row.name; }
+
+// The empty line between two blocks lost: the second joins the first.
+void join(std::vector<Block>& blocks, std::size_t first) {
+  blocks[first].insert(blocks[first].end(), blocks[first + 1].begin(), blocks[first + 1].end());
+  blocks.erase(blocks.begin() + static_cast<long>(first) + 1);
+}
+
+Block keyLine(const char* key, const std::string& text) {
+  return {key + (":" + text) + ";" + rimo_encoder::checksum(key + (":" + text))};
+}
+
+const RangeEcho kStream = rimo_encoder::rangeEcho("MD", 44, 725, 1, 0);
+
+const LogDamageCase kLogDamages[] = {
+    // Continuous scans: block 0 acknowledges the request, blocks 1 to 4 are its scans.
+    {"ScanWithoutItsStatusLine", true, [](std::vector<Block>& b) { b[2].erase(b[2].begin() + 1); },
+     2, 1, DamageKind::ErrorStatus, "invalid status line"},
+    {"ScanWithAnErrorStatus", true,
+     [](std::vector<Block>& b) {
+       b[2] = {b[2][0], rimo_encoder::withChecksum("10")};
+     },
+     2, 1, DamageKind::ErrorStatus, "error status 10"},
+    {"ScanCutAfterItsEcho", true, [](std::vector<Block>& b) { b[4].resize(1); }, 4, 0,
+     DamageKind::Truncated, "truncated response: no status line"},
+    {"ScanCutInsideItsEcho", true, [](std::vector<Block>& b) { b[4] = {b[4][0].substr(0, 7)}; }, 4,
+     0, DamageKind::InvalidEcho, "invalid echo"},
+    {"ScanCutInsideItsStatus", true,
+     [](std::vector<Block>& b) {
+       b[4] = {b[4][0], "9"};
+     },
+     4, 1, DamageKind::ChecksumMismatch, "checksum mismatch"},
+    {"ScanCutAfterItsStatus", true, [](std::vector<Block>& b) { b[4].resize(2); }, 4, 0,
+     DamageKind::Truncated, "truncated response: no time-stamp line"},
+    {"ScanStatusBeyondTheCode", true, [](std::vector<Block>& b) { b[3][1][0] ^= 0x40; }, 3, 1,
+     DamageKind::ChecksumMismatch, "checksum mismatch: a character outside the code"},
+    {"AcknowledgementWithAnErrorStatus", true,
+     [](std::vector<Block>& b) { b[0][1] = rimo_encoder::withChecksum("10"); }, 0, 1,
+     DamageKind::ErrorStatus, "error status 10"},
+    {"AcknowledgementStatusChecksum", true, [](std::vector<Block>& b) { b[0][1] = "00Q"; }, 0, 1,
+     DamageKind::ChecksumMismatch, "checksum mismatch"},
+    // The scan's echo, read where the time stamp should be, fails its checksum.
+    {"AcknowledgementJoinedWithTheFirstScan", true, [](std::vector<Block>& b) { join(b, 0); }, 0, 2,
+     DamageKind::ChecksumMismatch, "checksum mismatch"},
+    {"AcknowledgementWithLinesAfterIt", true,
+     [](std::vector<Block>& b) { b[0].push_back(rimo_encoder::withChecksum("0000")); }, 0, 2,
+     DamageKind::ExtraLines, "lines after an acknowledgement"},
+    // A recorded laser-on answer: block 0; the scans are blocks 1 to 4.
+    {"LaserOnWithAnErrorStatus", false,
+     [](std::vector<Block>& b) { b[0][1] = rimo_encoder::withChecksum("01"); }, 0, 1,
+     DamageKind::ErrorStatus, "error status 01"},
+    {"LaserOnWithoutItsStatus", false, [](std::vector<Block>& b) { b[0].resize(1); }, 0, 0,
+     DamageKind::Truncated, "truncated response: no status line"},
+    {"LaserOnStatusChecksum", false, [](std::vector<Block>& b) { b[0][1] = "00Q"; }, 0, 1,
+     DamageKind::ChecksumMismatch, "checksum mismatch"},
+    {"LaserOnStatusBeyondTheCode", false, [](std::vector<Block>& b) { b[0][1][1] ^= 0x40; }, 0, 1,
+     DamageKind::ChecksumMismatch, "checksum mismatch: a character outside the code"},
+    {"LaserOnJoinedWithTheFirstScan", false, [](std::vector<Block>& b) { join(b, 0); }, 0, 2,
+     DamageKind::ExtraLines, "lines after a complete response"},
+    // The sensor's other answers, which no capture reads.
+    {"QuitAnswerJoinedWithAScan", false,
+     [](std::vector<Block>& b) {
+       b.insert(b.begin() + 2, rimo_encoder::simpleResponse("QT"));
+       join(b, 2);
+     },
+     2, 2, DamageKind::ExtraLines, "lines after a complete response"},
+    {"VersionLinesJoinedWithAScan", false,
+     [](std::vector<Block>& b) {
+       Block version = rimo_encoder::simpleResponse("VV");
+       version.push_back(keyLine("VEND", "Velmar Systems Co.,Ltd.").front());
+       version.push_back(keyLine("FIRM", "1.0.0").front());
+       b.insert(b.begin() + 2, version);
+       join(b, 2);
+     },
+     2, 4, DamageKind::ChecksumMismatch, "checksum mismatch"},
+    {"TimeStampAnswerChecksum", false,
+     [](std::vector<Block>& b) {
+       Block time = rimo_encoder::simpleResponse("TM1");
+       time.push_back(rimo_encoder::withChecksum("0000"));
+       time.back()[2] ^= 0x40;
+       b.insert(b.begin() + 2, time);
+     },
+     2, 2, DamageKind::ChecksumMismatch, "checksum mismatch: a character outside the code"},
+    // An echo asking for steps no turn of the sensor has: 0 to 9999 of 1024.
+    {"StepsBeyondTheResolution", false,
+     [](std::vector<Block>& b) {
+       b[2] = rimo_encoder::scanResponse(rimo_encoder::rangeEcho("GD", 0, 9999), 1100,
+                                         readings(10000, 1), 0);
+     },
+     2, 0, DamageKind::InvalidEcho, "invalid echo: step 9999 beyond a turn of 1024 steps"},
+    // The resolution is the one in force: 512 steps from the parameter block on.
+    {"StepsBeyondTheResolutionInForce", false,
+     [](std::vector<Block>& b) {
+       lumo::SensorParameter half = rimo_encoder::defaultParameter();
+       half.areaResolution = 512;
+       half.areaMax = 500;
+       half.areaFront = 256;
+       b.insert(b.begin() + 4, rimo_encoder::parameterResponse(half));
+     },
+     5, 0, DamageKind::InvalidEcho, "invalid echo: step 725 beyond a turn of 512 steps"},
+};
+
+class DamagedLog : public testing::TestWithParam<LogDamageCase> {};
+
+TEST_P(DamagedLog, IsNamedAtItsLineAndCostsOnlyItself) {
+  const LogDamageCase& row = GetParam();
+  const RangeEcho echo = row.continuous ? kStream : RangeEcho{};
+  std::vector<Block> blocks{row.continuous ? rimo_encoder::acknowledge(kStream)
+                                           : rimo_encoder::simpleResponse("BM")};
+  for (long k = 0; k < 4; ++k) {
+    blocks.push_back(rimo_encoder::scanResponse(echo, 1000 + 100 * k, readings(682, k),
+                                                row.continuous ? rimo_encoder::kScanStatus : 0));
+  }
+  row.apply(blocks);
+  long line = 1;
+  for (size_t i = 0; i < row.block; ++i) line += static_cast<long>(blocks[i].size()) + 1;
+  LogFile file(blocks);
+  Recorder recorder;
+  const std::vector<int> counts = decodeAll(file.path(), recorder);
+
+  ASSERT_EQ(recorder.damages.size(), 1u);
+  const LogFeeder::Damage& damage = recorder.damages[0];
+  EXPECT_EQ(damage.kind, row.kind);
+  EXPECT_EQ(damage.block, static_cast<long>(row.block));
+  EXPECT_EQ(damage.line, line + row.offset);
+  EXPECT_EQ(damage.what, row.what);
+  ASSERT_FALSE(counts.empty());
+  if (row.block + 1 < blocks.size()) {
+    EXPECT_EQ(counts.back(), 726) << "the last scan";
+  }
+}
+INSTANTIATE_TEST_SUITE_P(Kinds, DamagedLog, testing::ValuesIn(kLogDamages),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+
 TEST(LogFeeder, AScanTheCaptureNeverReadIsNamed) {
   // The laser is already on at the second "BM": its canned answer is read in place of the
   // scan that follows, as the player does.
@@ -347,7 +519,23 @@ const ParameterDamage kParameterDamages[] = {
     {"StatusChecksum", 1, "00Q", 2000, DamageKind::ChecksumMismatch, 1, kTakenAsRecorded},
     {"ValueChecksum", 4, "DMAX:3000;X", 3000, DamageKind::ChecksumMismatch, 4, kTakenAsRecorded},
     {"FlippedDigit", 4, "DMAX:3100;W", 3100, DamageKind::ChecksumMismatch, 4, kTakenAsRecorded},
-    {"NoSemicolon", 4, "DMAX:3000W", 3000, DamageKind::ChecksumMismatch, 4, kTakenAsRecorded},
+    // A value that is no number is refused: the parameters in force stay.
+    {"NoSemicolon", 4, "DMAX:3000W", 5600, DamageKind::BadParameters, 4,
+     "parameter response rejected: Invalid PP response: DMAX is no number."},
+    {"DigitBit40", 4, "DMAX:s000;_", 5600, DamageKind::BadParameters, 4,
+     "parameter response rejected: Invalid PP response: DMAX is no number."},
+    {"KeyBit40", 4, std::string("\x04MAX:2000;") + rimo_encoder::checksum("DMAX:2000"), 2000,
+     DamageKind::ChecksumMismatch, 4, kTakenAsRecorded},
+    // Parameters no sensor sends, each with a checksum that holds.
+    {"ResolutionZero", 5, "ARES:0;" + std::string(1, rimo_encoder::checksum("ARES:0")), 5600,
+     DamageKind::BadParameters, 0,
+     "parameter response rejected: implausible parameters: ARES 0 steps in a turn."},
+    {"LimitsCross", 3, "DMIN:3000;" + std::string(1, rimo_encoder::checksum("DMIN:3000")), 5600,
+     DamageKind::BadParameters, 0,
+     "parameter response rejected: implausible parameters: DMIN 3000 not below DMAX 2000."},
+    {"NegativeMinimum", 3, "DMIN:-5;" + std::string(1, rimo_encoder::checksum("DMIN:-5")), 5600,
+     DamageKind::BadParameters, 3,
+     "parameter response rejected: implausible parameters: DMIN -5 is negative."},
 };
 
 class ParameterBlock : public testing::TestWithParam<ParameterDamage> {};

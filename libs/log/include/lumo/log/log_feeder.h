@@ -39,15 +39,19 @@ class LogFeeder {
     LineTooLong,       // a line beyond the reader's bound: its rest was dropped
     BlockTooLong,      // lines beyond the reader's bound were dropped
     NotReached,        // the capture read an answer left in front of the scan instead
-    InvalidEcho,       // not a range-data echo, one of the wrong length or grouping 0, or an
-                       // echo of no request the sensor answers
-    ChecksumMismatch,  // a line failed its checksum
-    ErrorStatus,       // the sensor answered with a status other than 00 or 99
+    InvalidEcho,       // not a range-data echo, one of the wrong length or grouping 0, one
+                       // asking for steps beyond a turn, or an echo of no request the
+                       // sensor answers
+    ChecksumMismatch,  // a line failed its checksum, or holds a character outside the code
+    ErrorStatus,       // a status other than 00 or 99 (00 for a laser-on answer), or a
+                       // status line that is not two digits and a checksum
     Truncated,         // fewer values than the echo asks for, or lines missing
     ExtraValues,       // more values than the echo asks for
     DamagedTimestamp,  // the time-stamp line is not four code characters and a checksum
     BadParameters,     // a parameter block the controller did not take
     PlaybackStops,     // a scan after an empty block: the player stops there, before it
+    ExtraLines,        // lines after a complete answer: an acknowledgement, a laser-on
+                       // answer, another answer (most likely a lost empty line)
   };
 
   struct Block {
