@@ -78,6 +78,7 @@ bool isOtherAnswer(const std::string& echo) {
 std::optional<BlockDamage> echoDamage(const RangeBlock& block) {
   const RangeReception& r = *block.reception;
   if (r.unknown_echo || r.invalid_echo) return damage(0, Kind::InvalidEcho, "invalid echo");
+  if (r.garbled_fields) return damage(0, Kind::InvalidEcho, "invalid echo: a field is no number");
   if (r.group == 0) return damage(0, Kind::InvalidEcho, "invalid echo: grouping 0");
   const int last = std::max(r.first_step, r.last_step);
   if (!block.acknowledgement && last >= block.resolution) {
@@ -88,11 +89,17 @@ std::optional<BlockDamage> echoDamage(const RangeBlock& block) {
   return std::nullopt;
 }
 
+// The handler read the response to its closing empty line, inside the block.
+BlockDamage linesAfterTheEnd(const RangeBlock& block) {
+  return damage(blockLineOf(*block.lines, block.reception->lines), Kind::ExtraLines,
+                "lines after a complete response");
+}
+
 // An acknowledgement is its echo and status 0; status 99 is a scan cut after its status.
 std::optional<BlockDamage> acknowledgementDamage(const RangeBlock& block) {
   const RangeReception& r = *block.reception;
   if (r.status == 0) {
-    if (r.lines <= 2) return std::nullopt;
+    if (r.lines <= 2 && !block.unread_lines) return std::nullopt;
     return damage(blockLineOf(*block.lines, 2), Kind::ExtraLines, "lines after an acknowledgement");
   }
   if (r.status == 99) return damage(0, Kind::Truncated, "truncated response: no time-stamp line");
@@ -149,6 +156,7 @@ std::optional<BlockDamage> rangeDamage(const RangeBlock& block) {
   if (r.values > r.expected_values) {
     return damage(0, Kind::ExtraValues, "response longer than its echo: " + valueCount(r));
   }
+  if (block.unread_lines) return linesAfterTheEnd(block);
   return std::nullopt;
 }
 

@@ -36,6 +36,9 @@ struct RangeBlock {
   bool acknowledgement = false;
   int resolution = 0;
   bool timestamp_usable = false;
+  // Lines of the block were left unread after the empty line that closed the response (a
+  // lone CR at the start of a line makes one): a response of their own would be lost.
+  bool unread_lines = false;
 };
 std::optional<BlockDamage> rangeDamage(const RangeBlock& block);
 

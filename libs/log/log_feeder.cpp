@@ -77,7 +77,7 @@ struct LogFeeder::pImpl {
   void readParameters(long number, long line);
   std::size_t pushLines(const std::vector<std::string>& lines);
   bool reportReaderBounds(long number, long line);
-  void judgeCapture(bool reached);
+  void judgeCapture(bool reached, bool unread);
   void judgeAcknowledgement(long number, long line);
   void report(long number, long line, DamageKind kind, std::string what);
   void report(long number, long line, const std::optional<lumo::BlockDamage>& damage);
@@ -193,7 +193,8 @@ void LogFeeder::finishCapture() {
   pImpl& self = *pimpl_;
   // The whole block still unread: the capture took an answer waiting in front of it (a
   // laser-on block recorded while the laser was on) for its response.
-  const bool reached = static_cast<std::size_t>(self.connection_.size()) < self.pushed_bytes_;
+  const std::size_t unread = static_cast<std::size_t>(self.connection_.size());
+  const bool reached = unread < self.pushed_bytes_;
   // A capture that stopped early (a failed checksum, a canned laser-on answer that no
   // request took) leaves bytes behind; left there, every later capture would read them
   // first and fall behind the log. Dropped here, before reading ahead, so the canned
@@ -201,7 +202,7 @@ void LogFeeder::finishCapture() {
   self.connection_.clear();
   self.laser_answer_waiting_ = false;
   self.scan_.reception = self.sensor_.lastReception();
-  if (self.observer_ != nullptr && !self.pending_damaged_) self.judgeCapture(reached);
+  if (self.observer_ != nullptr && !self.pending_damaged_) self.judgeCapture(reached, unread > 0);
   // The block's lines go back to be read into again, so that reading ahead reuses their
   // strings instead of making new ones for every line of every scan; what it left there,
   // the emptied vector of the last swap, becomes the pending block, empty as it must be.
@@ -286,7 +287,7 @@ bool LogFeeder::pImpl::reportReaderBounds(long number, long line) {
 }
 
 // The first thing wrong with a captured scan block, from the handler's report.
-void LogFeeder::pImpl::judgeCapture(bool reached) {
+void LogFeeder::pImpl::judgeCapture(bool reached, bool unread) {
   const Scan& scan = scan_;
   if (!reached) {
     report(scan.block, scan.line, DamageKind::NotReached,
@@ -298,6 +299,7 @@ void LogFeeder::pImpl::judgeCapture(bool reached) {
   block.reception = &scan.reception;
   block.resolution = scan.parameter.areaResolution;
   block.timestamp_usable = scan.timestamp_usable;
+  block.unread_lines = unread && scan.reception.closed;
   report(scan.block, scan.line, lumo::rangeDamage(block));
 }
 
@@ -311,6 +313,7 @@ void LogFeeder::pImpl::judgeAcknowledgement(long number, long line) {
   block.lines = &block_;
   block.reception = &reception;
   block.acknowledgement = true;
+  block.unread_lines = reception.closed && judge_connection_.size() > 0;
   report(number, line, lumo::rangeDamage(block));
 }
 

@@ -30,14 +30,21 @@ EchoKind echoKind(const char* echo, int length) {
   return EchoKind::Unknown;
 }
 
+bool isDigit(char ch) { return ch >= '0' && ch <= '9'; }
+
 // A decimal echo field. A damaged field counts up to its first non-digit, like atoi
 // without sign or blanks: "00x4" gives 0, "12ab" gives 12.
 int parseField(const char* text, int count) {
   int value = 0;
-  for (int i = 0; i < count && text[i] >= '0' && text[i] <= '9'; ++i) {
-    value = value * 10 + (text[i] - '0');
-  }
+  for (int i = 0; i < count && isDigit(text[i]); ++i) value = value * 10 + (text[i] - '0');
   return value;
+}
+
+bool allDigits(const char* text, int count) {
+  for (int i = 0; i < count; ++i) {
+    if (!isDigit(text[i])) return false;
+  }
+  return true;
 }
 
 // The two status digits of a status line, two digits and a checksum. Anything else gives
@@ -45,8 +52,7 @@ int parseField(const char* text, int count) {
 // request: a time-stamp line where the status should be (its own checksum holds, and it
 // may well begin with "00") has no status.
 int parseStatus(const char* line, int length) {
-  const auto digit = [](char ch) { return ch >= '0' && ch <= '9'; };
-  if (length != 3 || !digit(line[0]) || !digit(line[1])) return -1;
+  if (length != 3 || !isDigit(line[0]) || !isDigit(line[1])) return -1;
   return (line[0] - '0') * 10 + (line[1] - '0');
 }
 
@@ -76,6 +82,8 @@ bool takeEcho(EchoKind kind, const char* echo, int length, Reception& r) {
   r.value_width = (kind == EchoKind::Me || echo[1] == 'D') ? 3 : 2;
   r.result = kind == EchoKind::Gx ? GxReply : kind == EchoKind::Mx ? MxReply : MeReply;
   RangeReception& report = r.report;
+  // The echo has no checksum: a field that is no number is all that shows its damage.
+  report.garbled_fields = !allDigits(echo + 2, length - 2);
   report.first_step = r.first;
   report.last_step = r.last;
   report.group = r.group;

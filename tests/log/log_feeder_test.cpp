@@ -271,6 +271,10 @@ const DamageCase kDamages[] = {
      "invalid echo"},
     {"EchoOfAnotherCommand", [](Block& b) { b[0][1] = 'X'; }, DamageKind::InvalidEcho, 0,
      "invalid echo"},
+    // The echo carries no checksum: a field that is no number is all that shows a damaged
+    // one, here read as far as its digits go, to the same first step 44.
+    {"EchoFieldThatIsNoNumber", [](Block& b) { b[0] = "GD044x072501"; }, DamageKind::InvalidEcho, 0,
+     "invalid echo: a field is no number"},
     // The echo carries no checksum: one flipped bit makes the grouping 0, which keeps no value.
     {"GroupingZero", [](Block& b) { b[0].back() = '0'; }, DamageKind::InvalidEcho, 0,
      "invalid echo: grouping 0"},
@@ -395,6 +399,19 @@ const LogDamageCase kLogDamages[] = {
      DamageKind::ChecksumMismatch, "checksum mismatch"},
     {"AcknowledgementWithLinesAfterIt", true,
      [](std::vector<Block>& b) { b[0].push_back(rimo_encoder::withChecksum("0000")); }, 0, 2,
+     DamageKind::ExtraLines, "lines after an acknowledgement"},
+    // A lone CR in place of the empty line after a scan: the handler ends the response
+    // there, and the next scan, left unread in the same block, would be lost unseen. Named
+    // at the line that holds the CR, after the 35 lines of a scan (echo, status, time
+    // stamp, 32 data lines).
+    {"ScanBehindALoneCarriageReturn", false,
+     [](std::vector<Block>& b) {
+       b[3][0] = "\r" + b[3][0];
+       join(b, 2);
+     },
+     2, 35, DamageKind::ExtraLines, "lines after a complete response"},
+    {"AcknowledgementWithALineBehindTwoCarriageReturns", true,
+     [](std::vector<Block>& b) { b[0][1] += "\r\r" + rimo_encoder::withChecksum("0000"); }, 0, 1,
      DamageKind::ExtraLines, "lines after an acknowledgement"},
     // A recorded laser-on answer: block 0; the scans are blocks 1 to 4.
     {"LaserOnWithAnErrorStatus", false,

@@ -294,6 +294,13 @@ std::vector<ReportCase> reportCases() {
   cases.push_back(
       {"ErrorStatus", wire(rimo_encoder::simpleResponse("GD0044072501", 0x10)),  // "10"
        R{lumo::GxReply, 2, true, false, false, -1, 10, false, 44, 725, 1, -1, 0, 682, 0}});
+  // Read as far as its digits go: the first step is 44 as before, the field still damaged.
+  auto garbled = gd;
+  garbled[0] = "GD044x072501";
+  R garbled_report{lumo::GxReply, gd_lines, true, false, false, -1, 0, true, 44,
+                   725,           1,        -1,   682,   682,   0};
+  garbled_report.garbled_fields = true;
+  cases.push_back({"GarbledEchoField", wire(garbled), garbled_report});
   cases.push_back({"UnknownEcho", "BM\r00P\r\r", R{lumo::ChecksumMismatch, 1, false, true}});
   cases.push_back(
       {"EchoOfTheWrongLength", "GD004407250\r00P\r\r", R{lumo::NoReply, 1, false, false, true}});
@@ -335,6 +342,7 @@ TEST_P(ReceptionReport, SaysHowTheLastResponseWent) {
   EXPECT_EQ(got.expected_values, want.expected_values);
   EXPECT_EQ(got.partial, want.partial);
   EXPECT_EQ(got.outside_code, want.outside_code);
+  EXPECT_EQ(got.garbled_fields, want.garbled_fields);
 }
 INSTANTIATE_TEST_SUITE_P(Responses, ReceptionReport, testing::ValuesIn(reportCases()),
                          [](const testing::TestParamInfo<ReportCase>& param_info) {

@@ -44,6 +44,8 @@ struct RangeReception {
   // The line that failed (checksum_line) did so for a character outside the code, 0x30 to
   // 0x6F, although its checksum holds: damaged as a wrong checksum is.
   bool outside_code = false;
+  // A field of the echo holds a character other than a digit; the field was read up to it.
+  bool garbled_fields = false;
 };
 
 }  // namespace lumo
