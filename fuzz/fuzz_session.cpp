@@ -14,9 +14,11 @@
 //   f  skip frames n            n  times n                    b  buffer size n
 //   a  the angle of step n and back
 //   x  the next stream takes n answers after its own         w  wait for the capture thread
+//   z  a stream's pause between scans lasts n steps (until a send without a number)
 //   L  the line reports itself connected (toggles)   F  sends fail (toggles)
 //   C  the line does not connect (toggles)           B  the line refuses rates (toggles)
-// Anything else is skipped.
+// Anything else is skipped. The line's time is counted in these steps (scripted_line.h):
+// nothing waits for a clock.
 
 #include <algorithm>
 #include <cctype>
@@ -71,13 +73,16 @@ class Session {
   Session(lumo::DaxCtrl& sensor, ScriptedLine& line) : sensor_(sensor), line_(line) {}
 
   void run(const Step& step) {
+    line_.step();
     const int n = static_cast<int>(step.number);
     switch (step.op) {
       case 'c':
         expectText(sensor_.connect("fuzz", step.has_number ? step.number : 115200));
+        line_.noReader();
         break;
       case 'd':
         sensor_.disconnect();
+        line_.noReader();
         break;
       case 'p':
         expectText(sensor_.loadParameter());
@@ -94,6 +99,7 @@ class Session {
         break;
       case 's':
         sensor_.stopCapture();
+        line_.noReader();
         break;
       case 'g':
         for (long k = step.has_number ? step.number : 1; k > 0 && captures_ < kMaxCaptures; --k) {
@@ -105,6 +111,9 @@ class Session {
         break;
       case 'm':
         sensor_.setCaptureMode(n);
+        line_.noReader();
+        // Another number keeps the mode that captures.
+        if (n >= 0 && n <= 2) capturing_mode_ = n;
         break;
       case 'r':
         begin_ = n;
@@ -115,13 +124,13 @@ class Session {
         sensor_.setCaptureRange(begin_, end_);
         break;
       default:
-        runSetting(step.op, n);
+        runSetting(step.op, n, step.has_number);
         break;
     }
   }
 
  private:
-  void runSetting(char op, int n) {
+  void runSetting(char op, int n, bool has_number) {
     switch (op) {
       case 'k':
         sensor_.setCaptureGroupSteps(n);
@@ -143,6 +152,9 @@ class Session {
         break;
       case 'w':
         if (waits_++ < kMaxWaits) line_.waitUntilQuiet();
+        break;
+      case 'z':
+        line_.setPauseSteps(has_number ? n : -1);
         break;
       case 'L':
         line_.setLive(live_ = !live_);
@@ -171,6 +183,8 @@ class Session {
     ++captures_;
     long timestamp = 0;
     const int count = sensor_.capture(data_, &timestamp);
+    // The continuous mode's capture starts the capture thread unless it runs.
+    if (capturing_mode_ == 1 && count >= 0) line_.readerMayStart();
     // No scan (0) leaves the data as it was.
     require(count <= 0 || static_cast<std::size_t>(count) == data_.size());
     require(data_.size() <= lumo::kMaxRangeValues);
@@ -196,6 +210,7 @@ class Session {
   std::vector<long> data_;
   int begin_ = 0;
   int end_ = 0;
+  int capturing_mode_ = 0;  // the mode object in use: 0 single shot, 1 continuous, 2 intensity
   long captures_ = 0;
   int waits_ = 0;
   bool live_ = false;
