@@ -68,6 +68,16 @@ const Damage kDamages[] = {
      }},
     {"EchoOfTheWrongLength", [](Block& b) { b[0].pop_back(); }},
     {"EchoOfAnotherCommand", [](Block& b) { b[0] = "GX" + b[0].substr(2); }},
+    // The flips a checksum cannot see leave a character outside the code: the line is
+    // damaged as one with a wrong checksum is, and the scan shows nothing.
+    {"Bit40InTheFirstDataLine", [](Block& b) { b[3][5] = static_cast<char>(b[3][5] ^ 0x40); }},
+    {"Bit80InTheTimeStamp", [](Block& b) { b[2][1] = static_cast<char>(b[2][1] ^ 0x80); }},
+    {"Bit40InTheStatus", [](Block& b) { b[1][0] = static_cast<char>(b[1][0] ^ 0x40); }},
+    {"LoneCarriageReturnInTheStatusLine",
+     [](Block& b) {
+       b[1] += "\r0";
+       b.resize(2);
+     }},
     {"BinaryJunkInPlaceOfTheData",
      [](Block& b) {
        for (size_t i = 3; i < b.size(); ++i) b[i] = std::string("\x01\xff\x7f\x80 \t\x1b", 7);
@@ -95,6 +105,110 @@ TEST_P(DamagedBlock, InTheMiddleCostsOnlyItself) {
   expectNoErrorShown();
 }
 INSTANTIATE_TEST_SUITE_P(Kinds, DamagedBlock, ::testing::ValuesIn(kDamages),
+                         [](const auto& instance) { return std::string(instance.param.name); });
+
+// Continuous scans damaged as the log tools name them: each costs only its own scan. A
+// block left of echo and status is no scan at all (an acknowledgement to the player); the
+// others show nothing or, without their status line, what their lines decode to.
+struct ContinuousDamage {
+  const char* name;
+  void (*apply)(Block& block);
+  bool stepped;  // the damaged block still takes a step of its own
+};
+void PrintTo(const ContinuousDamage& row, std::ostream* out) { *out << row.name; }
+
+const ContinuousDamage kContinuousDamages[] = {
+    {"ErrorStatus",
+     [](Block& b) {
+       b = {b[0], rimo_encoder::withChecksum("10")};
+     },
+     false},
+    {"CutAfterTheEcho", [](Block& b) { b.resize(1); }, false},
+    {"CutInsideTheEcho", [](Block& b) { b = {b[0].substr(0, 7)}; }, false},
+    {"CutAfterTheStatus", [](Block& b) { b.resize(2); }, false},
+    {"WithoutTheStatusLine", [](Block& b) { b.erase(b.begin() + 1); }, true},
+    {"StatusBit40", [](Block& b) { b[1][0] = static_cast<char>(b[1][0] ^ 0x40); }, true},
+    {"DataBit80", [](Block& b) { b[5][2] = static_cast<char>(b[5][2] ^ 0x80); }, true},
+};
+
+class DamagedContinuousScan : public DamagedLogTest,
+                              public ::testing::WithParamInterface<ContinuousDamage> {};
+
+TEST_P(DamagedContinuousScan, CostsOnlyItsOwnScan) {
+  constexpr int kScans = 8;
+  constexpr int kDamaged = 3;
+  const rimo_encoder::RangeEcho echo{"MD", kFirstStep, kLastStep, 1, 0, 0};
+  std::vector<Block> blocks{rimo_encoder::acknowledge(echo)};
+  for (int k = 0; k < kScans; ++k) blocks.push_back(scanBlock(echo, stampOf(k), 1000 + 100 * k));
+  GetParam().apply(blocks[1 + kDamaged]);
+  openWindow(writeLog("continuous.txt", blocks));
+
+  std::vector<int> shown = playToTheEnd(2 * kScans);
+  if (GetParam().stepped) {
+    ASSERT_EQ(shown.size(), static_cast<size_t>(kScans));
+    shown.erase(shown.begin() + kDamaged);  // shows nothing, or what its lines decode to
+  }
+  std::vector<int> intact;
+  for (int k = 0; k < kScans; ++k) {
+    if (k != kDamaged) intact.push_back(static_cast<int>(stampOf(k)));
+  }
+  EXPECT_EQ(shown, intact);
+  expectNoErrorShown();
+}
+INSTANTIATE_TEST_SUITE_P(Kinds, DamagedContinuousScan, ::testing::ValuesIn(kContinuousDamages),
+                         [](const auto& instance) { return std::string(instance.param.name); });
+
+// The blocks around the scans: a laser-on answer damaged costs nothing (the player answers
+// its own laser-on request), and a parameter block the controller refuses leaves the limits
+// in force, 20 to 5600 mm, so that readings of 3000 mm still show. Taken, any of them would
+// hide every scan after it.
+struct AroundDamage {
+  const char* name;
+  Block block;  // a laser-on block replaces the log's own; a parameter block follows scan 0
+};
+void PrintTo(const AroundDamage& row, std::ostream* out) { *out << row.name; }
+
+Block limitsWithLine(std::size_t at, const std::string& line) {
+  Block block = parameterBlock(20, 2000);
+  block[at] = line;
+  return block;
+}
+
+std::string keyLine(const std::string& text) { return text + ";" + rimo_encoder::checksum(text); }
+
+std::vector<AroundDamage> aroundDamages() {
+  Block digit_flipped = parameterBlock(20, 2000);
+  digit_flipped[4][8] = static_cast<char>(digit_flipped[4][8] ^ 0x40);  // "DMAX:200p"
+  return {
+      {"LaserOnWithAnErrorStatus", laserOnBlock(1)},
+      {"LaserOnWithoutItsStatus", {"BM"}},
+      {"ParameterValueThatIsNoNumber", digit_flipped},
+      {"ResolutionZero", limitsWithLine(5, keyLine("ARES:0"))},
+      {"LimitsThatCross", limitsWithLine(3, keyLine("DMIN:3000"))},
+      {"NegativeMinimum", limitsWithLine(3, keyLine("DMIN:-5"))},
+  };
+}
+
+class DamagedBlockAroundTheScans : public DamagedLogTest,
+                                   public ::testing::WithParamInterface<AroundDamage> {};
+
+TEST_P(DamagedBlockAroundTheScans, HidesNoScan) {
+  std::vector<Block> blocks{laserOnBlock(), scanBlock(1000, 3000), scanBlock(1100, 3000),
+                            scanBlock(1200, 3000)};
+  const Block& damaged = GetParam().block;
+  if (damaged.front() == "BM") {
+    blocks.front() = damaged;
+  } else {
+    blocks.insert(blocks.begin() + 2, damaged);
+  }
+  openWindow(writeLog("around.txt", blocks));
+
+  EXPECT_EQ(playToTheEnd(6), (std::vector<int>{1000, 1100, 1200}));
+  EXPECT_EQ(engine().sensor_.maxDistance(), 5600);
+  EXPECT_EQ(engine().sensor_.parameter().areaResolution, 1024);
+  expectNoErrorShown();
+}
+INSTANTIATE_TEST_SUITE_P(Kinds, DamagedBlockAroundTheScans, ::testing::ValuesIn(aroundDamages()),
                          [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST_F(DamagedLogTest, AStrayLaserOnBlockCostsOnlyTheScanAfterIt) {
