@@ -44,6 +44,8 @@ const char* kindName(LogFeeder::DamageKind kind) {
       return "bad_parameters";
     case LogFeeder::DamageKind::PlaybackStops:
       return "playback_stops";
+    case LogFeeder::DamageKind::ExtraLines:
+      return "extra_lines";
   }
   return "unknown";
 }
