@@ -19,22 +19,13 @@ constexpr std::size_t kModelLine = 2;  // in the response, after the echo and th
 
 bool isDigit(char ch) { return ch >= '0' && ch <= '9'; }
 
-// The model is free text of the sensor's maker, in ASCII.
-bool isPrintableText(const char* text, std::size_t count) {
-  for (std::size_t i = 0; i < count; ++i) {
-    if (text[i] < 0x20 || text[i] > 0x7e) return false;
-  }
-  return true;
-}
-
 bool parameterLineHolds(const std::string& line, bool model) {
   // "KEY:value;c": at least the key, its colon, the semicolon and the checksum.
   if (line.size() < kParameterValueAt + 2 || line[line.size() - 2] != ';') return false;
   const int covered = static_cast<int>(line.size()) - 2;
   if (checksumCharacter(line.data(), covered) != line.back()) return false;
-  if (!model) return isCodeText(line.data(), covered + 1);
-  return isCodeText(line.data(), kParameterValueAt) &&
-         isPrintableText(line.data() + kParameterValueAt, line.size() - kParameterValueAt - 2);
+  // The model is the maker's free text: only its key is made of code characters.
+  return isCodeText(line.data(), model ? kParameterValueAt : covered + 1);
 }
 
 }  // namespace

@@ -51,8 +51,10 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"DigitBit40", 4, "", 0x40, 6, 4}, DamageCase{"DigitBit80", 5, "", 0x80, 5, 5},
         DamageCase{"KeyBit80", 9, "", 0x80, 0, 9}, DamageCase{"SemicolonBit40", 6, "", 0x40, 7, 6},
         DamageCase{"ModelKeyBit40", 2, "", 0x40, 1, 2},
-        DamageCase{"ModelTextBit80", 2, "", 0x80, 9, 2},
-        DamageCase{"ModelTextControlCharacter", 2, "", 0x40, 5, 2},
+        // The model's text is the maker's: whatever it holds, only its checksum tells.
+        DamageCase{"ModelTextBit80", 2, "", 0x80, 9, -1},
+        DamageCase{"ModelTextControlCharacter", 2, "", 0x40, 5, -1},
+        DamageCase{"ModelTextChecksum", 2, "", 0x01, 9, 2},
         DamageCase{"NoSemicolon", 7, "AMAX:725o", 0, 0, 7},
         DamageCase{"NoChecksum", 8, "AFRT:384;", 0, 0, 8},
         DamageCase{"DigitChangedUnderItsOldChecksum", 3, "DMIN:21;4", 0, 0, 3}),
