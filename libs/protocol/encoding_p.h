@@ -21,16 +21,16 @@ inline unsigned sumBytes(const char* text, int count, std::uint64_t* outside) {
   // A word adds at most 2 * 255 to a lane; this many words keep the four lanes' sum below
   // 2^16, so that folding them by the multiplication below carries nothing into the top.
   constexpr int kWordsPerRound = 32;
-  // A byte is a code character when its top bit is clear and, with 0x10 added to its low
-  // seven bits (no carry leaves the byte), its top two bits read 01: 0x30 + 0x10 is 0x40
-  // and 0x6F + 0x10 is 0x7F. So every byte of a word is checked at once.
-  constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
-  constexpr std::uint64_t kLowSeven = 0x7f7f7f7f7f7f7f7fULL;
+  // A byte is a code character when, with 0x10 added, its top two bits read 01: 0x30 + 0x10
+  // is 0x40 and 0x6F + 0x10 is 0x7F; a byte below 0x30 gives 00, one above 0x6F 10 or 11,
+  // and one from 0xF0 wraps to 00. So a word's bytes are checked at once by one addition
+  // and one xor: a wrapping byte carries into the next one, which only adds to a word that
+  // already holds a byte outside the code.
   constexpr std::uint64_t kShift = 0x1010101010101010ULL;
-  constexpr std::uint64_t kTopTwo = 0xc0c0c0c0c0c0c0c0ULL;
   constexpr std::uint64_t kCodeTop = 0x4040404040404040ULL;
+  constexpr std::uint64_t kTopTwo = 0xc0c0c0c0c0c0c0c0ULL;
   unsigned sum = 0;
-  std::uint64_t bad = 0;
+  std::uint64_t marks = 0;  // its top two bits of every byte are 00 while all are code
   int at = 0;
   while (count - at >= 8) {
     const int words = std::min((count - at) / 8, kWordsPerRound);
@@ -39,9 +39,7 @@ inline unsigned sumBytes(const char* text, int count, std::uint64_t* outside) {
       std::uint64_t word;
       std::memcpy(&word, text + at, sizeof word);
       lanes += (word & kEvenBytes) + ((word >> 8) & kEvenBytes);
-      if (outside != nullptr) {
-        bad |= (word & kHighBits) | ((((word & kLowSeven) + kShift) & kTopTwo) ^ kCodeTop);
-      }
+      if (outside != nullptr) marks |= (word + kShift) ^ kCodeTop;
     }
     // The top lane of the product holds the four lanes' sum.
     sum += static_cast<unsigned>((lanes * kLaneTotal) >> 48);
@@ -49,9 +47,9 @@ inline unsigned sumBytes(const char* text, int count, std::uint64_t* outside) {
   for (; at < count; ++at) {
     const auto byte = static_cast<unsigned char>(text[at]);
     sum += byte;
-    if (outside != nullptr) bad |= static_cast<unsigned char>(byte - 0x30) >= 0x40;
+    if (outside != nullptr) marks |= static_cast<unsigned char>(byte + 0x10) ^ 0x40u;
   }
-  if (outside != nullptr) *outside = bad;
+  if (outside != nullptr) *outside = marks & kTopTwo;
   return sum & 0x3f;
 }
 
