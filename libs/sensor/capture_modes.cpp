@@ -69,7 +69,7 @@ bool streamEnded(const RimoHandler& handler) {
 // What the capture read. Kept here, beside the modes that receive: only while the capture
 // thread is idle is the handler's report written by no other thread.
 RangeReception DaxCtrl::lastReception() const {
-  LockGuard guard(pimpl_->call_lock_);
+  CallGuard guard(pimpl_->call_lock_);
   if (pimpl_->capture_thread_.isRunning()) return RangeReception{};
   return pimpl_->handler_.lastReception();
 }

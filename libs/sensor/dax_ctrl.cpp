@@ -64,13 +64,8 @@ void ParameterInForce::store(const SensorParameter& parameter) {
 }
 
 SensorParameter ParameterInForce::load() const {
-  SensorParameter parameter = numbers();
-  parameter.model = model_;
-  return parameter;
-}
-
-SensorParameter ParameterInForce::numbers() const {
   SensorParameter parameter;
+  parameter.model = model_;
   parameter.distanceMin = distance_min_;
   parameter.distanceMax = distance_max_;
   parameter.areaResolution = area_resolution_;
@@ -165,13 +160,13 @@ DaxCtrl::~DaxCtrl() {
 }
 
 const char* DaxCtrl::what() const {
-  LockGuard guard(pimpl_->call_lock_);
+  CallGuard guard(pimpl_->call_lock_);
   return pimpl_->error_message_.get();
 }
 
 bool DaxCtrl::connect(const char* device, long baudrate) {
   pImpl& self = *pimpl_;
-  LockGuard guard(self.call_lock_);
+  CallGuard guard(self.call_lock_);
   self.stopCapture();
   if (self.connection_ != nullptr) {
     self.connection_->disconnect();
@@ -195,29 +190,29 @@ bool DaxCtrl::connect(const char* device, long baudrate) {
 }
 
 void DaxCtrl::setConnection(Connection* connection) {
-  LockGuard guard(pimpl_->call_lock_);
+  CallGuard guard(pimpl_->call_lock_);
   pimpl_->connection_ = connection;
 }
 
 Connection* DaxCtrl::connection() {
-  LockGuard guard(pimpl_->call_lock_);
+  CallGuard guard(pimpl_->call_lock_);
   return pimpl_->connection_;
 }
 
 void DaxCtrl::disconnect() {
-  LockGuard guard(pimpl_->call_lock_);
+  CallGuard guard(pimpl_->call_lock_);
   pimpl_->stopCapture();
   if (pimpl_->connection_ != nullptr) pimpl_->connection_->disconnect();
 }
 
 bool DaxCtrl::isConnected() const {
-  LockGuard guard(pimpl_->call_lock_);
+  CallGuard guard(pimpl_->call_lock_);
   return pimpl_->connection_ != nullptr && pimpl_->connection_->isConnected();
 }
 
-long DaxCtrl::minDistance() const { return pimpl_->parameter_.geometry().minDistance(); }
+long DaxCtrl::minDistance() const { return pimpl_->parameter_.distanceMin(); }
 
-long DaxCtrl::maxDistance() const { return pimpl_->parameter_.geometry().maxDistance(); }
+long DaxCtrl::maxDistance() const { return pimpl_->parameter_.distanceMax(); }
 
 int DaxCtrl::maxScanLines() const {
   // A parameter record may hold any int; the largest saturates instead of overflowing.
@@ -232,7 +227,7 @@ int DaxCtrl::scanMsec() const {
 
 int DaxCtrl::capture(std::vector<long>& data, long* timestamp) {
   pImpl& self = *pimpl_;
-  LockGuard guard(self.call_lock_);
+  CallGuard guard(self.call_lock_);
   if (self.handler_.connection() == nullptr) {
     self.error_message_.set("no connection.");
     return -1;
@@ -246,14 +241,14 @@ int DaxCtrl::capture(std::vector<long>& data, long* timestamp) {
 }
 
 int DaxCtrl::captureWithIntensity(std::vector<RangeIntensity>& data, long* timestamp) {
-  LockGuard guard(pimpl_->call_lock_);
+  CallGuard guard(pimpl_->call_lock_);
   if (timestamp != nullptr) *timestamp -= pimpl_->timestamp_offset_;
   return -1;
 }
 
 bool DaxCtrl::setTimestamp(int ticks) {
   pImpl& self = *pimpl_;
-  LockGuard guard(self.call_lock_);
+  CallGuard guard(self.call_lock_);
   if (!self.mayTalkToSensor()) return false;
   RimoHandler& handler = self.handler_;
   if (!handler.setTimestampMode(true)) return false;
@@ -268,14 +263,18 @@ bool DaxCtrl::setTimestamp(int ticks) {
 }
 
 bool DaxCtrl::setLaserOutput(bool on) {
-  LockGuard guard(pimpl_->call_lock_);
+  CallGuard guard(pimpl_->call_lock_);
   if (!pimpl_->mayTalkToSensor()) return false;
   return pimpl_->handler_.setLaserOutput(on, true);
 }
 
-double DaxCtrl::index2rad(int index) const { return pimpl_->parameter_.geometry().angleOf(index); }
+double DaxCtrl::index2rad(int index) const {
+  return pimpl_->parameter_.directions().angleOf(index);
+}
 
-int DaxCtrl::rad2index(double radian) const { return pimpl_->parameter_.geometry().stepOf(radian); }
+int DaxCtrl::rad2index(double radian) const {
+  return pimpl_->parameter_.directions().stepOf(radian);
+}
 
 bool DaxCtrl::scanGeometry(ScanGeometry& geometry) const {
   geometry = pimpl_->parameter_.geometry();
@@ -283,13 +282,13 @@ bool DaxCtrl::scanGeometry(ScanGeometry& geometry) const {
 }
 
 void DaxCtrl::stopCapture() {
-  LockGuard guard(pimpl_->call_lock_);
+  CallGuard guard(pimpl_->call_lock_);
   pimpl_->stopCapture();
 }
 
 void DaxCtrl::setCaptureMode(int mode) {
   pImpl& self = *pimpl_;
-  LockGuard guard(self.call_lock_);
+  CallGuard guard(self.call_lock_);
   self.stopCapture();
   switch (mode) {
     case kSingleShotCapture:
@@ -308,44 +307,44 @@ void DaxCtrl::setCaptureMode(int mode) {
 }
 
 int DaxCtrl::captureMode() const {
-  LockGuard guard(pimpl_->call_lock_);
+  CallGuard guard(pimpl_->call_lock_);
   return pimpl_->capture_mode_;
 }
 
 void DaxCtrl::setCaptureRange(int begin_index, int end_index) {
-  LockGuard guard(pimpl_->call_lock_);
+  CallGuard guard(pimpl_->call_lock_);
   pimpl_->begin_index_ = begin_index;
   pimpl_->end_index_ = end_index;
 }
 
 void DaxCtrl::setCaptureGroupSteps(int steps) {
-  LockGuard guard(pimpl_->call_lock_);
+  CallGuard guard(pimpl_->call_lock_);
   pimpl_->group_steps_ = steps;
 }
 
 void DaxCtrl::setCaptureSkipFrames(int frames) {
-  LockGuard guard(pimpl_->call_lock_);
+  CallGuard guard(pimpl_->call_lock_);
   pimpl_->skip_frames_ = frames;
 }
 
 void DaxCtrl::setCaptureTimes(int times) {
-  LockGuard guard(pimpl_->call_lock_);
+  CallGuard guard(pimpl_->call_lock_);
   pimpl_->times_ = times;
 }
 
 void DaxCtrl::setCaptureBufferSize(int size) {
-  LockGuard guard(pimpl_->call_lock_);
+  CallGuard guard(pimpl_->call_lock_);
   pimpl_->current_capture_->setBufferSize(size);
 }
 
 int DaxCtrl::remainingCaptureTimes() {
-  LockGuard guard(pimpl_->call_lock_);
+  CallGuard guard(pimpl_->call_lock_);
   return pimpl_->current_capture_->remainingTimes();
 }
 
 bool DaxCtrl::loadParameter() {
   pImpl& self = *pimpl_;
-  LockGuard guard(self.call_lock_);
+  CallGuard guard(self.call_lock_);
   if (!self.mayTalkToSensor()) return false;
   SensorParameter parameter = defaultParameter();
   if (!self.handler_.loadParameter(parameter)) {
@@ -358,17 +357,17 @@ bool DaxCtrl::loadParameter() {
 }
 
 void DaxCtrl::setParameter(const SensorParameter& parameter) {
-  LockGuard guard(pimpl_->call_lock_);
+  CallGuard guard(pimpl_->call_lock_);
   pimpl_->setParameter(parameter);
 }
 
 SensorParameter DaxCtrl::parameter() const {
-  LockGuard guard(pimpl_->call_lock_);
+  CallGuard guard(pimpl_->call_lock_);
   return pimpl_->parameter_.load();
 }
 
 bool DaxCtrl::versionLines(std::vector<std::string>& lines) {
-  LockGuard guard(pimpl_->call_lock_);
+  CallGuard guard(pimpl_->call_lock_);
   if (!pimpl_->mayTalkToSensor()) return false;
   return pimpl_->handler_.versionLines(lines);
 }

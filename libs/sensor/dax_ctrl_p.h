@@ -36,6 +36,19 @@ class ErrorText {
   std::size_t current_ = 0;
 };
 
+// Holds the controller's call lock for a scope. A LockGuard keeps its state on the heap,
+// which every capture, once per scan, would pay for.
+class CallGuard {
+ public:
+  explicit CallGuard(Mutex& lock) : lock_(lock) { lock_.lock(); }
+  ~CallGuard() { lock_.unlock(); }
+  CallGuard(const CallGuard&) = delete;
+  CallGuard& operator=(const CallGuard&) = delete;
+
+ private:
+  Mutex& lock_;
+};
+
 // The parameters in force. The numbers are atomic: the queries that the conversion of a
 // scan asks once per reading (index2rad, minDistance, ...) read them without a lock, also
 // while another thread connects. The model is written and read under the call lock.
@@ -45,14 +58,21 @@ class ParameterInForce {
 
   void store(const SensorParameter& parameter);
   SensorParameter load() const;
-  // Without a lock: the numbers, and the geometry made of them.
-  ScanGeometry geometry() const { return ScanGeometry(numbers()); }
-  int areaMax() const { return area_max_.load(std::memory_order_relaxed); }
-  int scanRpm() const { return scan_rpm_.load(std::memory_order_relaxed); }
+  // Without a lock, for the queries: some of the numbers, and the geometry of the steps'
+  // directions made of them (its distance limits left 0), which the conversion of a scan
+  // asks for once per reading and so loads no number it does not use. A query while another
+  // thread stores may see some numbers old and some new.
+  ScanGeometry directions() const {
+    return ScanGeometry(0, 0, area_resolution_.load(kAny), area_front_.load(kAny),
+                        area_max_.load(kAny));
+  }
+  long distanceMin() const { return distance_min_.load(kAny); }
+  long distanceMax() const { return distance_max_.load(kAny); }
+  int areaMax() const { return area_max_.load(kAny); }
+  int scanRpm() const { return scan_rpm_.load(kAny); }
 
  private:
-  SensorParameter numbers() const;  // the model left empty
-
+  static constexpr auto kAny = std::memory_order_relaxed;
   std::string model_;
   std::atomic<int> distance_min_{0};
   std::atomic<int> distance_max_{0};

@@ -15,11 +15,16 @@ class ScanGeometry {
  public:
   ScanGeometry() = default;
   explicit ScanGeometry(const SensorParameter& parameter)
-      : distance_min_(parameter.distanceMin),
-        distance_max_(parameter.distanceMax),
-        resolution_(parameter.areaResolution),
-        front_(parameter.areaFront),
-        last_step_(parameter.areaMax) {}
+      : ScanGeometry(parameter.distanceMin, parameter.distanceMax, parameter.areaResolution,
+                     parameter.areaFront, parameter.areaMax) {}
+  // The same from the numbers it takes of the parameters, for a holder of parameters that
+  // keeps them apart (the controller, whose numbers are atomic).
+  ScanGeometry(long distance_min, long distance_max, int resolution, int front, int last_step)
+      : distance_min_(distance_min),
+        distance_max_(distance_max),
+        resolution_(resolution),
+        front_(front),
+        last_step_(last_step) {}
 
   // The direction of a step [rad]: 0 straight ahead, counter-clockwise positive. Not finite
   // when the parameters give no direction (a resolution of 0).
