@@ -150,11 +150,16 @@ std::optional<BlockDamage> rangeDamage(const RangeBlock& block) {
   if (!block.timestamp_usable) {
     return damage(blockLineOf(lines, 2), Kind::DamagedTimestamp, "damaged time stamp");
   }
-  if (r.values < r.expected_values || r.partial > 0) {
+  if (r.values < r.expected_values) {
     return damage(0, Kind::Truncated, "truncated response: " + valueCount(r));
   }
-  if (r.values > r.expected_values) {
-    return damage(0, Kind::ExtraValues, "response longer than its echo: " + valueCount(r));
+  if (r.values > r.expected_values || r.partial > 0) {
+    // Characters left over after every value asked for make it longer, not shorter.
+    const std::string rest = r.partial == 0
+                                 ? std::string()
+                                 : " and " + std::to_string(r.partial) +
+                                       (r.partial == 1 ? " character" : " characters") + " more";
+    return damage(0, Kind::ExtraValues, "response longer than its echo: " + valueCount(r) + rest);
   }
   if (block.unread_lines) return linesAfterTheEnd(block);
   return std::nullopt;

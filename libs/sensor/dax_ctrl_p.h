@@ -66,6 +66,11 @@ class ParameterInForce {
     return ScanGeometry(0, 0, area_resolution_.load(kAny), area_front_.load(kAny),
                         area_max_.load(kAny));
   }
+  // The whole geometry, limits too, for a conversion of a whole scan.
+  ScanGeometry geometry() const {
+    return ScanGeometry(distance_min_.load(kAny), distance_max_.load(kAny),
+                        area_resolution_.load(kAny), area_front_.load(kAny), area_max_.load(kAny));
+  }
   long distanceMin() const { return distance_min_.load(kAny); }
   long distanceMax() const { return distance_max_.load(kAny); }
   int areaMax() const { return area_max_.load(kAny); }
