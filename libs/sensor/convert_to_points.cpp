@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <typeinfo>
 
+#include <lumo/sensor/dax_ctrl.h>
 #include <lumo/sensor/range_sensor.h>
 #include <lumo/sensor/scan_directions.h>
 #include <lumo/sensor/scan_geometry.h>
@@ -125,9 +127,11 @@ void convertByGeometry(std::vector<Point>& points, std::vector<int>* steps,
 void convertToPoints(std::vector<Point>& points, const RangeSensor* sensor,
                      const std::vector<long>& data, const Position& position) {
   if (sensor == nullptr) return;
-  ScanGeometry geometry;
-  if (sensor->scanGeometry(geometry)) {
-    convertByGeometry(points, nullptr, geometry, data, position);
+  // A controller itself (not a class of the caller's that may turn its steps otherwise)
+  // turns them as its geometry does: its shared table of directions serves the scan.
+  if (typeid(*sensor) == typeid(DaxCtrl)) {
+    convertByGeometry(points, nullptr, static_cast<const DaxCtrl*>(sensor)->scanGeometry(), data,
+                      position);
     return;
   }
   // The bounds once, the minimum first, before any direction.

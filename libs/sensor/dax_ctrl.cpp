@@ -276,10 +276,7 @@ int DaxCtrl::rad2index(double radian) const {
   return pimpl_->parameter_.directions().stepOf(radian);
 }
 
-bool DaxCtrl::scanGeometry(ScanGeometry& geometry) const {
-  geometry = pimpl_->parameter_.geometry();
-  return true;
-}
+ScanGeometry DaxCtrl::scanGeometry() const { return pimpl_->parameter_.geometry(); }
 
 void DaxCtrl::stopCapture() {
   CallGuard guard(pimpl_->call_lock_);

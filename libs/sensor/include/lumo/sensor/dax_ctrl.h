@@ -8,6 +8,7 @@
 #include <lumo/protocol/receive_result.h>
 #include <lumo/protocol/sensor_parameter.h>
 #include <lumo/sensor/range_sensor.h>
+#include <lumo/sensor/scan_geometry.h>
 
 namespace lumo {
 
@@ -61,7 +62,10 @@ class DaxCtrl : public Coordinate, public RangeSensor {
   bool setLaserOutput(bool on) override;
   double index2rad(int index) const override;
   int rad2index(double radian) const override;
-  bool scanGeometry(ScanGeometry& geometry) const override;
+
+  // The geometry of the parameters in force: index2rad is its angleOf, the distance limits
+  // its limits. Conversions of whole scans read its shared table of directions.
+  ScanGeometry scanGeometry() const;
 
   void stopCapture();
   // A CaptureMode.

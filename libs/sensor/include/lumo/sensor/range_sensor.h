@@ -5,7 +5,6 @@
 namespace lumo {
 
 class Connection;
-class ScanGeometry;
 
 // One step of a scan that carries intensities as well as distances.
 struct RangeIntensity {
@@ -44,10 +43,6 @@ class RangeSensor {
   virtual double index2rad(int index) const = 0;
   // The step of a direction, clamped to the steps that exist.
   virtual int rad2index(double radian) const = 0;
-  // The geometry of the parameters in force into geometry, for a sensor whose directions and
-  // limits are those of a lumo::ScanGeometry (index2rad its angleOf, the distances its
-  // limits): true then, and conversions read its shared table of directions.
-  virtual bool scanGeometry(ScanGeometry& /*geometry*/) const { return false; }
 };
 
 }  // namespace lumo
