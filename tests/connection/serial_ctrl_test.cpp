@@ -3,9 +3,11 @@
 #include <lumo/connection/serial_ctrl.h>
 
 #include <gtest/gtest.h>
+
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
+#include <ostream>
 
 #include <chrono>
 #include <fstream>
@@ -87,6 +89,7 @@ struct NameCase {
   std::string device;
   const char* what;
 };
+void PrintTo(const NameCase& row, std::ostream* out) { *out << row.label; }
 
 class SerialCtrlNames : public testing::TestWithParam<NameCase> {};
 
@@ -313,6 +316,7 @@ struct LineEndCase {
   std::vector<std::string> writes;  // by the device, each after the last has been read
   std::vector<int> lengths;         // of the lines readline gives; 0 an empty one
 };
+void PrintTo(const LineEndCase& row, std::ostream* out) { *out << row.name; }
 
 class SerialCtrlLineEnds : public SerialCtrlOnPty,
                            public testing::WithParamInterface<LineEndCase> {};

@@ -20,6 +20,7 @@ struct ChecksumCase {
   char checksum;
   bool matches;
 };
+void PrintTo(const ChecksumCase& row, std::ostream* out) { *out << row.name; }
 
 class CheckSumTest : public testing::TestWithParam<ChecksumCase> {};
 
@@ -135,6 +136,7 @@ struct DecodeCase {
   int count;
   long value;
 };
+void PrintTo(const DecodeCase& row, std::ostream* out) { *out << row.name; }
 
 class DecodeTest : public testing::TestWithParam<DecodeCase> {};
 

@@ -430,6 +430,7 @@ struct StateCase {
   int laser_state;
   bool more_scans;
 };
+void PrintTo(const StateCase& row, std::ostream* out) { *out << row.name; }
 
 class ReceiveStateTest : public testing::TestWithParam<StateCase> {};
 

@@ -33,6 +33,7 @@ struct ExchangeCase {
   std::string error;  // "no error." when the exchange leaves the text alone
   std::vector<std::string> lines;
 };
+void PrintTo(const ExchangeCase& row, std::ostream* out) { *out << row.name; }
 
 class TransactTest : public testing::TestWithParam<ExchangeCase> {
  protected:
@@ -159,6 +160,7 @@ struct StatusCase {
   std::string line;
   int status;
 };
+void PrintTo(const StatusCase& row, std::ostream* out) { *out << row.name; }
 
 class StatusLineTest : public testing::TestWithParam<StatusCase> {};
 

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -178,6 +180,7 @@ struct PartNameCase {
   int number;
   std::string part;
 };
+void PrintTo(const PartNameCase& row, std::ostream* out) { *out << row.name; }
 
 class PartNames : public testing::TestWithParam<PartNameCase> {};
 
@@ -203,6 +206,7 @@ struct SplitCase {
   double seconds;
   std::vector<int> scans_per_part;
 };
+void PrintTo(const SplitCase& row, std::ostream* out) { *out << row.name; }
 
 class Splits : public Recorder, public testing::WithParamInterface<SplitCase> {};
 
@@ -326,6 +330,7 @@ struct ScanCase {
   Response response;
   bool scan;
 };
+void PrintTo(const ScanCase& row, std::ostream* out) { *out << row.name; }
 
 class ScanCases : public testing::TestWithParam<ScanCase> {};
 

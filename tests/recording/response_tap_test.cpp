@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 #include <vector>
 
@@ -32,6 +34,7 @@ struct SplitCase {
   std::string bytes;
   Responses expected;
 };
+void PrintTo(const SplitCase& row, std::ostream* out) { *out << row.name; }
 
 class SplitterCases : public testing::TestWithParam<SplitCase> {};
 
@@ -196,6 +199,7 @@ struct StrayCase {
   Responses expected;
   std::vector<Dropped> dropped;
 };
+void PrintTo(const StrayCase& row, std::ostream* out) { *out << row.name; }
 
 class StrayLines : public testing::TestWithParam<StrayCase> {};
 

@@ -117,6 +117,7 @@ struct RateCase {
   long sensor_rate;
   long requested;
 };
+void PrintTo(const RateCase& row, std::ostream* out) { *out << row.label; }
 
 class RateDetection : public EndToEnd, public testing::WithParamInterface<RateCase> {};
 

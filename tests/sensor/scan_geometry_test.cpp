@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -19,6 +21,7 @@ struct GeometryCase {
   const char* name;
   lumo::SensorParameter parameter;
 };
+void PrintTo(const GeometryCase& row, std::ostream* out) { *out << row.name; }
 
 lumo::SensorParameter parameters(int min, int max, int resolution, int first, int last, int front) {
   lumo::SensorParameter p;

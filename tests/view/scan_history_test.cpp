@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <climits>
 #include <cmath>
 #include <utility>
@@ -52,6 +54,8 @@ struct WindowCase {
 };
 
 void PrintTo(const WindowCase& c, std::ostream* os) { *os << c.name; }
+std::string entryName(Entry entry);
+void PrintTo(Entry entry, std::ostream* os) { *os << entryName(entry); }
 
 class HistoryWindowTest : public testing::TestWithParam<std::tuple<WindowCase, Entry>> {};
 

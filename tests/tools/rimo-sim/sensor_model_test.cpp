@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -61,6 +63,7 @@ struct AnswerCase {
   Lines expected;
   SensorConfig config = SensorConfig();
 };
+void PrintTo(const AnswerCase& row, std::ostream* out) { *out << row.label; }
 
 SensorConfig olderSensor(bool refuses) {
   SensorConfig config;
