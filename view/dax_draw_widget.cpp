@@ -64,6 +64,8 @@ void DaxDrawWidget::resetView() {
 
 void DaxDrawWidget::setDrawMode(int mode) { pimpl_->view_.draw_mode = mode; }
 
+void DaxDrawWidget::setFadeMsec(int msec) { pimpl_->view_.fade_msec = msec; }
+
 void DaxDrawWidget::setViewOffset(const lumo::Point& offset) {
   pimpl_->view_.view_x = offset.x;
   pimpl_->view_.view_y = offset.y;

@@ -1,8 +1,8 @@
 // Paint time per frame of the scan view: one scan of 726 points with and without rays, a
-// history of 50 such scans, and next to them a bare paint of the same number of points
-// (clear, one GL_POINTS batch, nothing else) as the floor the renderer cannot beat; then
-// the same pictures drawn by the offscreen renderer, read back into an image, and one of
-// them also encoded as PNG, as a tool writes it.
+// history of 50 such scans (also faded, as rimo-live shows a persistence), and next to them a bare
+// paint of the same number of points (clear, one GL_POINTS batch, nothing else) as the floor the
+// renderer cannot beat; then the same pictures drawn by the offscreen renderer, read back into an
+// image, and one of them also encoded as PNG, as a tool writes it.
 //
 //   xvfb-run -a build/<dir>/bench/view/rimo-bench-view
 //   build/<dir>/bench/view/rimo-bench-view --benchmark_filter=Offscreen   # no display needed
@@ -97,10 +97,11 @@ bool showAndWait(QWidget& widget) {
 }
 
 // A view holding `frames` consecutive scans of the room.
-std::unique_ptr<DaxDrawWidget> viewWith(int frames, int draw_mode) {
+std::unique_ptr<DaxDrawWidget> viewWith(int frames, int draw_mode, int fade_msec) {
   auto view = std::make_unique<DaxDrawWidget>();
   view->setHistoryMsec(frames * kScanMsec);
   view->setDrawMode(draw_mode);
+  view->setFadeMsec(fade_msec);
   for (int i = 0; i < frames; ++i) {
     view->addScan(scans().scene.scan(i), &scans().sensor, i * kScanMsec);
   }
@@ -113,12 +114,12 @@ std::size_t pointCount(const DaxDrawWidget& view) {
   return count;
 }
 
-void paintView(benchmark::State& state, int frames, int draw_mode) {
+void paintView(benchmark::State& state, int frames, int draw_mode, int fade_msec = 0) {
   if (QApplication::instance() == nullptr) {
     state.SkipWithError("needs a display");
     return;
   }
-  std::unique_ptr<DaxDrawWidget> view = viewWith(frames, draw_mode);
+  std::unique_ptr<DaxDrawWidget> view = viewWith(frames, draw_mode, fade_msec);
   if (!showAndWait(*view)) {
     state.SkipWithError("the view was never exposed");
     return;
@@ -239,6 +240,10 @@ void BM_BareOneScan(benchmark::State& state) { paintBare(state, 1); }
 void BM_ViewHistoryWithRays(benchmark::State& state) { paintView(state, kHistoryFrames, 1); }
 void BM_ViewHistoryPointsOnly(benchmark::State& state) { paintView(state, kHistoryFrames, 0); }
 void BM_BareHistory(benchmark::State& state) { paintBare(state, kHistoryFrames); }
+// rimo-live's persistence: the older frames faded, rays to the newest only.
+void BM_ViewFadedHistoryWithRays(benchmark::State& state) {
+  paintView(state, kHistoryFrames, 1, kHistoryFrames * kScanMsec);
+}
 
 void BM_OffscreenOneScanWithRays(benchmark::State& state) { renderOffscreen(state, 1, 1, false); }
 void BM_OffscreenOneScanPointsOnly(benchmark::State& state) { renderOffscreen(state, 1, 0, false); }
@@ -258,6 +263,7 @@ BENCHMARK(BM_BareOneScan)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ViewHistoryWithRays)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ViewHistoryPointsOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BareHistory)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ViewFadedHistoryWithRays)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OffscreenOneScanWithRays)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OffscreenOneScanPointsOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OffscreenHistoryWithRays)->Unit(benchmark::kMillisecond)->UseRealTime();

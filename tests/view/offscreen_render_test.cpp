@@ -100,6 +100,7 @@ QImage widgetPicture(const RenderCase& c) {
   view.setZoomRatio(c.zoom);
   view.setViewOffset(lumo::Point{c.offset_x, c.offset_y});
   view.setDrawMode(c.draw_mode);
+  view.setFadeMsec(c.fade_msec);
   const QImage image = view.picture();
   view.doneCurrent();
   return image;

@@ -23,6 +23,7 @@ struct RenderCase {
   int draw_mode;
   int scans;  // consecutive scans of the room, 100 ms apart
   int history_msec;
+  int fade_msec = 0;  // 0 as the player draws
 };
 
 // The room spans about x -3000 .. 2000 and y -3000 .. 4000 mm around the sensor; its round
@@ -34,6 +35,7 @@ inline const RenderCase kRenderCases[] = {
     {"ZoomedOutWideHistory", 640, 200, 40, 500, -300, 1, 3, 1000},
     {"FarInOnAWall", 200, 200, 0.25, -2000, 0, 1, 1, 0},
     {"PlayerSizeNoRays", 800, 600, 20, 0, 0, 0, 1, 0},
+    {"FadedHistory", 400, 300, 5, 0, -1500, 1, 8, 700, 700},
 };
 
 inline void PrintTo(const RenderCase& c, std::ostream* os) { *os << c.name; }
@@ -53,6 +55,7 @@ inline ViewState viewStateOf(const RenderCase& c) {
   state.view_x = c.offset_x;
   state.view_y = c.offset_y;
   state.draw_mode = c.draw_mode;
+  state.fade_msec = c.fade_msec;
   return state;
 }
 

@@ -236,6 +236,63 @@ INSTANTIATE_TEST_SUITE_P(
                     DrawModeCase{"Two", 2, false}, DrawModeCase{"Negative", -1, false}),
     [](const testing::TestParamInfo<DrawModeCase>& instance) { return instance.param.name; });
 
+// A history faded over fade_msec: the frames at 10, 20 and 30 ms of addThreeFrames, each
+// point's share of white (0 for pure red) and whether a ray goes to it.
+struct FadeCase {
+  const char* name;
+  int mode;
+  int fade_msec;
+  double white[3];  // oldest first
+  bool ray[3];
+};
+
+void PrintTo(const FadeCase& c, std::ostream* os) { *os << c.name; }
+
+class FadedHistory : public Rendering, public testing::WithParamInterface<FadeCase> {};
+
+TEST_P(FadedHistory, OlderFramesLighterAndOnlyTheNewestWithRays) {
+  const FadeCase& c = GetParam();
+  addThreeFrames();
+  centreOn(20, 0, 0);
+  view.setDrawMode(c.mode);
+  view.setFadeMsec(c.fade_msec);
+  const QImage image = view.picture();
+  for (int k = 0; k < 3; ++k) {
+    const lumo::Point& p = kSlantPoints[static_cast<size_t>(k)];
+    const QRgb point = colourAt(image, p.x, p.y);
+    const int white = static_cast<int>(std::lround(c.white[k] * 255));
+    EXPECT_EQ(qRed(point), 255) << "frame " << k;
+    EXPECT_NEAR(qGreen(point), white, kTolerance) << "frame " << k;
+    EXPECT_NEAR(qBlue(point), white, kTolerance) << "frame " << k;
+    EXPECT_EQ(isBlue(colourAt(image, p.x / 2.0, p.y / 2.0)), c.ray[k]) << "ray of frame " << k;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fades, FadedHistory,
+    testing::Values(FadeCase{"NoneAsThePlayerDraws", 1, 0, {0, 0, 0}, {true, true, true}},
+                    FadeCase{"OverTheWholeHistory", 1, 40, {0.3, 0.15, 0}, {false, false, true}},
+                    FadeCase{
+                        "PointsOnlyPastTheLightest", 0, 10, {0.6, 0.6, 0}, {false, false, false}}),
+    [](const testing::TestParamInfo<FadeCase>& instance) { return instance.param.name; });
+
+// An older point on the newest frame's ray stays a point, a light red on the blue.
+TEST_F(Rendering, FadedPointsLieOnTopOfTheNewestRays) {
+  view.setHistoryMsec(1000);
+  std::vector<lumo::Point> older{{0, 500}};
+  std::vector<lumo::Point> newest{{0, 1000}};
+  view.addPoints(older, 0);
+  view.addPoints(newest, 100);
+  centreOn(20, 0, 0);
+  view.setFadeMsec(100);
+  const QImage image = view.picture();
+  const QRgb faded = colourAt(image, 0, 500);
+  EXPECT_EQ(qRed(faded), 255);
+  EXPECT_GT(qGreen(faded), 100) << "lighter than the newest red";
+  EXPECT_TRUE(isBlue(colourAt(image, 0, 700))) << "the newest frame's ray";
+  EXPECT_TRUE(isRed(colourAt(image, 0, 1000)));
+}
+
 struct PointSizeCase {
   const char* name;
   double zoom;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 #include <lumo/geometry/angle.h>
@@ -138,12 +139,14 @@ void drawRangeArcs(const Layout& l) {
   }
 }
 
-void drawRays(const Layout& l, const std::deque<ScanFrame>& history) {
+using Frames = std::deque<ScanFrame>;
+
+void drawRays(const Layout& l, Frames::const_iterator first, Frames::const_iterator end) {
   glColor3d(0.0, 0.0, 1.0);
   glPointSize(1.0f);
   glBegin(GL_LINES);
-  for (const ScanFrame& frame : history) {
-    for (const lumo::Point& point : frame.points) {
+  for (auto frame = first; frame != end; ++frame) {
+    for (const lumo::Point& point : frame->points) {
       glVertex2d(l.cx, l.cy);
       glVertex2d(l.x(point.x), l.y(point.y));
     }
@@ -151,16 +154,30 @@ void drawRays(const Layout& l, const std::deque<ScanFrame>& history) {
   glEnd();
 }
 
-void drawPoints(const Layout& l, const std::deque<ScanFrame>& history) {
+// How far toward white a faded frame's red goes at the most: light enough to tell from the
+// newest frame's red, dark enough to stay plain on the white ground and on the blue rays.
+constexpr double kLightestFade = 0.6;
+
+// The share of white in a frame's red: none for the newest, more the older it is.
+double fadeOf(const ScanFrame& frame, const ScanFrame& newest, int fade_msec) {
+  if (fade_msec <= 0) return 0.0;
+  const double age = static_cast<double>(newest.timestamp) - frame.timestamp;
+  return kLightestFade * std::min(1.0, std::max(0.0, age / fade_msec));
+}
+
+void drawPoints(const Layout& l, const Frames& history, int fade_msec) {
+  if (history.empty()) return;
   // One pixel per point at 1 mm per pixel and coarser, larger dots when zoomed in further.
   // Capped at the largest float so that an extreme ratio still converts; GL clamps it to
   // the sizes it supports anyway.
   const double size =
       std::min(std::max(1.0, 1.0 / l.zoom), static_cast<double>(std::numeric_limits<float>::max()));
-  glColor3d(1.0, 0.0, 0.0);
   glPointSize(static_cast<float>(size));
   glBegin(GL_POINTS);
+  // Oldest first, so that newer points lie on top of older ones.
   for (const ScanFrame& frame : history) {
+    const double white = fadeOf(frame, history.back(), fade_msec);
+    glColor3d(1.0, white, white);
     for (const lumo::Point& point : frame.points) glVertex2d(l.x(point.x), l.y(point.y));
   }
   glEnd();
@@ -201,7 +218,12 @@ void paintScanGL(const ViewState& state, const std::deque<ScanFrame>& frames) {
   for (const GridLevel& level : kGridLevels) drawGridLevel(layout, level);
   drawAxesAndBoundaries(layout);
   drawRangeArcs(layout);
-  if (state.draw_mode == kRaysAndPoints) drawRays(layout, frames);
+  if (state.draw_mode == kRaysAndPoints) {
+    // Faded, the rays of the older frames would fill the field and hide its points.
+    const auto first =
+        state.fade_msec > 0 && !frames.empty() ? std::prev(frames.end()) : frames.begin();
+    drawRays(layout, first, frames.end());
+  }
   // Last, so that the points lie on top of everything.
-  drawPoints(layout, frames);
+  drawPoints(layout, frames, state.fade_msec);
 }

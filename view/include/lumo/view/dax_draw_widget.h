@@ -42,6 +42,9 @@ class DaxDrawWidget : public GLViewWidget {
   // A DrawMode (lumo/view/view_state.h).
   void setDrawMode(int mode);
   void setHistoryMsec(int msec);
+  // Older frames drawn lighter and without rays (ViewState::fade_msec); 0, as a new view
+  // starts, draws every frame alike. Does not repaint.
+  void setFadeMsec(int msec);
   void setViewOffset(const lumo::Point& offset);
   lumo::Point viewOffset() const;
 

@@ -2,7 +2,8 @@
 
 // The scan view's picture in fixed-function OpenGL 1.x, immediate mode: a fading millimetre
 // grid, the axes through the sensor, the boundary lines and range arcs of its 270-degree
-// field, rays (draw mode 1) and the points of every frame in red. The one drawing code of
+// field, rays (draw mode 1) and the points of every frame in red (older frames lighter when
+// the state fades them). The one drawing code of
 // the view: the widget's initializeGL, resizeGL and paintGL call these, and so does the
 // offscreen renderer. Each needs a current OpenGL context with the compatibility profile.
 

@@ -16,7 +16,11 @@ struct ViewState {
   double view_y = 0.0;
   double zoom_ratio = 20.0;        // mm per pixel; finite and positive
   int draw_mode = kRaysAndPoints;  // a DrawMode
-  int width = 100;                 // of the picture
+  // 0 draws every frame alike, as the player does. Above 0 the newest frame stands out of a
+  // longer history: only its points get rays, and the points of older frames are drawn in
+  // lighter reds the older they are, the lightest at fade_msec behind the newest [ms].
+  int fade_msec = 0;
+  int width = 100;  // of the picture
   int height = 100;
   QColor clear_color = Qt::white;
 };
