@@ -1,27 +1,25 @@
 #include "live_window.h"
 
-#include <QDateTime>
-#include <QDir>
-#include <QFileInfo>
-#include <QSignalBlocker>
 #include <QStatusBar>
-#include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
-#include <vector>
+#include <algorithm>
+#include <iterator>
 
 #include "live_window_p.h"
 
 namespace {
 
-constexpr int kCaptureEveryMsec = 10;
 constexpr int kStatusEveryMsec = 500;
-// A window held up for a moment (a resize, a busy machine) catches up on the scans that
-// came meanwhile instead of dropping them: the controller keeps this many.
-constexpr int kBufferedScans = 8;
-constexpr int kMostScansPerTick = kBufferedScans + 2;
-// A sensor that sends nothing for this long has gone (or stopped answering).
-constexpr long kSilentMsec = 2000;
-constexpr int kContinuousMode = 1;
+// The persistences offered [ms]: the newest scan alone, then a few scans up to a few
+// seconds of them, as far as a history drawn faded stays quick (bench/view).
+constexpr int kPersistences[] = {0, 200, 500, 1000, 2000, 5000};
+
+QString persistenceText(int msec) {
+  if (msec == 0) return LiveWindow::tr("Newest Scan Only");
+  if (msec % 1000 == 0) return LiveWindow::tr("%1 s").arg(msec / 1000);
+  return LiveWindow::tr("%1 ms").arg(msec);
+}
 
 }  // namespace
 
@@ -35,6 +33,7 @@ void LiveWindow::pImpl::buildWidgets() {
   message_->setObjectName("message_");
   message_->setAlignment(Qt::AlignCenter);
   message_->setWordWrap(true);
+  message_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   connect_button_ = new QPushButton(window_);
   connect_button_->setObjectName("connect_button_");
   auto* message_page = new QWidget(window_);
@@ -49,7 +48,10 @@ void LiveWindow::pImpl::buildWidgets() {
   window_->setCentralWidget(pages_);
 
   QStatusBar* status = window_->statusBar();
-  recording_label_ = new QLabel(window_);
+  recording_label_ = new ElidedLabel(window_);
+  recording_label_->setObjectName("recording_label_");
+  recording_figures_label_ = new QLabel(window_);
+  recording_figures_label_->setObjectName("recording_figures_label_");
   device_label_ = new QLabel(options_.device, window_);
   rate_label_ = new QLabel(window_);
   scan_rate_label_ = new QLabel(window_);
@@ -57,6 +59,7 @@ void LiveWindow::pImpl::buildWidgets() {
   position_label_->setMinimumWidth(
       position_label_->fontMetrics().horizontalAdvance(QStringLiteral("x -00000 mm, y -00000 mm")));
   status->addWidget(recording_label_, 1);
+  status->addWidget(recording_figures_label_);
   for (QLabel* label : {device_label_, rate_label_, scan_rate_label_, position_label_}) {
     status->addPermanentWidget(label);
   }
@@ -84,15 +87,27 @@ void LiveWindow::pImpl::buildActions() {
   reset_view_action_ = action(LiveWindow::tr("Reset View"), "reset_view_action_",
                               QKeySequence(QStringLiteral("Ctrl+0")));
   quit_action_ = action(LiveWindow::tr("Quit"), "quit_action_", QKeySequence::Quit);
+  points_only_action_ =
+      action(LiveWindow::tr("Points Only"), "points_only_action_", QKeySequence(Qt::Key_P));
+  points_only_action_->setCheckable(true);
+  points_only_action_->setToolTip(LiveWindow::tr("Draw the points without the rays to them"));
+  longer_persistence_action_ =
+      action(LiveWindow::tr("Longer Persistence"), "longer_persistence_action_",
+             QKeySequence(Qt::Key_BracketRight));
+  shorter_persistence_action_ =
+      action(LiveWindow::tr("Shorter Persistence"), "shorter_persistence_action_",
+             QKeySequence(Qt::Key_BracketLeft));
   connect_button_->setText(connect_action_->text());
 
   QToolBar* tools = window_->addToolBar(LiveWindow::tr("Live"));
   tools->setObjectName("tool_bar_");
   tools->setMovable(false);
   for (QAction* each :
-       {record_action_, pause_action_, connect_action_, reset_view_action_, quit_action_}) {
+       {record_action_, pause_action_, connect_action_, reset_view_action_, points_only_action_}) {
     tools->addAction(each);
   }
+  buildPersistenceMenu(tools);
+  tools->addAction(quit_action_);
 
   QObject::connect(record_action_, &QAction::toggled, window_,
                    [this](bool on) { setRecording(on); });
@@ -101,166 +116,79 @@ void LiveWindow::pImpl::buildActions() {
   QObject::connect(connect_button_, &QPushButton::clicked, connect_action_, &QAction::trigger);
   QObject::connect(reset_view_action_, &QAction::triggered, view_, &DaxDrawWidget::resetView);
   QObject::connect(quit_action_, &QAction::triggered, window_, &QWidget::close);
+  QObject::connect(points_only_action_, &QAction::toggled, window_,
+                   [this](bool on) { setPointsOnly(on); });
 
-  capture_timer_.setInterval(kCaptureEveryMsec);
   QObject::connect(&capture_timer_, &QTimer::timeout, window_, [this] { takeScans(); });
   status_timer_.setInterval(kStatusEveryMsec);
   QObject::connect(&status_timer_, &QTimer::timeout, window_, [this] { updateStatus(); });
+  QObject::connect(&retry_timer_, &QTimer::timeout, window_, [this] { connectSensor(); });
 }
 
-void LiveWindow::pImpl::runOnWorker(std::function<QString()> work,
-                                    std::function<void(const QString&)> done) {
-  joinWorker();
-  worker_ = std::thread([this, work, done] {
-    const QString result = work();
-    // Handed to the window's thread; dropped unread if the window has gone meanwhile.
-    QMetaObject::invokeMethod(
-        window_,
-        [this, done, result] {
-          joinWorker();
-          done(result);
-        },
-        Qt::QueuedConnection);
-  });
-}
-
-void LiveWindow::pImpl::joinWorker() {
-  if (worker_.joinable()) worker_.join();
-}
-
-void LiveWindow::pImpl::connectSensor() {
-  if (state_ != State::Idle) return;
-  state_ = State::Connecting;
-  connect_action_->setEnabled(false);
-  view_->clear();
-  rate_label_->clear();
-  scan_rate_label_->clear();
-  showMessage(LiveWindow::tr("Connecting to %1...").arg(options_.device), false);
-  const std::string device = options_.device.toLocal8Bit().toStdString();
-  const long baudrate = options_.baudrate;
-  runOnWorker(
-      [this, device, baudrate] {
-        if (!live_.connect(device, baudrate)) return QString::fromLocal8Bit(live_.what());
-        live_.sensor().setCaptureMode(kContinuousMode);
-        live_.sensor().setCaptureBufferSize(kBufferedScans);
-        return QString();
-      },
-      [this](const QString& problem) { connected(problem.isEmpty(), problem); });
-}
-
-void LiveWindow::pImpl::connected(bool ok, const QString& problem) {
-  if (!ok) {
-    state_ = State::Idle;
-    showMessage(LiveWindow::tr("Cannot connect to %1: %2").arg(options_.device, problem), true);
-    return;
+// The persistence as a tool button with its choices, the steps between them on keys of
+// their own (which work only on an action the window holds, not one of a hidden menu).
+void LiveWindow::pImpl::buildPersistenceMenu(QToolBar* tools) {
+  auto* menu = new QMenu(window_);
+  persistence_menu_ = menu;
+  menu->setObjectName("persistence_menu_");
+  persistence_group_ = new QActionGroup(window_);
+  for (int msec : kPersistences) {
+    QAction* choice = menu->addAction(persistenceText(msec));
+    choice->setCheckable(true);
+    choice->setData(msec);
+    choice->setChecked(msec == persistence_msec_);
+    persistence_group_->addAction(choice);
   }
-  state_ = State::Streaming;
-  const lumo::Connection* line = live_.sensor().connection();
-  rate_label_->setText(LiveWindow::tr("%1 baud").arg(line != nullptr ? line->baudrate() : 0));
-  live_.recorder().noteSilenceStart();
-  pages_->setCurrentWidget(view_);
-  scans_at_last_status_ = live_.recorder().scansReceived();
-  last_status_ = std::chrono::steady_clock::now();
-  capture_timer_.start();
-  status_timer_.start();
+  QObject::connect(persistence_group_, &QActionGroup::triggered, window_,
+                   [this](QAction* choice) { setPersistence(choice->data().toInt()); });
+  menu->addSeparator();
+  menu->addAction(longer_persistence_action_);
+  menu->addAction(shorter_persistence_action_);
+  window_->addAction(longer_persistence_action_);
+  window_->addAction(shorter_persistence_action_);
+  QObject::connect(longer_persistence_action_, &QAction::triggered, window_,
+                   [this] { stepPersistence(1); });
+  QObject::connect(shorter_persistence_action_, &QAction::triggered, window_,
+                   [this] { stepPersistence(-1); });
+
+  QAction* shown = menu->menuAction();
+  shown->setObjectName("persistence_action_");
+  shown->setToolTip(
+      LiveWindow::tr("Keep the scans of the last moments in the picture, the "
+                     "older ones lighter"));
+  tools->addAction(shown);
+  if (auto* button = qobject_cast<QToolButton*>(tools->widgetForAction(shown))) {
+    button->setPopupMode(QToolButton::InstantPopup);
+  }
+  setPersistence(persistence_msec_);
 }
 
-void LiveWindow::pImpl::takeScans() {
-  if (state_ != State::Streaming) return;
-  lumo::DaxCtrl& sensor = live_.sensor();
-  std::vector<long> data;
-  bool added = false;
-  // Never waits: the capture thread has buffered what came; the first call starts it, and
-  // a call after its stream ended starts it again.
-  for (int i = 0; i < kMostScansPerTick; ++i) {
-    long timestamp = 0;
-    if (sensor.capture(data, &timestamp) <= 0) break;
-    if (paused_) continue;
-    view_->addScan(data, &sensor, static_cast<int>(timestamp));
-    ++scans_drawn_;
-    added = true;
+// The view keeps the scans of the last msec and fades them over the same time, so that
+// the newest one stands out; 0 draws as the player does.
+void LiveWindow::pImpl::setPersistence(int msec) {
+  persistence_msec_ = msec;
+  view_->setHistoryMsec(msec);
+  view_->setFadeMsec(msec);
+  for (QAction* choice : persistence_group_->actions()) {
+    if (choice->data().toInt() == msec) choice->setChecked(true);
   }
-  if (added) view_->update();
-  if (live_.silentFor(kSilentMsec)) sensorVanished();
+  persistence_menu_->menuAction()->setText(
+      LiveWindow::tr("Persistence: %1").arg(persistenceText(msec)));
+  longer_persistence_action_->setEnabled(msec < *std::prev(std::end(kPersistences)));
+  shorter_persistence_action_->setEnabled(msec > kPersistences[0]);
+  view_->update();
 }
 
-void LiveWindow::pImpl::sensorVanished() {
-  capture_timer_.stop();
-  status_timer_.stop();
-  state_ = State::Stopping;
-  const QString recorded = finishRecording();
-  view_->clear();
-  scan_rate_label_->clear();
-  showMessage(LiveWindow::tr("The sensor on %1 stopped answering.").arg(options_.device), false);
-  runOnWorker(
-      [this] {
-        const std::string problem = live_.lineProblem();
-        live_.end();
-        return QString::fromLocal8Bit(problem.c_str());
-      },
-      [this, recorded](const QString& problem) {
-        state_ = State::Idle;
-        QString text =
-            problem.isEmpty()
-                ? LiveWindow::tr("The sensor on %1 stopped answering.").arg(options_.device)
-                : LiveWindow::tr("The sensor on %1 stopped answering (%2).")
-                      .arg(options_.device, problem);
-        if (!recorded.isEmpty()) text += "\n" + recorded;
-        showMessage(text, true);
-      });
+void LiveWindow::pImpl::stepPersistence(int steps) {
+  const int* at = std::find(std::begin(kPersistences), std::end(kPersistences), persistence_msec_);
+  const long index = std::distance(std::begin(kPersistences), at) + steps;
+  const long last = static_cast<long>(std::size(kPersistences)) - 1;
+  setPersistence(kPersistences[std::clamp(index, 0L, last)]);
 }
 
-void LiveWindow::pImpl::setRecording(bool on) {
-  if (!on) {
-    finishRecording();
-    return;
-  }
-  auto refuse = [this](const QString& why) {
-    const QSignalBlocker quiet(record_action_);
-    record_action_->setChecked(false);
-    recording_label_->setText(why);
-  };
-  if (state_ != State::Streaming || !log_path_.isEmpty()) {
-    refuse(LiveWindow::tr("Nothing to record: no sensor is connected."));
-    return;
-  }
-  const QString path = nextLogPath();
-  rimo_recording::LogRecorder& recorder = live_.recorder();
-  if (!recorder.begin(path.toLocal8Bit().toStdString(), false)) {
-    refuse(
-        LiveWindow::tr("Cannot record: %1").arg(QString::fromLocal8Bit(recorder.what().c_str())));
-    return;
-  }
-  log_path_ = path;
-  updateStatus();
-}
-
-QString LiveWindow::pImpl::finishRecording() {
-  if (log_path_.isEmpty()) return QString();
-  rimo_recording::LogRecorder& recorder = live_.recorder();
-  const bool written = recorder.finish();
-  const QString text =
-      written
-          ? LiveWindow::tr("Recorded to %1, scans: %2").arg(log_path_).arg(recorder.scansWritten())
-          : LiveWindow::tr("The recording %1 could not be written: %2")
-                .arg(log_path_, QString::fromLocal8Bit(recorder.what().c_str()));
-  log_path_.clear();
-  const QSignalBlocker quiet(record_action_);
-  record_action_->setChecked(false);
-  recording_label_->setText(text);
-  return text;
-}
-
-QString LiveWindow::pImpl::nextLogPath() const {
-  const QDir folder(options_.record_folder.isEmpty() ? QDir::currentPath()
-                                                     : options_.record_folder);
-  const QString stem = QStringLiteral("rimo-live-") +
-                       QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-  QString path = folder.filePath(stem + ".log");
-  for (int n = 2; QFileInfo::exists(path); ++n) {
-    path = folder.filePath(stem + "-" + QString::number(n) + ".log");
-  }
-  return path;
+void LiveWindow::pImpl::setPointsOnly(bool on) {
+  view_->setDrawMode(on ? 0 : 1);
+  view_->update();
 }
 
 void LiveWindow::pImpl::showMessage(const QString& text, bool can_connect) {
@@ -271,23 +199,16 @@ void LiveWindow::pImpl::showMessage(const QString& text, bool can_connect) {
 }
 
 void LiveWindow::pImpl::updateStatus() {
-  rimo_recording::LogRecorder& recorder = live_.recorder();
-  const auto now = std::chrono::steady_clock::now();
+  const auto now = Clock::now();
   const double seconds = std::chrono::duration<double>(now - last_status_).count();
-  const long received = recorder.scansReceived();
+  const long received = live_.recorder().scansReceived();
   if (seconds > 0) {
     const double rate = static_cast<double>(received - scans_at_last_status_) / seconds;
     scan_rate_label_->setText(LiveWindow::tr("%1 scans/s").arg(rate, 0, 'f', 1));
   }
   scans_at_last_status_ = received;
   last_status_ = now;
-  if (log_path_.isEmpty()) return;
-  if (recorder.failed()) {
-    finishRecording();
-  } else {
-    recording_label_->setText(
-        LiveWindow::tr("Recording to %1, scans: %2").arg(log_path_).arg(recorder.scansWritten()));
-  }
+  showRecordingStatus();
 }
 
 void LiveWindow::pImpl::showPosition(bool active, long x_mm, long y_mm) {
@@ -309,8 +230,10 @@ LiveWindow::LiveWindow(const Options& options, QWidget* parent)
 
 LiveWindow::~LiveWindow() {
   pImpl& self = *pimpl_;
+  self.closing_ = true;
   self.capture_timer_.stop();
   self.status_timer_.stop();
+  self.retry_timer_.stop();
   self.joinWorker();
   self.finishRecording();
   self.live_.end();

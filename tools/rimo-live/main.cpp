@@ -18,13 +18,18 @@ namespace {
 const char kDescription[] =
     "Shows what a RIMO 2.0 sensor on a serial port sees, as it sees it: the scan view of the\n"
     "player fed by the sensor's stream of scans, with the device, the line rate, the scans\n"
-    "per second and the pointer's position in millimetres in the status bar. The mouse wheel\n"
-    "zooms, dragging pans.\n"
+    "per second, the pointer's position in millimetres and the recording in progress (its\n"
+    "file, duration, scans and size) in the status bar. The mouse wheel zooms, dragging pans.\n"
     "\n"
     "Ctrl+R starts and stops recording into a log as rimo-record writes it\n"
     "(rimo-live-DATE-TIME.log in FOLDER); Space holds the picture while the sensor and a\n"
-    "recording go on; F5 connects again after the sensor stopped answering; Ctrl+0 resets\n"
-    "the view. DEVICE is a path, or a name under /dev/ (ttyUSB0).";
+    "recording go on; P draws the points without rays; ] and [ lengthen and shorten the\n"
+    "persistence, the scans of the last moments kept in the picture, older ones lighter;\n"
+    "Ctrl+0 resets the view. A sensor that stops sending scans is shown as a message that\n"
+    "says whether it went away, fell silent or talks noise, and is connected again by\n"
+    "itself, at whatever rate it then answers; F5 tries at once. A recording that cannot be\n"
+    "written (a full disk) stops at once with the reason, in a dialog and on standard error.\n"
+    "DEVICE is a path, or a name under /dev/ (ttyUSB0).";
 
 // The rates to run at: those the controller also finds a sensor at. A sensor switched to
 // 57600 keeps it until it is switched off, and the next connect, which looks for it at
@@ -75,6 +80,7 @@ int runProgram(int argc, char** argv) {
   options.device = QString::fromLocal8Bit(device.c_str());
   options.baudrate = baudrate;
   options.record_folder = QString::fromLocal8Bit(record_folder.c_str());
+  options.report = [](const QString& text) { rimo_cli::report(text.toLocal8Bit().toStdString()); };
   LiveWindow window(options);
   const CloseOnSignal close_on_signal(window);
   window.show();

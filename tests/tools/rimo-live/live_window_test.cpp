@@ -1,7 +1,6 @@
 // rimo-live's window on the simulated sensor: the scene at the right pixels, every scan of
 // the stream drawn, the picture held, the pointer read out, a recording that plays and
-// survives a stop signal, and a sensor that vanishes shown as a message without the window
-// ever waiting for the line, then connected again.
+// survives a stop signal, and no sensor where the window looks for one.
 
 #include <QMouseEvent>
 #include <QWheelEvent>
@@ -21,46 +20,6 @@ namespace {
 using recording_test::PlayedScan;
 namespace fs = std::filesystem;
 
-bool isRed(QRgb pixel) { return qRed(pixel) > 200 && qGreen(pixel) < 80 && qBlue(pixel) < 80; }
-
-using Pixels = std::set<std::pair<int, int>>;
-
-bool near(const Pixels& pixels, int column, int row) {
-  for (int dy = -1; dy <= 1; ++dy)
-    for (int dx = -1; dx <= 1; ++dx)
-      if (pixels.count({column + dx, row + dy})) return true;
-  return false;
-}
-
-// Where scene scan n must show in a picture of width x height at zoom mm per pixel: the
-// sensor at the centre, its front up, every reading strictly between the distance limits.
-Pixels scenePixels(const rimo_sim::PtySensor& sim, int n, int width, int height, double zoom) {
-  const lumo::SensorParameter p = sim.parameter();
-  const std::vector<long> scan = sim.sceneScan(n);
-  Pixels pixels;
-  for (int step = p.areaMin; step <= p.areaMax; ++step) {
-    const double r = static_cast<double>(scan[static_cast<size_t>(step)]);
-    if (r <= p.distanceMin || r >= p.distanceMax) continue;
-    const double angle = (step - p.areaFront) * 6.283185307179586 / p.areaResolution + M_PI / 2;
-    const int x = static_cast<int>(std::cos(angle) * r);
-    const int y = static_cast<int>(std::sin(angle) * r);
-    const int column = static_cast<int>(std::floor(width / 2 + x / zoom));
-    const int row = height - 1 - static_cast<int>(std::floor(height / 2 + y / zoom));
-    if (column >= 1 && column < width - 1 && row >= 1 && row < height - 1) {
-      pixels.insert({column, row});
-    }
-  }
-  return pixels;
-}
-
-// The scene scan that went out with this time stamp; -1 for none.
-int sentWith(const rimo_sim::PtySensor& sim, long timestamp) {
-  for (int n = sim.scansSent() - 1; n >= 0; --n) {
-    if (sim.scanTimestamp(n) == timestamp) return n;
-  }
-  return -1;
-}
-
 TEST_F(LiveTest, ShowsTheScenesScanAtItsPixels) {
   rimo_sim::PtySensor& sim = startSensor();
   openWindow(sim.devicePath());
@@ -76,10 +35,7 @@ TEST_F(LiveTest, ShowsTheScenesScanAtItsPixels) {
   const QImage picture = live().view_->grabPainted();
   const Pixels expected = scenePixels(sim, n, picture.width(), picture.height(), kZoom);
   ASSERT_GT(expected.size(), 100u) << "enough of the scan in view to compare";
-  Pixels red;
-  for (int row = 1; row < picture.height() - 1; ++row)
-    for (int column = 1; column < picture.width() - 1; ++column)
-      if (isRed(picture.pixel(column, row))) red.insert({column, row});
+  const Pixels red = pixelsWhere(picture, isRed);
   size_t found = 0, explained = 0;
   for (const auto& [column, row] : expected) found += near(red, column, row);
   for (const auto& [column, row] : red) explained += near(expected, column, row);
@@ -147,13 +103,13 @@ TEST_F(LiveTest, RecordsALogThatPlaysTheScansSent) {
   openWindow(sim.devicePath());
   ASSERT_TRUE(until([&] { return drawing(3); }));
   live().record_action_->trigger();
-  ASSERT_TRUE(live().record_action_->isChecked()) << live().recording_label_->text().toStdString();
+  ASSERT_TRUE(live().record_action_->isChecked()) << recordingText();
   const QString log = live().log_path_;
   ASSERT_TRUE(until([&] { return live().live_.recorder().scansWritten() >= 5; }));
   live().record_action_->trigger();
   EXPECT_FALSE(live().record_action_->isChecked());
-  EXPECT_TRUE(live().recording_label_->text().startsWith("Recorded to " + log))
-      << live().recording_label_->text().toStdString();
+  EXPECT_TRUE(live().recording_label_->fullText().startsWith("Recorded to " + log))
+      << recordingText();
   EXPECT_TRUE(streaming()) << "the picture goes on";
 
   const std::vector<PlayedScan> played = recording_test::playedScans(log.toStdString());
@@ -187,55 +143,14 @@ TEST_F(LiveTest, AStopSignalClosesTheWindowAndKeepsTheRecording) {
   EXPECT_GE(recording_test::playedScans(log.toStdString()).size(), 3u);
 }
 
-TEST_F(LiveTest, AVanishedSensorShowsAMessageAndConnectsAgain) {
-  const std::string link = "/tmp/rl-" + std::to_string(::getpid());
-  rimo_sim::PtySensor& first = startSensor();
-  fs::remove(link);
-  fs::create_symlink(first.devicePath(), link);
-  openWindow(link);
-  ASSERT_TRUE(until([&] { return drawing(); }));
-  live().record_action_->trigger();
-  ASSERT_TRUE(until([&] { return live().live_.recorder().scansWritten() >= 2; }));
-
-  // The event loop ticks all along: the longest pause between two ticks tells whether the
-  // window waited for the line anywhere.
-  QTimer ticker;
-  auto last_tick = std::chrono::steady_clock::now();
-  std::chrono::steady_clock::duration longest{};
-  QObject::connect(&ticker, &QTimer::timeout, [&] {
-    const auto now = std::chrono::steady_clock::now();
-    longest = std::max(longest, now - last_tick);
-    last_tick = now;
-  });
-  ticker.start(10);
-  first.stop();
-  ASSERT_TRUE(until([&] { return showsMessage() && live().connect_button_->isVisible(); }));
-  ticker.stop();
-  const std::string message = live().message_->text().toStdString();
-  EXPECT_NE(message.find("stopped answering"), std::string::npos) << message;
-  EXPECT_NE(message.find("Recorded to"), std::string::npos) << "the recording is kept: " << message;
-  EXPECT_TRUE(live().view_->history().empty()) << "no frozen picture";
-  EXPECT_FALSE(live().record_action_->isChecked());
-  EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(longest).count(), 1500)
-      << "the window waited for the line";
-
-  rimo_sim::PtySensor& second = startSensor();
-  fs::remove(link);
-  fs::create_symlink(second.devicePath(), link);
-  const long drawn = live().scans_drawn_;
-  QTest::mouseClick(live().connect_button_, Qt::LeftButton);
-  EXPECT_TRUE(until([&] { return drawing(drawn + 2); })) << live().message_->text().toStdString();
-  EXPECT_FALSE(showsMessage());
-  ASSERT_FALSE(live().view_->history().empty());
-  EXPECT_GE(sentWith(second, live().view_->history().back().timestamp), 0);
-  fs::remove(link);
-}
-
 TEST_F(LiveTest, NoSensorThereSaysSo) {
   openWindow("/dev/rimo-no-such-port");
   ASSERT_TRUE(until([&] { return showsMessage() && live().connect_button_->isVisible(); }));
-  const std::string message = live().message_->text().toStdString();
-  EXPECT_NE(message.find("Cannot connect to /dev/rimo-no-such-port"), std::string::npos) << message;
+  const QString message = live().message_->text();
+  EXPECT_TRUE(message.startsWith("Cannot connect to /dev/rimo-no-such-port: "))
+      << message.toStdString();
+  EXPECT_FALSE(message.contains("..")) << message.toStdString();
+  EXPECT_EQ(reports_, QStringList{message}) << "told once on standard error too";
   live().record_action_->trigger();
   EXPECT_FALSE(live().record_action_->isChecked()) << "nothing to record";
 }

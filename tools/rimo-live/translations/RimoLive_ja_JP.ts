@@ -48,14 +48,6 @@
         <translation>%1 ボー</translation>
     </message>
     <message>
-        <source>The sensor on %1 stopped answering.</source>
-        <translation>%1 のセンサーが応答しなくなりました。</translation>
-    </message>
-    <message>
-        <source>The sensor on %1 stopped answering (%2).</source>
-        <translation>%1 のセンサーが応答しなくなりました (%2)。</translation>
-    </message>
-    <message>
         <source>Nothing to record: no sensor is connected.</source>
         <translation>記録できません: センサーが接続されていません。</translation>
     </message>
@@ -68,16 +60,8 @@
         <translation>%1 に記録しました。スキャン数: %2</translation>
     </message>
     <message>
-        <source>The recording %1 could not be written: %2</source>
-        <translation>記録 %1 を書き込めませんでした: %2</translation>
-    </message>
-    <message>
         <source>%1 scans/s</source>
         <translation>%1 スキャン/秒</translation>
-    </message>
-    <message>
-        <source>Recording to %1, scans: %2</source>
-        <translation>%1 に記録中。スキャン数: %2</translation>
     </message>
     <message>
         <source>x %1 mm, y %2 mm</source>
@@ -86,6 +70,86 @@
     <message>
         <source>Rimo Live - %1</source>
         <translation>Rimo ライブ - %1</translation>
+    </message>
+    <message>
+        <source>Points Only</source>
+        <translation>点のみ</translation>
+    </message>
+    <message>
+        <source>Draw the points without the rays to them</source>
+        <translation>点までの光線を描かずに点だけを描きます</translation>
+    </message>
+    <message>
+        <source>Longer Persistence</source>
+        <translation>残像を長く</translation>
+    </message>
+    <message>
+        <source>Shorter Persistence</source>
+        <translation>残像を短く</translation>
+    </message>
+    <message>
+        <source>Keep the scans of the last moments in the picture, the older ones lighter</source>
+        <translation>直前のスキャンを画面に残します。古いものほど薄く描きます</translation>
+    </message>
+    <message>
+        <source>Persistence: %1</source>
+        <translation>残像: %1</translation>
+    </message>
+    <message>
+        <source>Newest Scan Only</source>
+        <translation>最新のスキャンのみ</translation>
+    </message>
+    <message>
+        <source>%1 s</source>
+        <translation>%1 秒</translation>
+    </message>
+    <message>
+        <source>%1 ms</source>
+        <translation>%1 ミリ秒</translation>
+    </message>
+    <message>
+        <source>Connecting to %1 again (attempt %2)...</source>
+        <translation>%1 に再接続しています (%2 回目)...</translation>
+    </message>
+    <message>
+        <source>Nothing came back on the line.</source>
+        <translation>回線から何も返ってきませんでした。</translation>
+    </message>
+    <message>
+        <source>Only noise came back: %1 bytes without an answer.</source>
+        <translation>雑音だけが返ってきました: 応答のない %1 バイト。</translation>
+    </message>
+    <message>
+        <source>The sensor on %1 stopped answering: nothing came for %2 s.</source>
+        <translation>%1 のセンサーが応答しなくなりました: %2 秒間何も届きませんでした。</translation>
+    </message>
+    <message>
+        <source>The sensor on %1 sends no scans: only noise came for %2 s (%3 bytes).</source>
+        <translation>%1 のセンサーからスキャンが届きません: %2 秒間雑音だけが届きました (%3 バイト)。</translation>
+    </message>
+    <message>
+        <source>The sensor on %1 went away: %2</source>
+        <translation>%1 のセンサーが切断されました: %2</translation>
+    </message>
+    <message>
+        <source>Trying again in a moment; F5 tries now.</source>
+        <translation>まもなく再試行します。F5 で今すぐ試します。</translation>
+    </message>
+    <message>
+        <source>Recording to %1</source>
+        <translation>%1 に記録中</translation>
+    </message>
+    <message>
+        <source>%1, scans: %2, %3</source>
+        <translation>%1、スキャン数: %2、%3</translation>
+    </message>
+    <message>
+        <source>Recording stopped: %1 Kept %2, scans: %3</source>
+        <translation>記録を停止しました: %1 %2 を保存しました。スキャン数: %3</translation>
+    </message>
+    <message>
+        <source>Recording stopped, the log is lost: %1</source>
+        <translation>記録を停止しました。ログは失われました: %1</translation>
     </message>
 </context>
 </TS>

@@ -1,0 +1,191 @@
+// A sensor that stops sending scans: the window says once what happened (gone, silent, or
+// talking noise), never waits for the line meanwhile, keeps the recording, and connects
+// again by itself, without F5, to a sensor that comes back or restarted at another rate.
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+
+#include "live_test_support.h"
+
+namespace live_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The device path a test hands the window, pointing at whichever simulated sensor is "on
+// the cable" now.
+class Cable {
+ public:
+  Cable() : path_("/tmp/rimo-live-cable-" + std::to_string(::getpid())) {}
+  ~Cable() { fs::remove(path_); }
+  void plug(const rimo_sim::PtySensor& sim) {
+    fs::remove(path_);
+    fs::create_symlink(sim.devicePath(), path_);
+  }
+  void unplug() { fs::remove(path_); }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// Times the event loop all along: the longest pause between two ticks tells whether the
+// window waited for the line anywhere.
+class Ticker {
+ public:
+  Ticker() {
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      const auto now = std::chrono::steady_clock::now();
+      longest_ = std::max(longest_, now - last_);
+      last_ = now;
+    });
+    timer_.start(10);
+  }
+  long longestMsec() const {
+    return static_cast<long>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(longest_).count());
+  }
+
+ private:
+  QTimer timer_;
+  std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
+  std::chrono::steady_clock::duration longest_{};
+};
+
+// No doubled punctuation where texts are put together; an ellipsis is no such thing.
+bool readsWell(std::string text) {
+  for (auto at = text.find("..."); at != std::string::npos; at = text.find("...")) {
+    text.erase(at, 3);
+  }
+  for (const char* doubled : {"..", ".)", ". .", ":.", ".:", "::"}) {
+    if (text.find(doubled) != std::string::npos) return false;
+  }
+  return true;
+}
+
+// How a sensor stops sending scans, and what the window must say about it. A sensor that
+// comes up at 57600 is not found again (a connect looks at 19200, 38400 and 115200), so
+// the attempts go on.
+struct Ending {
+  const char* name;
+  std::function<void(rimo_sim::PtySensor&, Cable&)> fault;
+  const char* told;     // after "The sensor on DEVICE "
+  const char* attempt;  // what an attempt to connect again found
+};
+
+void PrintTo(const Ending& ending, std::ostream* os) { *os << ending.name; }
+
+const Ending kEndings[] = {
+    {"PulledCable",
+     [](rimo_sim::PtySensor& sim, Cable& cable) {
+       cable.unplug();
+       sim.stop();
+     },
+     "went away: device hung up.", "No such file or directory."},
+    {"SilentLine", [](rimo_sim::PtySensor& sim, Cable&) { sim.restart(57600); },
+     "stopped answering: nothing came for 2 s.", "Nothing came back on the line."},
+    // Noise goes out at any rate: the window, still at the old one, hears only noise.
+    {"BabblingLine",
+     [](rimo_sim::PtySensor& sim, Cable&) {
+       sim.babble("#noise\n", 20);
+       sim.restart(57600);
+     },
+     "sends no scans: only noise came for 2 s", "Only noise came back: "},
+};
+
+class StreamEnds : public LiveTest, public testing::WithParamInterface<Ending> {};
+
+TEST_P(StreamEnds, SaysOnceWhatHappenedKeepsTheRecordingAndTriesAgain) {
+  rimo_sim::PtySensor& sim = startSensor();
+  Cable cable;
+  cable.plug(sim);
+  openWindow(cable.path());
+  ASSERT_TRUE(until([&] { return drawing(); })) << message();
+  live().record_action_->trigger();
+  const QString log = live().log_path_;
+  ASSERT_TRUE(until([&] { return live().live_.recorder().scansWritten() >= 2; }));
+
+  const Ticker ticker;
+  GetParam().fault(sim, cable);
+  const std::string told = "The sensor on " + cable.path() + " " + GetParam().told;
+  ASSERT_TRUE(until([&] { return message().find(told) != std::string::npos; })) << message();
+  // What the window shows between two attempts: the reason, the recording, the attempt's
+  // failure and the retry. An attempt takes up to ten seconds on a line that never answers.
+  ASSERT_TRUE(until(
+      [&] { return live().state_ == LiveWindow::pImpl::State::Waiting && live().attempts_ >= 1; },
+      30000))
+      << message();
+  EXPECT_LT(ticker.longestMsec(), 1500) << "the window waited for the line";
+
+  const std::string shown = message();
+  EXPECT_EQ(shown.find(told), 0u) << shown;
+  EXPECT_NE(shown.find(("Recorded to " + log).toStdString()), std::string::npos) << shown;
+  EXPECT_NE(shown.find("Cannot connect to " + cable.path() + ": "), std::string::npos) << shown;
+  EXPECT_NE(shown.find(GetParam().attempt), std::string::npos) << shown;
+  EXPECT_NE(shown.find("Trying again"), std::string::npos) << shown;
+  EXPECT_TRUE(live().connect_button_->isVisible()) << "F5 tries now";
+  EXPECT_TRUE(readsWell(shown)) << shown;
+  EXPECT_TRUE(live().view_->history().empty()) << "no frozen picture";
+  EXPECT_FALSE(live().record_action_->isChecked());
+  ASSERT_EQ(reports_.size(), 1) << reports_.join("\n").toStdString();
+  EXPECT_TRUE(reports_[0].startsWith(QString::fromStdString(told))) << reports_[0].toStdString();
+  EXPECT_GE(recording_test::playedScans(log.toStdString()).size(), 2u);
+
+  // Attempts that fail go on without another report.
+  const int attempts = live().attempts_;
+  ASSERT_TRUE(until([&] { return live().attempts_ > attempts; }, 30000)) << message();
+  EXPECT_EQ(reports_.size(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, StreamEnds, testing::ValuesIn(kEndings),
+                         [](const testing::TestParamInfo<Ending>& row) { return row.param.name; });
+
+TEST_F(LiveTest, ASensorThatComesBackIsConnectedAgainByItself) {
+  rimo_sim::PtySensor& first = startSensor();
+  Cable cable;
+  cable.plug(first);
+  openWindow(cable.path());
+  ASSERT_TRUE(until([&] { return drawing(); })) << message();
+  cable.unplug();
+  first.stop();
+  ASSERT_TRUE(until([&] { return live().state_ == LiveWindow::pImpl::State::Waiting; }))
+      << message();
+  const std::string waiting = message();
+  EXPECT_NE(waiting.find("Cannot connect to " + cable.path()), std::string::npos) << waiting;
+  EXPECT_TRUE(readsWell(waiting)) << waiting;
+
+  rimo_sim::PtySensor& second = startSensor();
+  cable.plug(second);
+  const long drawn = live().scans_drawn_;
+  EXPECT_TRUE(until([&] { return drawing(drawn + 2); })) << message();
+  EXPECT_FALSE(showsMessage());
+  ASSERT_FALSE(live().view_->history().empty());
+  EXPECT_GE(sentWith(second, live().view_->history().back().timestamp), 0);
+  EXPECT_EQ(reports_.size(), 1) << "one failure, one message: "
+                                << reports_.join("\n").toStdString();
+}
+
+TEST_F(LiveTest, ASensorRestartedAtAnotherRateIsFoundThereAndSetBack) {
+  rimo_sim::PtySensor& sim = startSensor();
+  openWindow(sim.devicePath());
+  ASSERT_TRUE(until([&] { return drawing(); })) << message();
+  live().record_action_->trigger();
+  const QString log = live().log_path_;
+  ASSERT_TRUE(until([&] { return live().live_.recorder().scansWritten() >= 2; }));
+  sim.restart(38400);
+  const int sent = sim.scansSent();
+  ASSERT_TRUE(until([&] { return streaming() && sim.scansSent() >= sent + 3; }, 30000))
+      << message();
+  EXPECT_TRUE(until([&] { return !showsMessage(); }));
+  EXPECT_EQ(sim.baudrate(), 115200) << "switched back to the rate asked for";
+  EXPECT_EQ(live().rate_label_->text(), "115200 baud");
+  const std::vector<std::string> commands = sim.commands();
+  EXPECT_NE(std::find(commands.begin(), commands.end(), "SS115200"), commands.end());
+  ASSERT_EQ(reports_.size(), 1) << reports_.join("\n").toStdString();
+  EXPECT_TRUE(reports_[0].contains("stopped answering")) << reports_[0].toStdString();
+  EXPECT_FALSE(recording_test::playedScans(log.toStdString()).empty()) << "the recording is kept";
+}
+
+}  // namespace
+}  // namespace live_test
