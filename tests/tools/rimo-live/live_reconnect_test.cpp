@@ -92,6 +92,13 @@ const Ending kEndings[] = {
        sim.restart(57600);
      },
      "sends no scans: only noise came for 2 s", "Only noise came back: "},
+    // Lines with an empty line after each: complete responses, but none of them a scan.
+    {"ChatteringLine",
+     [](rimo_sim::PtySensor& sim, Cable&) {
+       sim.babble("#noise\n\n", 20);
+       sim.restart(57600);
+     },
+     "sends no scans: only noise came for 2 s", "Only noise came back: "},
 };
 
 class StreamEnds : public LiveTest, public testing::WithParamInterface<Ending> {};
