@@ -24,7 +24,6 @@ constexpr int kScanPeriodsSilent = 5;
 constexpr int kQuickRetries = 10;
 constexpr int kQuickRetryMsec = 1000;
 constexpr int kSlowRetryMsec = 5000;
-constexpr int kContinuousMode = 1;
 
 long msecSince(Clock::time_point then) {
   return static_cast<long>(
@@ -85,7 +84,7 @@ void LiveWindow::pImpl::connectSensor() {
           live_.end();
           return problem;
         }
-        live_.sensor().setCaptureMode(kContinuousMode);
+        live_.sensor().setCaptureMode(lumo::kContinuousCapture);
         live_.sensor().setCaptureBufferSize(kBufferedScans);
         return QString();
       },

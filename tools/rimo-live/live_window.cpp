@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include <lumo/view/view_state.h>
 #include "live_window_p.h"
 
 namespace {
@@ -187,7 +188,7 @@ void LiveWindow::pImpl::stepPersistence(int steps) {
 }
 
 void LiveWindow::pImpl::setPointsOnly(bool on) {
-  view_->setDrawMode(on ? 0 : 1);
+  view_->setDrawMode(on ? kPointsOnly : kRaysAndPoints);
   view_->update();
 }
 
