@@ -53,6 +53,23 @@ class Ticker {
   std::chrono::steady_clock::duration longest_{};
 };
 
+// The window on a simulated sensor behind a cable that can be pulled and plugged again.
+class Cabled : public LiveTest {
+ protected:
+  // A new sensor on the cable; the first one is watched until the window draws.
+  rimo_sim::PtySensor& plugIn() {
+    rimo_sim::PtySensor& sim = startSensor();
+    cable_.plug(sim);
+    if (!window_) {
+      openWindow(cable_.path());
+      EXPECT_TRUE(until([&] { return drawing(); })) << message();
+    }
+    return sim;
+  }
+
+  Cable cable_;
+};
+
 // No doubled punctuation where texts are put together; an ellipsis is no such thing.
 bool readsWell(std::string text) {
   for (auto at = text.find("..."); at != std::string::npos; at = text.find("...")) {
@@ -101,16 +118,12 @@ const Ending kEndings[] = {
      "sends no scans: only noise came for 2 s", "Only noise came back: "},
 };
 
-class StreamEnds : public LiveTest, public testing::WithParamInterface<Ending> {};
+class StreamEnds : public Cabled, public testing::WithParamInterface<Ending> {};
 
 TEST_P(StreamEnds, SaysOnceWhatHappenedKeepsTheRecordingAndTriesAgain) {
-  rimo_sim::PtySensor& sim = startSensor();
-  Cable cable;
-  cable.plug(sim);
-  openWindow(cable.path());
-  ASSERT_TRUE(until([&] { return drawing(); })) << message();
-  live().record_action_->trigger();
-  const QString log = live().log_path_;
+  rimo_sim::PtySensor& sim = plugIn();
+  Cable& cable = cable_;
+  const QString log = record();
   ASSERT_TRUE(until([&] { return live().live_.recorder().scansWritten() >= 2; }));
 
   const Ticker ticker;
@@ -148,12 +161,9 @@ TEST_P(StreamEnds, SaysOnceWhatHappenedKeepsTheRecordingAndTriesAgain) {
 INSTANTIATE_TEST_SUITE_P(Faults, StreamEnds, testing::ValuesIn(kEndings),
                          [](const testing::TestParamInfo<Ending>& row) { return row.param.name; });
 
-TEST_F(LiveTest, ASensorThatComesBackIsConnectedAgainByItself) {
-  rimo_sim::PtySensor& first = startSensor();
-  Cable cable;
-  cable.plug(first);
-  openWindow(cable.path());
-  ASSERT_TRUE(until([&] { return drawing(); })) << message();
+TEST_F(Cabled, ASensorThatComesBackIsConnectedAgainByItself) {
+  rimo_sim::PtySensor& first = plugIn();
+  Cable& cable = cable_;
   cable.unplug();
   first.stop();
   ASSERT_TRUE(until([&] { return live().state_ == LiveWindow::pImpl::State::Waiting; }))
@@ -162,8 +172,7 @@ TEST_F(LiveTest, ASensorThatComesBackIsConnectedAgainByItself) {
   EXPECT_NE(waiting.find("Cannot connect to " + cable.path()), std::string::npos) << waiting;
   EXPECT_TRUE(readsWell(waiting)) << waiting;
 
-  rimo_sim::PtySensor& second = startSensor();
-  cable.plug(second);
+  rimo_sim::PtySensor& second = plugIn();
   const long drawn = live().scans_drawn_;
   EXPECT_TRUE(until([&] { return drawing(drawn + 2); })) << message();
   EXPECT_FALSE(showsMessage());
@@ -173,12 +182,9 @@ TEST_F(LiveTest, ASensorThatComesBackIsConnectedAgainByItself) {
                                 << reports_.join("\n").toStdString();
 }
 
-TEST_F(LiveTest, ASensorRestartedAtAnotherRateIsFoundThereAndSetBack) {
-  rimo_sim::PtySensor& sim = startSensor();
-  openWindow(sim.devicePath());
-  ASSERT_TRUE(until([&] { return drawing(); })) << message();
-  live().record_action_->trigger();
-  const QString log = live().log_path_;
+TEST_F(Cabled, ASensorRestartedAtAnotherRateIsFoundThereAndSetBack) {
+  rimo_sim::PtySensor& sim = plugIn();
+  const QString log = record();
   ASSERT_TRUE(until([&] { return live().live_.recorder().scansWritten() >= 2; }));
   sim.restart(38400);
   const int sent = sim.scansSent();
