@@ -32,6 +32,18 @@ QString durationText(long long msec) {
 
 }  // namespace
 
+void LiveWindow::pImpl::watchRecorder() {
+  live_.recorder().onFailure([this] {
+    // On the thread that wrote: the window stops the recording on its own, at once.
+    QMetaObject::invokeMethod(
+        window_,
+        [this] {
+          if (!log_path_.isEmpty()) finishRecording();
+        },
+        Qt::QueuedConnection);
+  });
+}
+
 void LiveWindow::pImpl::setRecording(bool on) {
   if (!on) {
     finishRecording();
@@ -61,25 +73,22 @@ void LiveWindow::pImpl::setRecording(bool on) {
 QString LiveWindow::pImpl::finishRecording() {
   if (log_path_.isEmpty()) return QString();
   rimo_recording::LogRecorder& recorder = live_.recorder();
-  const bool failed = recorder.failed();
-  const QString why = sentence(QString::fromLocal8Bit(recorder.what().c_str()));
+  // After a failed write the recorder has kept what reached the disk, and says where.
   const bool kept = recorder.finish();
-  const QString scans = QString::number(recorder.scansWritten());
-  QString text;
-  if (!kept) {
-    text = LiveWindow::tr("Recording stopped, the log is lost: %1")
-               .arg(failed ? why : sentence(QString::fromLocal8Bit(recorder.what().c_str())));
-  } else if (failed) {
-    text = LiveWindow::tr("Recording stopped: %1 Kept %2, scans: %3").arg(why, log_path_, scans);
-  } else {
-    text = LiveWindow::tr("Recorded to %1, scans: %2").arg(log_path_, scans);
-  }
+  const QString text =
+      kept ? LiveWindow::tr("Recorded to %1, scans: %2").arg(log_path_).arg(recorder.scansWritten())
+           : LiveWindow::tr("Recording stopped: %1")
+                 .arg(sentence(QString::fromLocal8Bit(recorder.what().c_str())));
   log_path_.clear();
   const QSignalBlocker quiet(record_action_);
   record_action_->setChecked(false);
   recording_label_->setFullText(text);
   recording_figures_label_->clear();
-  if (failed || !kept) tellFailure(text);
+  if (!kept) tellFailure(text);
+  if (reconnecting_) {
+    away_recorded_ = text;
+    showAway();
+  }
   return text;
 }
 

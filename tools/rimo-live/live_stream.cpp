@@ -1,9 +1,12 @@
 // Connecting, taking the stream, and a sensor that goes away: stopped on the worker, told
-// as what it was (gone, silent, or talking without scans), and connected again by itself.
+// as what it was (gone, silent, or talking without scans), and connected again by itself;
+// a recording waits for it and goes on in the same log, as rimo-record's does.
 
+#include <QStringList>
 #include <vector>
 
 #include "live_window_p.h"
+#include "recording/take_scans.h"
 
 namespace {
 
@@ -14,11 +17,6 @@ constexpr int kCaptureEveryMsec = 10;
 // came meanwhile instead of dropping them: the controller keeps this many.
 constexpr int kBufferedScans = 8;
 constexpr int kMostScansPerTick = kBufferedScans + 2;
-// A stream that brings no scan for this long, or for five scan periods of a slow sensor,
-// has ended: the sensor went away, fell silent (a restart at another rate sounds so) or
-// talks noise.
-constexpr long kSilentMsec = 2000;
-constexpr int kScanPeriodsSilent = 5;
 // How soon a sensor that went away is tried again: at once, then every second for a
 // while, then every few seconds.
 constexpr int kQuickRetries = 10;
@@ -62,11 +60,10 @@ void LiveWindow::pImpl::connectSensor() {
   scan_rate_label_->clear();
   if (reconnecting_) {
     ++attempts_;
-    showMessage(vanished_ + "\n" +
-                    LiveWindow::tr("Connecting to %1 again (attempt %2)...")
+    attempt_line_ = LiveWindow::tr("Connecting to %1 again (attempt %2)...")
                         .arg(options_.device)
-                        .arg(attempts_),
-                false);
+                        .arg(attempts_);
+    showAway();
   } else {
     showMessage(LiveWindow::tr("Connecting to %1...").arg(options_.device), false);
   }
@@ -74,13 +71,8 @@ void LiveWindow::pImpl::connectSensor() {
   const long baudrate = options_.baudrate;
   runOnWorker(
       [this, device, baudrate] {
-        const std::uint64_t bytes_before = live_.bytesReceived();
         if (!live_.connect(device, baudrate)) {
           const QString problem = QString::fromLocal8Bit(live_.what());
-          // A port that opened heard whatever the search for the sensor's rate brought.
-          connect_heard_ = live_.sensor().isConnected()
-                               ? static_cast<long long>(live_.bytesReceived() - bytes_before)
-                               : -1;
           live_.end();
           return problem;
         }
@@ -91,16 +83,24 @@ void LiveWindow::pImpl::connectSensor() {
       [this](const QString& problem) { connected(problem); });
 }
 
+// What a failed connect found on the line, the library's reason where it has the better one.
+QString LiveWindow::pImpl::connectProblem(const QString& what) const {
+  switch (live_.failure()) {
+    case rimo_recording::LiveSensor::Failure::Silent:
+      return LiveWindow::tr("Cannot connect to %1: nothing came back at any rate.")
+          .arg(options_.device);
+    case rimo_recording::LiveSensor::Failure::Noise:
+      return LiveWindow::tr("Cannot connect to %1: only noise came back at every rate (%2 bytes).")
+          .arg(options_.device)
+          .arg(live_.bytesReceived());
+    default:
+      return LiveWindow::tr("Cannot connect to %1: %2").arg(options_.device, what);
+  }
+}
+
 void LiveWindow::pImpl::connected(const QString& problem) {
   if (!problem.isEmpty()) {
-    QString text = LiveWindow::tr("Cannot connect to %1: %2").arg(options_.device, problem);
-    if (connect_heard_ == 0) {
-      text += " " + LiveWindow::tr("Nothing came back on the line.");
-    } else if (connect_heard_ > 0) {
-      text +=
-          " " +
-          LiveWindow::tr("Only noise came back: %1 bytes without an answer.").arg(connect_heard_);
-    }
+    const QString text = connectProblem(problem);
     if (reconnecting_) {
       retryLater(text);
       return;
@@ -123,6 +123,10 @@ void LiveWindow::pImpl::connected(const QString& problem) {
   last_status_ = last_scan_;
   capture_timer_.start(kCaptureEveryMsec);
   status_timer_.start();
+  // A recording that waited for the sensor goes on at its first scan, past the answer to the
+  // stream's request, which a log holds only before the stream's first scan.
+  resume_recording_ = !log_path_.isEmpty();
+  showRecordingStatus();
 }
 
 void LiveWindow::pImpl::takeScans() {
@@ -141,8 +145,6 @@ void LiveWindow::pImpl::takeScans() {
     added = true;
   }
   if (added) view_->update();
-  // A recording that cannot be written stops at once, not at the next status.
-  if (!log_path_.isEmpty() && live_.recorder().failed()) finishRecording();
   const QString ended = streamEnded();
   if (!ended.isEmpty()) sensorVanished(ended);
 }
@@ -153,9 +155,16 @@ QString LiveWindow::pImpl::streamEnded() {
     scans_seen_ = scans;
     bytes_at_last_scan_ = live_.bytesReceived();
     last_scan_ = Clock::now();
+    if (resume_recording_) {
+      resume_recording_ = false;
+      // With the parameters the sensor has now.
+      if (!log_path_.isEmpty() && !live_.recorder().start()) finishRecording();
+    }
     return QString();
   }
-  const long limit = std::max<long>(kSilentMsec, kScanPeriodsSilent * live_.sensor().scanMsec());
+  // As long as rimo-record waits for a response: two seconds, or a few of a slow sensor's
+  // scan periods.
+  const long limit = rimo_recording::silenceLimitMsec(live_.sensor(), rimo_recording::ScanPlan());
   if (msecSince(last_scan_) < limit) return QString();
   const std::uint64_t heard = live_.bytesReceived() - bytes_at_last_scan_;
   const long seconds = (limit + 999) / 1000;
@@ -174,7 +183,8 @@ void LiveWindow::pImpl::sensorVanished(const QString& why) {
   capture_timer_.stop();
   status_timer_.stop();
   state_ = State::Stopping;
-  const QString recorded = finishRecording();
+  // Nothing is written while the sensor is away; the log stays open for its return.
+  if (!log_path_.isEmpty()) live_.recorder().stop();
   view_->clear();
   scan_rate_label_->clear();
   showMessage(why, false);
@@ -184,12 +194,14 @@ void LiveWindow::pImpl::sensorVanished(const QString& why) {
         // Read once the capture thread has ended: a line that hung up says so.
         return QString::fromLocal8Bit(live_.lineProblem().c_str());
       },
-      [this, why, recorded](const QString& line_problem) {
+      [this, why](const QString& line_problem) {
         vanished_ = line_problem.isEmpty() ? why
                                            : LiveWindow::tr("The sensor on %1 went away: %2")
                                                  .arg(options_.device, line_problem);
-        report(recorded.isEmpty() ? vanished_ : vanished_ + " " + recorded);
-        if (!recorded.isEmpty()) vanished_ += "\n" + recorded;
+        away_recorded_.clear();
+        const QString recording = awayRecording();
+        report(recording.isEmpty() ? vanished_ : vanished_ + " " + recording);
+        showRecordingStatus();
         reconnecting_ = true;
         attempts_ = 0;
         state_ = State::Waiting;
@@ -197,11 +209,22 @@ void LiveWindow::pImpl::sensorVanished(const QString& why) {
       });
 }
 
+QString LiveWindow::pImpl::awayRecording() const {
+  if (log_path_.isEmpty()) return away_recorded_;
+  return LiveWindow::tr("The recording %1 goes on when the sensor is back; Ctrl+R ends it.")
+      .arg(log_path_);
+}
+
+void LiveWindow::pImpl::showAway() {
+  QStringList lines{vanished_, awayRecording(), attempt_line_};
+  lines.removeAll(QString());
+  showMessage(lines.join('\n'), state_ == State::Waiting);
+}
+
 void LiveWindow::pImpl::retryLater(const QString& problem) {
   state_ = State::Waiting;
-  showMessage(
-      vanished_ + "\n" + problem + "\n" + LiveWindow::tr("Trying again in a moment; F5 tries now."),
-      true);
+  attempt_line_ = problem + "\n" + LiveWindow::tr("Trying again in a moment; F5 tries now.");
+  showAway();
   retry_timer_.setSingleShot(true);
   retry_timer_.start(attempts_ < kQuickRetries ? kQuickRetryMsec : kSlowRetryMsec);
 }

@@ -226,6 +226,7 @@ LiveWindow::LiveWindow(const Options& options, QWidget* parent)
   resize(800, 600);
   pimpl_->buildWidgets();
   pimpl_->buildActions();
+  pimpl_->watchRecorder();
   pimpl_->connectSensor();
 }
 

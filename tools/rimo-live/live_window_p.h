@@ -51,16 +51,22 @@ struct LiveWindow::pImpl {
   // live_stream.cpp: connecting, the stream, and a sensor that goes away and comes back.
   void connectSensor();
   void connected(const QString& problem);
+  QString connectProblem(const QString& what) const;
   void takeScans();
   // Why the stream ended when it did; empty while it goes on.
   QString streamEnded();
   void sensorVanished(const QString& why);
+  // While the sensor is away: why it went, what became of the recording, the last attempt.
+  QString awayRecording() const;
+  void showAway();
   void retryLater(const QString& problem);
   // Runs work on the worker thread, then done on the window's thread.
   void runOnWorker(std::function<QString()> work, std::function<void(const QString&)> done);
   void joinWorker();
 
   // live_recording.cpp: recordings, and a recording that cannot be written.
+  // Has a failed write stop the recording as soon as it happens.
+  void watchRecorder();
   void setRecording(bool on);
   // The recording in progress ended and kept, or, when it could not be written, stopped
   // with the reason told; what the status bar then says.
@@ -88,14 +94,14 @@ struct LiveWindow::pImpl {
   long scans_seen_ = 0;
   std::uint64_t bytes_at_last_scan_ = 0;
   Clock::time_point last_scan_;
-  // Written by the worker in a connect that failed: the bytes the line brought meanwhile,
-  // -1 when the port did not even open.
-  long long connect_heard_ = -1;
 
   // After a sensor that streamed went away: tries to connect again until one answers.
   bool reconnecting_ = false;
+  bool resume_recording_ = false;  // a recording held while it was away goes on
   int attempts_ = 0;
-  QString vanished_;  // why the sensor went, and what became of a recording then
+  QString vanished_;       // why the sensor went
+  QString away_recorded_;  // a recording finished while it was away
+  QString attempt_line_;   // the attempt to connect again going on, or how the last one failed
   QTimer retry_timer_;
 
   QString log_path_;  // the recording in progress; empty for none

@@ -1,6 +1,7 @@
 // A sensor that stops sending scans: the window says once what happened (gone, silent, or
-// talking noise), never waits for the line meanwhile, keeps the recording, and connects
-// again by itself, without F5, to a sensor that comes back or restarted at another rate.
+// talking noise), never waits for the line meanwhile, holds the recording for the sensor's
+// return, and connects again by itself, without F5, to a sensor that comes back or
+// restarted at another rate, the recording going on in the same log.
 
 #include <algorithm>
 #include <filesystem>
@@ -101,26 +102,26 @@ const Ending kEndings[] = {
      },
      "went away: device hung up.", "No such file or directory."},
     {"SilentLine", [](rimo_sim::PtySensor& sim, Cable&) { sim.restart(57600); },
-     "stopped answering: nothing came for 2 s.", "Nothing came back on the line."},
+     "stopped answering: nothing came for 2 s.", "nothing came back at any rate."},
     // Noise goes out at any rate: the window, still at the old one, hears only noise.
     {"BabblingLine",
      [](rimo_sim::PtySensor& sim, Cable&) {
        sim.babble("#noise\n", 20);
        sim.restart(57600);
      },
-     "sends no scans: only noise came for 2 s", "Only noise came back: "},
+     "sends no scans: only noise came for 2 s", "only noise came back at every rate ("},
     // Lines with an empty line after each: complete responses, but none of them a scan.
     {"ChatteringLine",
      [](rimo_sim::PtySensor& sim, Cable&) {
        sim.babble("#noise\n\n", 20);
        sim.restart(57600);
      },
-     "sends no scans: only noise came for 2 s", "Only noise came back: "},
+     "sends no scans: only noise came for 2 s", "only noise came back at every rate ("},
 };
 
 class StreamEnds : public Cabled, public testing::WithParamInterface<Ending> {};
 
-TEST_P(StreamEnds, SaysOnceWhatHappenedKeepsTheRecordingAndTriesAgain) {
+TEST_P(StreamEnds, SaysOnceWhatHappenedHoldsTheRecordingAndTriesAgain) {
   rimo_sim::PtySensor& sim = plugIn();
   Cable& cable = cable_;
   const QString log = record();
@@ -139,23 +140,32 @@ TEST_P(StreamEnds, SaysOnceWhatHappenedKeepsTheRecordingAndTriesAgain) {
   EXPECT_LT(ticker.longestMsec(), 1500) << "the window waited for the line";
 
   const std::string shown = message();
+  const std::string held =
+      ("The recording " + log + " goes on when the sensor is back").toStdString();
   EXPECT_EQ(shown.find(told), 0u) << shown;
-  EXPECT_NE(shown.find(("Recorded to " + log).toStdString()), std::string::npos) << shown;
+  EXPECT_NE(shown.find(held), std::string::npos) << shown;
   EXPECT_NE(shown.find("Cannot connect to " + cable.path() + ": "), std::string::npos) << shown;
   EXPECT_NE(shown.find(GetParam().attempt), std::string::npos) << shown;
   EXPECT_NE(shown.find("Trying again"), std::string::npos) << shown;
   EXPECT_TRUE(live().connect_button_->isVisible()) << "F5 tries now";
   EXPECT_TRUE(readsWell(shown)) << shown;
   EXPECT_TRUE(live().view_->history().empty()) << "no frozen picture";
-  EXPECT_FALSE(live().record_action_->isChecked());
+  EXPECT_TRUE(live().record_action_->isChecked()) << "the recording waits";
   ASSERT_EQ(reports_.size(), 1) << reports_.join("\n").toStdString();
   EXPECT_TRUE(reports_[0].startsWith(QString::fromStdString(told))) << reports_[0].toStdString();
-  EXPECT_GE(recording_test::playedScans(log.toStdString()).size(), 2u);
+  EXPECT_TRUE(reports_[0].contains(QString::fromStdString(held))) << reports_[0].toStdString();
 
   // Attempts that fail go on without another report.
   const int attempts = live().attempts_;
   ASSERT_TRUE(until([&] { return live().attempts_ > attempts; }, 30000)) << message();
   EXPECT_EQ(reports_.size(), 1);
+
+  // Ended meanwhile, the recording is kept and the page says so.
+  live().record_action_->trigger();
+  EXPECT_NE(message().find(("Recorded to " + log).toStdString()), std::string::npos) << message();
+  EXPECT_EQ(message().find(held), std::string::npos) << message();
+  EXPECT_GE(recording_test::playedScans(log.toStdString()).size(), 2u);
+  EXPECT_EQ(reports_.size(), 1) << "a recording kept is no failure";
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, StreamEnds, testing::ValuesIn(kEndings),
@@ -187,8 +197,8 @@ TEST_F(Cabled, ASensorRestartedAtAnotherRateIsFoundThereAndSetBack) {
   const QString log = record();
   ASSERT_TRUE(until([&] { return live().live_.recorder().scansWritten() >= 2; }));
   sim.restart(38400);
-  const int sent = sim.scansSent();
-  ASSERT_TRUE(until([&] { return streaming() && sim.scansSent() >= sent + 3; }, 30000))
+  const int restarted_at = sim.scansSent();
+  ASSERT_TRUE(until([&] { return streaming() && sim.scansSent() >= restarted_at + 3; }, 30000))
       << message();
   EXPECT_TRUE(until([&] { return !showsMessage(); }));
   EXPECT_EQ(sim.baudrate(), 115200) << "switched back to the rate asked for";
@@ -197,7 +207,24 @@ TEST_F(Cabled, ASensorRestartedAtAnotherRateIsFoundThereAndSetBack) {
   EXPECT_NE(std::find(commands.begin(), commands.end(), "SS115200"), commands.end());
   ASSERT_EQ(reports_.size(), 1) << reports_.join("\n").toStdString();
   EXPECT_TRUE(reports_[0].contains("stopped answering")) << reports_[0].toStdString();
-  EXPECT_FALSE(recording_test::playedScans(log.toStdString()).empty()) << "the recording is kept";
+
+  // One log across the restart: the scans from before it and after it, as they were sent,
+  // each read intact (no answer to the stream's request in front of one).
+  EXPECT_TRUE(live().record_action_->isChecked());
+  EXPECT_EQ(live().log_path_, log);
+  const long before = live().live_.recorder().scansWritten();
+  ASSERT_TRUE(until([&] { return live().live_.recorder().scansWritten() >= before + 3; }));
+  live().record_action_->trigger();
+  const std::vector<recording_test::PlayedScan> played =
+      recording_test::playedScans(log.toStdString());
+  ASSERT_GE(played.size(), 5u);
+  EXPECT_LT(sentWith(sim, played.front().timestamp), restarted_at);
+  EXPECT_GE(sentWith(sim, played.back().timestamp), restarted_at);
+  for (const recording_test::PlayedScan& scan : played) {
+    const int n = sentWith(sim, scan.timestamp);
+    ASSERT_GE(n, 0) << "a scan the sensor did not send, or one read as damaged: " << scan.timestamp;
+    EXPECT_EQ(scan.data, sim.sceneScan(n)) << "scan " << n;
+  }
 }
 
 }  // namespace

@@ -112,14 +112,6 @@
         <translation>%1 に再接続しています (%2 回目)...</translation>
     </message>
     <message>
-        <source>Nothing came back on the line.</source>
-        <translation>回線から何も返ってきませんでした。</translation>
-    </message>
-    <message>
-        <source>Only noise came back: %1 bytes without an answer.</source>
-        <translation>雑音だけが返ってきました: 応答のない %1 バイト。</translation>
-    </message>
-    <message>
         <source>The sensor on %1 stopped answering: nothing came for %2 s.</source>
         <translation>%1 のセンサーが応答しなくなりました: %2 秒間何も届きませんでした。</translation>
     </message>
@@ -144,12 +136,20 @@
         <translation>%1、スキャン数: %2、%3</translation>
     </message>
     <message>
-        <source>Recording stopped: %1 Kept %2, scans: %3</source>
-        <translation>記録を停止しました: %1 %2 を保存しました。スキャン数: %3</translation>
+        <source>Cannot connect to %1: nothing came back at any rate.</source>
+        <translation>%1 に接続できません: どの通信速度でも何も返ってきませんでした。</translation>
     </message>
     <message>
-        <source>Recording stopped, the log is lost: %1</source>
-        <translation>記録を停止しました。ログは失われました: %1</translation>
+        <source>Cannot connect to %1: only noise came back at every rate (%2 bytes).</source>
+        <translation>%1 に接続できません: どの通信速度でも雑音だけが返ってきました (%2 バイト)。</translation>
+    </message>
+    <message>
+        <source>The recording %1 goes on when the sensor is back; Ctrl+R ends it.</source>
+        <translation>記録 %1 はセンサーが戻ると続きます。Ctrl+R で終了します。</translation>
+    </message>
+    <message>
+        <source>Recording stopped: %1</source>
+        <translation>記録を停止しました: %1</translation>
     </message>
 </context>
 </TS>
