@@ -27,8 +27,9 @@ const char kDescription[] =
     "persistence, the scans of the last moments kept in the picture, older ones lighter;\n"
     "Ctrl+0 resets the view. A sensor that stops sending scans is shown as a message that\n"
     "says whether it went away, fell silent or talks noise, and is connected again by\n"
-    "itself, at whatever rate it then answers; F5 tries at once. A recording that cannot be\n"
-    "written (a full disk) stops at once with the reason, in a dialog and on standard error.\n"
+    "itself, at whatever rate it then answers, a recording going on in the same log; F5\n"
+    "tries at once. A recording that cannot be written (a full disk) stops at once, keeps\n"
+    "what reached the disk and says why and where, in a dialog and on standard error.\n"
     "DEVICE is a path, or a name under /dev/ (ttyUSB0).";
 
 // The rates to run at: those the controller also finds a sensor at. A sensor switched to
