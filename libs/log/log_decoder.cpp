@@ -2,6 +2,8 @@
 
 struct LogDecoder::pImpl {
   explicit pImpl(const std::string& file_name) : reader_(file_name) {}
+  pImpl(const std::string& file_name, std::vector<RimoLogReader::Piece> pieces)
+      : reader_(file_name, std::move(pieces)) {}
 
   RimoLogReader reader_;
   lumo::CustomConnection connection_;
@@ -29,6 +31,9 @@ void LogDecoder::pImpl::reportStopBefore(const LogFeeder::Scan& scan) {
 }
 
 LogDecoder::LogDecoder(const std::string& file_name) : pimpl_(std::make_unique<pImpl>(file_name)) {}
+
+LogDecoder::LogDecoder(const std::string& file_name, std::vector<RimoLogReader::Piece> pieces)
+    : pimpl_(std::make_unique<pImpl>(file_name, std::move(pieces))) {}
 
 LogDecoder::~LogDecoder() = default;
 

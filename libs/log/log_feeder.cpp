@@ -35,17 +35,6 @@ bool beginsWith(const std::string& line, const char* text) {
   return line.compare(0, std::char_traits<char>::length(text), text) == 0;
 }
 
-LogFeeder::BlockKind kindOf(const std::vector<std::string>& block) {
-  const std::string& echo = block.front();
-  if (beginsWith(echo, "BM")) return LogFeeder::BlockKind::LaserOn;
-  if (beginsWith(echo, "PP")) return LogFeeder::BlockKind::Parameter;
-  if (beginsWith(echo, "G") || (beginsWith(echo, "M") && block.size() > 2)) {
-    return LogFeeder::BlockKind::Scan;
-  }
-  if (beginsWith(echo, "M")) return LogFeeder::BlockKind::Acknowledgement;
-  return LogFeeder::BlockKind::Other;
-}
-
 }  // namespace
 
 struct LogFeeder::pImpl {
@@ -126,7 +115,7 @@ LogFeeder::Stop LogFeeder::readAhead() {
       self.tellBlock(number, line, BlockKind::Empty, block);
       return Stop::EmptyBlock;
     }
-    const BlockKind kind = kindOf(block);
+    const BlockKind kind = kindOf(block.front(), block.size());
     self.tellBlock(number, line, kind, block);
     const bool damaged = self.reportReaderBounds(number, line);
     switch (kind) {
@@ -221,6 +210,14 @@ int LogFeeder::captureScan(std::vector<long>& data, long* timestamp) {
 const lumo::SensorParameter& LogFeeder::parameter() const { return pimpl_->parameter_; }
 
 bool LogFeeder::acknowledgementAnswered() const { return pimpl_->acknowledgement_answered_; }
+
+LogFeeder::BlockKind LogFeeder::kindOf(const std::string& echo, std::size_t lines) {
+  if (beginsWith(echo, "BM")) return BlockKind::LaserOn;
+  if (beginsWith(echo, "PP")) return BlockKind::Parameter;
+  if (beginsWith(echo, "G") || (beginsWith(echo, "M") && lines > 2)) return BlockKind::Scan;
+  if (beginsWith(echo, "M")) return BlockKind::Acknowledgement;
+  return BlockKind::Other;
+}
 
 int LogFeeder::timestampOf(const std::vector<std::string>& block, int unknown) {
   // A time-stamp line is exactly four code characters and their checksum. Anything else

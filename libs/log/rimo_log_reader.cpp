@@ -28,6 +28,10 @@ struct RimoLogReader::pImpl {
   int long_line_ = -1;
   long dropped_lines_ = 0;
 
+  std::vector<Piece> pieces_{Piece{}};
+  std::size_t piece_ = 0;                        // the one being read
+  std::uint64_t piece_left_ = Piece::kToTheEnd;  // its bytes not yet read into chunk_
+
   struct LineRead {
     bool ok = false;         // a line was read
     std::size_t length = 0;  // its characters without the line end, stored or not
@@ -80,15 +84,36 @@ struct RimoLogReader::pImpl {
   bool fill() {
     pos_ = 0;
     end_ = 0;
-    if (source_done_) return false;
-    fin_.read(chunk_.data(), static_cast<std::streamsize>(chunk_.size()));
+    if (source_done_ || piece_left_ == 0) return false;
+    const std::size_t wanted =
+        static_cast<std::size_t>(std::min<std::uint64_t>(chunk_.size(), piece_left_));
+    fin_.read(chunk_.data(), static_cast<std::streamsize>(wanted));
     if (fin_.bad()) {
       error_ = true;
       return false;
     }
     end_ = static_cast<std::size_t>(fin_.gcount());
+    if (piece_left_ != Piece::kToTheEnd) piece_left_ -= end_;
     if (fin_.eof()) source_done_ = true;
     return end_ > 0;
+  }
+
+  // Goes on to the next piece once the current one has been read to its end.
+  void nextPieceWhenDone() {
+    while (pos_ == end_ && piece_left_ == 0 && piece_ + 1 < pieces_.size() && !error_) {
+      enterPiece(piece_ + 1);
+    }
+  }
+
+  void enterPiece(std::size_t piece) {
+    piece_ = piece;
+    const Piece& next = pieces_[piece];
+    piece_left_ = next.size;
+    next_line_ = next.first_line;
+    pos_ = end_ = 0;
+    source_done_ = eof_ = false;
+    fin_.clear();
+    if (!fin_.seekg(static_cast<std::streamoff>(next.offset))) error_ = true;
   }
 };
 
@@ -103,6 +128,13 @@ RimoLogReader::RimoLogReader(const std::string& file_name) : pimpl_(std::make_un
   pimpl_->fin_.open(file_name, std::ios::binary);
 }
 
+RimoLogReader::RimoLogReader(const std::string& file_name, std::vector<Piece> pieces)
+    : RimoLogReader(file_name) {
+  if (pieces.empty() || !isOpen()) return;
+  pimpl_->pieces_ = std::move(pieces);
+  pimpl_->enterPiece(0);
+}
+
 RimoLogReader::~RimoLogReader() = default;
 
 bool RimoLogReader::isOpen() const { return pimpl_->fin_.is_open(); }
@@ -115,6 +147,7 @@ bool RimoLogReader::failed() const {
 
 bool RimoLogReader::readBlock(std::vector<std::string>& lines) {
   pImpl& self = *pimpl_;
+  self.nextPieceWhenDone();
   self.block_line_ = self.next_line_;
   self.long_line_ = -1;
   self.dropped_lines_ = 0;

@@ -263,6 +263,66 @@ TEST(LogReader, CountsTheLineOfEveryBlock) {
   EXPECT_EQ(blocks, expected);
 }
 
+// Each block read, with the line it starts at, until nothing more can be read.
+std::vector<std::pair<Lines, long>> blocksOf(RimoLogReader& reader) {
+  std::vector<std::pair<Lines, long>> blocks;
+  Lines lines;
+  for (int calls = 0; !reader.failed() && calls < 1000; ++calls) {
+    if (reader.readBlock(lines)) blocks.emplace_back(lines, reader.blockLine());
+  }
+  return blocks;
+}
+
+using Piece = RimoLogReader::Piece;
+
+struct PiecesRow {
+  const char* name;
+  std::string bytes;
+  std::vector<Piece> pieces;
+  std::vector<std::pair<Lines, long>> blocks;
+};
+void PrintTo(const PiecesRow& row, std::ostream* out) { *out << row.name; }
+
+class ReadPieces : public testing::TestWithParam<PiecesRow> {};
+
+TEST_P(ReadPieces, ReadsThePiecesAsOneFile) {
+  const PiecesRow& row = GetParam();
+  LogFile file;
+  RimoLogReader reader(file.write(row.bytes), row.pieces);
+  EXPECT_EQ(blocksOf(reader), row.blocks);
+  EXPECT_TRUE(reader.eof());
+}
+
+std::vector<PiecesRow> piecesRows() {
+  const std::string big(3 * 64 * 1024, 'x');  // longer than a read of the reader
+  constexpr std::uint64_t kEnd = Piece::kToTheEnd;
+  return {
+      {"FromABlockOnward", "A\nB\n\nC\n\nD\n", {{5, kEnd, 4}}, {{{"C"}, 4}, {{"D"}, 6}}},
+      {"ABlockBeforeTheRest",
+       "A\nB\n\nC\n\nD\n",
+       {{0, 5, 1}, {8, kEnd, 6}},
+       {{{"A", "B"}, 1}, {{"D"}, 6}}},
+      {"APieceEndsWhereItSays", "A\n\nB\n\nC\n", {{3, 3, 3}}, {{{"B"}, 3}}},
+      {"CrLfLineEnds",
+       "A\r\n\r\nB\r\n\r\nC\r\n",
+       {{0, 5, 1}, {10, kEnd, 5}},
+       {{{"A"}, 1}, {{"C"}, 5}}},
+      {"AnEmptyBlockAtAPieceStart",
+       "A\n\n\nB\n",
+       {{0, 3, 1}, {3, kEnd, 3}},
+       {{{"A"}, 1}, {{"B"}, 4}}},
+      {"PiecesLongerThanARead",
+       "A\n" + big + "\n\nB\n\nC\n",
+       {{0, big.size() + 4, 1}, {big.size() + 7, kEnd, 6}},
+       {{{"A", big.substr(0, RimoLogReader::kMaxLineLength)}, 1}, {{"C"}, 6}}},
+      {"AnEmptyPieceIsPassed", "A\n\nB\n", {{0, 0, 1}, {3, kEnd, 3}}, {{{"B"}, 3}}},
+  };
+}
+INSTANTIATE_TEST_SUITE_P(Rows, ReadPieces, testing::ValuesIn(piecesRows()),
+                         [](const testing::TestParamInfo<PiecesRow>& param_info) {
+                           return std::string(param_info.param.name);
+                         });
+
 TEST(LogReader, MissingFileIsNotOpen) {
   RimoLogReader reader("/nonexistent/rimo/scan.log");
   EXPECT_TRUE(reader.eof());
@@ -362,6 +422,41 @@ TEST(LogReader, ReadsAnEncodedLogBlockForBlock) {
     EXPECT_EQ(read, recordedBlocks());
     EXPECT_TRUE(lines.empty());
     EXPECT_TRUE(reader.eof());
+  }
+}
+
+// Read from any block on, behind the log's first block, an encoded log gives the blocks
+// and lines that reading it whole gives from there.
+TEST(LogReader, APieceFromAnyBlockReadsAsTheWholeFileFromThere) {
+  std::ostringstream log;
+  rimo_encoder::LogWriter writer(log);
+  for (const Lines& block : recordedBlocks()) writer.block(block);
+  for (const std::string& bytes : {log.str(), crlf(log.str())}) {
+    LogFile file;
+    const std::string path = file.write(bytes);
+    RimoLogReader whole_reader(path);
+    const std::vector<std::pair<Lines, long>> whole = blocksOf(whole_reader);
+    // Where each block starts: just after an empty line.
+    std::vector<std::uint64_t> starts{0};
+    long line = 1;
+    std::vector<long> lines{1};
+    for (std::size_t i = 0; i + 1 < bytes.size(); ++i) {
+      if (bytes[i] != '\n') continue;
+      ++line;
+      const bool empty = bytes[i + 1] == '\n' || bytes.compare(i + 1, 2, "\r\n") == 0;
+      const std::size_t start = i + (bytes[i + 1] == '\n' ? 2 : 3);
+      if (!empty || start >= bytes.size()) continue;
+      starts.push_back(start);
+      lines.push_back(line + 1);
+    }
+    ASSERT_EQ(starts.size(), whole.size());
+    const std::uint64_t first_size = starts[1];
+    for (std::size_t b = 1; b < starts.size(); ++b) {
+      RimoLogReader reader(path, {{0, first_size, 1}, {starts[b], Piece::kToTheEnd, lines[b]}});
+      std::vector<std::pair<Lines, long>> expected{whole.front()};
+      expected.insert(expected.end(), whole.begin() + static_cast<long>(b), whole.end());
+      EXPECT_EQ(blocksOf(reader), expected) << "from block " << b;
+    }
   }
 }
 

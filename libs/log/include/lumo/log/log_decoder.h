@@ -26,6 +26,9 @@
 class LogDecoder {
  public:
   explicit LogDecoder(const std::string& file_name);
+  // Decodes the pieces of the file one after another as if they were the file (see
+  // RimoLogReader): a part of a log on its own, for decoding the parts of a log at once.
+  LogDecoder(const std::string& file_name, std::vector<RimoLogReader::Piece> pieces);
   ~LogDecoder();
   LogDecoder(const LogDecoder&) = delete;
   LogDecoder& operator=(const LogDecoder&) = delete;

@@ -125,6 +125,10 @@ class LogFeeder {
   // A canned laser-on answer went out for an acknowledgement since start().
   bool acknowledgementAnswered() const;
 
+  // The kind of a block by its first line and its count of lines, as the feeder
+  // dispatches it (a block of at least one line).
+  static BlockKind kindOf(const std::string& echo, std::size_t lines);
+
   // The recorded time stamp of a scan block [ms]: its third line, four code characters and
   // their checksum; unknown when the block has no such line (it recorded no time).
   static int timestampOf(const std::vector<std::string>& block, int unknown);

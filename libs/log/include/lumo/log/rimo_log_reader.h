@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,7 +20,22 @@ class RimoLogReader {
   // its string, so that a block of very many short lines is bounded too.
   static constexpr std::size_t kMaxBlockBytes = 1024 * 1024;
 
+  // A stretch of the file: size bytes from offset (to the end of the file with
+  // kToTheEnd), whose first line has the number first_line. A piece starts where a block
+  // may start (the file's start, or just after an empty line), and every piece but the
+  // last ends just after an empty line.
+  struct Piece {
+    static constexpr std::uint64_t kToTheEnd = UINT64_MAX;
+    std::uint64_t offset = 0;
+    std::uint64_t size = kToTheEnd;
+    long first_line = 1;
+  };
+
   explicit RimoLogReader(const std::string& file_name);
+  // Reads the pieces one after another as if they were the file: a part of a log read on
+  // its own, behind blocks it needs from before it (the parameters in force). Each piece's
+  // lines are numbered from its first_line.
+  RimoLogReader(const std::string& file_name, std::vector<Piece> pieces);
   ~RimoLogReader();
   RimoLogReader(const RimoLogReader&) = delete;
   RimoLogReader& operator=(const RimoLogReader&) = delete;
