@@ -2,11 +2,14 @@
 //
 // Writes the decode benchmark's log of N GD scans (default 20000) to a temporary file, then
 // measures in interleaved rounds (5 by default) the C++ LogDecoder over it (the decode
-// benchmark's feeder row), lumo.read_log and iterating lumo.open_log (each in a Python
-// process of its own, timed inside it, so the interpreter's start is not counted), and
-// prints the median scans per second of each and the two ratios against the C++ row (the
-// aims: read_log 0.8, open_log 0.5), with the memory each Python run added to its peak.
+// benchmark's feeder row), lumo.read_log (in parts on the processors this process may run
+// on, and on one thread) and iterating lumo.open_log (each in a Python process of its own,
+// timed inside it, so the interpreter's start is not counted), and prints the median scans
+// per second of each, with the lowest and highest of the rounds, and the ratios against the
+// C++ row (the aims: read_log 0.8, open_log 0.5), with the memory each Python run added to
+// its peak.
 
+#include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -44,6 +47,22 @@ double median(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
+// A Python row: what python_bench.py measures, and the aim against the C++ row.
+struct Row {
+  const char* name;
+  const char* what;
+  double aim;
+  std::vector<double> rates;   // scans/s, a round each
+  std::vector<double> ratios;  // against the C++ row of the same round
+  Run run;                     // the last round's
+};
+
+int processors() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  return sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -61,34 +80,45 @@ int main(int argc, char** argv) {
   const std::string log = rimo_bench::temporaryFile("rimo-bench-python");
   if (log.empty() || !writeBenchLog(log, scans, {})) return 1;
   const double megabytes = static_cast<double>(rimo_bench::fileBytes(log)) / 1e6;
-  std::vector<double> cpp, read_log, open_log;
-  Run read_run, open_run;
+  std::vector<double> cpp;
+  std::vector<Row> rows{{"lumo.read_log", "read_log", 0.8, {}, {}, {}},
+                        {"  on one thread", "read_log_1", 0.8, {}, {}, {}},
+                        {"iterating lumo.open_log", "open_log", 0.5, {}, {}, {}}};
   for (int round = 0; round < rounds; ++round) {
     const rimo_bench::Pass pass = rimo_bench::feederPath(log);
-    if (pass.bad > 0 || !runPython("read_log", log, read_run) ||
-        !runPython("open_log", log, open_run) || read_run.scans != pass.scans ||
-        open_run.scans != pass.scans) {
+    bool failed = pass.bad > 0;
+    const double base = static_cast<double>(pass.scans) / pass.seconds;
+    cpp.push_back(base);
+    for (Row& row : rows) {
+      failed = failed || !runPython(row.what, log, row.run) || row.run.scans != pass.scans;
+      if (failed) break;
+      row.rates.push_back(static_cast<double>(row.run.scans) / row.run.seconds);
+      row.ratios.push_back(row.rates.back() / base);
+    }
+    if (failed) {
       std::fprintf(stderr, "rimo-bench-python: a run failed or decoded other scans\n");
       ::unlink(log.c_str());
       return 1;
     }
-    cpp.push_back(static_cast<double>(pass.scans) / pass.seconds);
-    read_log.push_back(static_cast<double>(read_run.scans) / read_run.seconds);
-    open_log.push_back(static_cast<double>(open_run.scans) / open_run.seconds);
   }
   ::unlink(log.c_str());
-  const double base = median(cpp);
-  std::printf("log: %d GD scans of %zu entries (synthetic ranges), %.1f MB; median of %d rounds\n",
-              scans, rimo_bench::kScanEntries, megabytes, rounds);
-  std::printf("  %-22s %10s %8s %8s\n", "", "scans/s", "of C++", "aim");
-  std::printf("  %-22s %10.0f %8.2f\n", "C++ LogDecoder", base, 1.0);
-  std::printf("  %-22s %10.0f %8.2f %8.2f\n", "lumo.read_log", median(read_log),
-              median(read_log) / base, 0.8);
-  std::printf("  %-22s %10.0f %8.2f %8.2f\n", "iterating lumo.open_log", median(open_log),
-              median(open_log) / base, 0.5);
   std::printf(
-      "memory: read_log held %ld KiB of arrays and grew the peak by %ld KiB; "
-      "open_log grew it by %ld KiB\n",
-      read_run.held_kib, read_run.peak_growth_kib, open_run.peak_growth_kib);
+      "log: %d GD scans of %zu entries (synthetic ranges), %.1f MB; %d processors;\n"
+      "median of %d rounds; \"of C++\": each round's ratio, median (lowest-highest)\n",
+      scans, rimo_bench::kScanEntries, megabytes, processors(), rounds);
+  std::printf("  %-24s %10s %19s %6s\n", "", "scans/s", "of C++", "aim");
+  std::printf("  %-24s %10.0f %19s\n", "C++ LogDecoder", median(cpp), "1.00");
+  for (const Row& row : rows) {
+    char ratio[32];
+    std::snprintf(ratio, sizeof ratio, "%.2f (%.2f-%.2f)", median(row.ratios),
+                  *std::min_element(row.ratios.begin(), row.ratios.end()),
+                  *std::max_element(row.ratios.begin(), row.ratios.end()));
+    std::printf("  %-24s %10.0f %19s %6.2f\n", row.name, median(row.rates), ratio, row.aim);
+  }
+  std::printf(
+      "memory: read_log held %ld KiB of arrays and grew the peak by %ld KiB (on one thread "
+      "%ld KiB); open_log grew it by %ld KiB\n",
+      rows[0].run.held_kib, rows[0].run.peak_growth_kib, rows[1].run.peak_growth_kib,
+      rows[2].run.peak_growth_kib);
   return 0;
 }

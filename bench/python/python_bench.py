@@ -1,5 +1,6 @@
 """One measurement of the Python bindings, run by rimo-bench-python in a process of its own:
     python_bench.py read_log LOG    seconds and scans of lumo.read_log
+    python_bench.py read_log_1 LOG  the same on one thread (one decoder)
     python_bench.py open_log LOG    seconds and scans of iterating lumo.open_log
 Prints "seconds scans peak_growth_kib held_kib": the growth of the process's peak resident
 memory over the measurement, and the bytes of the arrays that read_log returned (0 for
@@ -20,8 +21,8 @@ def main(what, path):
     before = peak_kib()
     held = 0
     began = time.perf_counter()
-    if what == "read_log":
-        data = lumo.read_log(path)
+    if what.startswith("read_log"):
+        data = lumo.read_log(path, threads=1 if what == "read_log_1" else None)
         scans = len(data)
         held = sum(getattr(data, name).nbytes for name in
                    ("index", "line", "timestamp", "lengths", "distances", "parameter_index",

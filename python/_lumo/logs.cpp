@@ -1,14 +1,12 @@
 // Logs read through the log library's decoder (the player's own dispatch and decoding):
-// scan by scan, as whole arrays, checked, summarised.
+// scan by scan, checked, summarised (the whole log as arrays: read_log.cpp).
 
 #include <pybind11/stl.h>
 #include <pybind11/stl/filesystem.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <memory>
-#include <new>
 
 #include <lumo/geometry/position.h>
 #include <lumo/log/log_decoder.h>
@@ -18,69 +16,12 @@
 #include "summary/summary_json.h"
 
 #include "bindings.h"
+#include "log_scans.h"
+#include "read_log.h"
 
 namespace lumo_python {
 
 namespace {
-
-// The damage of a log as the feeder finds it, every entry, and sorted to the scans it bears
-// on as rimo-log export names it: a scan block's own, and that of the blocks between the
-// scans, which counts for the next scan unless a parameter block comes first.
-class DamageSorter : public LogFeeder::Observer {
- public:
-  void blockRead(const LogFeeder::Block& block) override {
-    if (block.kind == LogFeeder::BlockKind::Parameter) between_.clear();
-    if (block.kind != LogFeeder::BlockKind::Scan) return;
-    scan_block_ = block.number;
-    scan_.swap(between_);
-    between_.clear();
-  }
-
-  void damageFound(const LogFeeder::Damage& damage) override {
-    all_.push_back(damageOf(damage));
-    (damage.block == scan_block_ ? scan_ : between_).push_back(all_.back());
-  }
-
-  // Of the scan just decoded.
-  std::vector<Damage> takeScanDamage() { return std::move(scan_); }
-  const std::vector<Damage>& all() const { return all_; }
-
- private:
-  long scan_block_ = -1;
-  std::vector<Damage> scan_;     // bears on the scan read last
-  std::vector<Damage> between_;  // found since, for the next scan
-  std::vector<Damage> all_;
-};
-
-// A log, decoded one scan at a time.
-class LogScans {
- public:
-  explicit LogScans(const std::string& path) : path_(path) {
-    requireReadable(path);
-    decoder_ = std::make_unique<LogDecoder>(path);
-    decoder_->setObserver(&damage_);
-  }
-
-  // The next scan into data; false at the end of the log. Raises LogError on a read error.
-  bool next(std::vector<long>& data, long& timestamp) {
-    timestamp = -1;
-    if (decoder_->next(data, &timestamp)) return true;
-    const RimoLogReader& reader = decoder_->reader();
-    if (!reader.eof() && reader.failed()) {
-      throw LogFailure{path_ + ":" + std::to_string(reader.blockLine()) +
-                       ": cannot be read further"};
-    }
-    return false;
-  }
-
-  const LogFeeder::Scan& scan() const { return decoder_->scan(); }
-  DamageSorter& damage() { return damage_; }
-
- private:
-  std::string path_;
-  DamageSorter damage_;
-  std::unique_ptr<LogDecoder> decoder_;
-};
 
 // lumo.Log: open_log's iterator.
 class Log {
@@ -123,121 +64,6 @@ class Log {
   std::unique_ptr<LogScans> scans_;
   AngleCache angles_;
 };
-
-// The rows of distances, each of `width`, in one block of memory that becomes the numpy
-// array as it is. It grows by realloc, which moves the pages of a large block instead of
-// copying them (a vector's growth copied and touched fresh pages, and twice the rows' memory
-// was held while it did). A longer scan widens every row before it, in place.
-class DistanceRows {
- public:
-  DistanceRows() = default;
-  ~DistanceRows() { std::free(values_); }
-  DistanceRows(const DistanceRows&) = delete;
-  DistanceRows& operator=(const DistanceRows&) = delete;
-
-  void add(const std::vector<long>& data) {
-    if (data.size() > width_) widen(data.size());
-    reserve(size_ + width_);
-    long* row = values_ + size_;
-    std::copy(data.begin(), data.end(), row);
-    std::fill(row + data.size(), row + width_, 0L);
-    size_ += width_;
-    ++rows_;
-  }
-
-  py::array_t<std::int64_t> release() {
-    const std::vector<py::ssize_t> shape{static_cast<py::ssize_t>(rows_),
-                                         static_cast<py::ssize_t>(width_)};
-    if (size_ == 0) return py::array_t<std::int64_t>(shape);
-    // Only what is used stays: shrinking a large block returns its pages.
-    if (void* fitted = std::realloc(values_, size_ * sizeof(long)))
-      values_ = static_cast<long*>(fitted);
-    long* values = values_;
-    values_ = nullptr;
-    size_ = capacity_ = rows_ = width_ = 0;
-    py::capsule owner(values, [](void* pointer) { std::free(pointer); });
-    return py::array_t<std::int64_t>(shape, values, owner);
-  }
-
- private:
-  void reserve(std::size_t size) {
-    if (size <= capacity_) return;
-    const std::size_t capacity = std::max({size, 2 * capacity_, std::size_t{4096}});
-    void* grown = std::realloc(values_, capacity * sizeof(long));
-    if (grown == nullptr) throw std::bad_alloc();
-    values_ = static_cast<long*>(grown);
-    capacity_ = capacity;
-  }
-
-  void widen(std::size_t width) {
-    reserve(rows_ * width);
-    // From the last row on, so that no row is overwritten before it has moved.
-    for (std::size_t row = rows_; row-- > 0;) {
-      std::copy_backward(values_ + row * width_, values_ + (row + 1) * width_,
-                         values_ + row * width + width_);
-      std::fill(values_ + row * width + width_, values_ + (row + 1) * width, 0L);
-    }
-    size_ = rows_ * width;
-    width_ = width;
-  }
-
-  long* values_ = nullptr;
-  std::size_t capacity_ = 0;  // longs
-  std::size_t size_ = 0;      // longs in the rows
-  std::size_t rows_ = 0;
-  std::size_t width_ = 0;
-};
-
-// read_log: the whole log as columns, gathered without the GIL, then handed to numpy.
-struct LogColumns {
-  std::vector<long> index, line, timestamp, lengths, parameter_index;
-  std::vector<bool> damaged;
-  DistanceRows distances;
-  std::vector<lumo::SensorParameter> parameters;
-  std::vector<Damage> damage;
-
-  void add(const LogFeeder::Scan& scan, const std::vector<long>& data, long time,
-           bool scan_damaged) {
-    index.push_back(scan.index);
-    line.push_back(scan.line);
-    timestamp.push_back(time);
-    lengths.push_back(static_cast<long>(data.size()));
-    if (parameters.empty() || parameters.back() != scan.parameter) {
-      parameters.push_back(scan.parameter);
-    }
-    parameter_index.push_back(static_cast<long>(parameters.size()) - 1);
-    damaged.push_back(scan_damaged);
-    distances.add(data);
-  }
-};
-
-py::dict readLog(const std::string& path) {
-  LogColumns columns;
-  {
-    py::gil_scoped_release release;
-    LogScans scans(path);
-    std::vector<long> data;
-    long timestamp = -1;
-    while (scans.next(data, timestamp)) {
-      const bool damaged = !scans.damage().takeScanDamage().empty();
-      columns.add(scans.scan(), data, timestamp, damaged);
-    }
-    columns.damage = scans.damage().all();
-  }
-  std::vector<std::uint8_t> damaged(columns.damaged.begin(), columns.damaged.end());
-  py::dict result;
-  result["path"] = path;
-  result["index"] = adopt(std::move(columns.index));
-  result["line"] = adopt(std::move(columns.line));
-  result["timestamp"] = adopt(std::move(columns.timestamp));
-  result["lengths"] = adopt(std::move(columns.lengths));
-  result["distances"] = columns.distances.release();
-  result["parameters"] = columns.parameters;
-  result["parameter_index"] = adopt(std::move(columns.parameter_index));
-  result["damaged"] = adopt(std::move(damaged)).attr("astype")("bool");
-  result["damage"] = columns.damage;
-  return result;
-}
 
 // Where the scan view places the sensor, as rimo-log export --cartesian does: at the origin,
 // its front toward +y.
@@ -370,9 +196,15 @@ void defineLogs(py::module_& m) {
       "PermissionError for a path that names no readable file, LogError for one that is not\n"
       "a regular file (and, while iterating, for a read that fails).");
   m.def(
-      "_read_log", [](const std::filesystem::path& path) { return readLog(path.string()); },
-      py::arg("path"),
-      "The columns of lumo.read_log, as a dict (the package's LogArrays holds them).");
+      "_read_log",
+      [](const std::filesystem::path& path, int threads, int parts) {
+        return readLog(path.string(), threads, parts);
+      },
+      py::arg("path"), py::arg("threads") = 0, py::arg("parts") = 0,
+      "The columns of lumo.read_log, as a dict (the package's LogArrays holds them), decoded\n"
+      "on up to `threads` threads (0: the processors available) in `parts` parts of the log\n"
+      "(0: as many as suit its size; 1: on one decoder); the same columns either way, and\n"
+      "under \"decoders\" how many decoded parts gave them (1: one decoder read the log).");
   m.def("_readings", &readings, py::arg("index"), py::arg("timestamp"), py::arg("lengths"),
         py::arg("distances"), py::arg("parameters"), py::arg("parameter_index"),
         py::arg("cartesian"),

@@ -1,5 +1,7 @@
 """LogArrays: a whole log as numpy arrays, and its long table for pandas."""
 
+import operator as _operator
+
 import numpy as _np
 
 from lumo import _lumo
@@ -93,10 +95,16 @@ class LogArrays:
         return pandas.DataFrame(columns)
 
 
-def read_log(path):
+def read_log(path, threads=None):
     """The whole log at path as LogArrays (numpy arrays, a row per scan).
 
-    Decoded as open_log decodes it, without the GIL; memory holds the arrays only. Raises
-    as open_log does.
+    Decoded as open_log decodes it, without the GIL; memory holds the arrays only. A large
+    log is decoded in parts at the same time, on up to `threads` threads (None: as many as
+    the processors this process may run on; 1: on the calling thread alone), which give
+    the same arrays as one decoder. Raises as open_log does.
     """
-    return LogArrays(**_lumo._read_log(path))
+    if threads is not None and _operator.index(threads) < 1:
+        raise ValueError(f"threads must be at least 1, not {threads!r}")
+    columns = _lumo._read_log(path, threads=0 if threads is None else _operator.index(threads))
+    del columns["decoders"]
+    return LogArrays(**columns)
