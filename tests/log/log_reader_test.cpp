@@ -408,12 +408,15 @@ std::string crlf(const std::string& text) {
   return out;
 }
 
-TEST(LogReader, ReadsAnEncodedLogBlockForBlock) {
+std::string encodedLog() {
   std::ostringstream log;
   rimo_encoder::LogWriter writer(log);
   for (const Lines& block : recordedBlocks()) writer.block(block);
+  return log.str();
+}
 
-  for (const std::string& bytes : {log.str(), crlf(log.str())}) {
+TEST(LogReader, ReadsAnEncodedLogBlockForBlock) {
+  for (const std::string& bytes : {encodedLog(), crlf(encodedLog())}) {
     LogFile file;
     RimoLogReader reader(file.write(bytes));
     std::vector<Lines> read;
@@ -428,10 +431,7 @@ TEST(LogReader, ReadsAnEncodedLogBlockForBlock) {
 // Read from any block on, behind the log's first block, an encoded log gives the blocks
 // and lines that reading it whole gives from there.
 TEST(LogReader, APieceFromAnyBlockReadsAsTheWholeFileFromThere) {
-  std::ostringstream log;
-  rimo_encoder::LogWriter writer(log);
-  for (const Lines& block : recordedBlocks()) writer.block(block);
-  for (const std::string& bytes : {log.str(), crlf(log.str())}) {
+  for (const std::string& bytes : {encodedLog(), crlf(encodedLog())}) {
     LogFile file;
     const std::string path = file.write(bytes);
     RimoLogReader whole_reader(path);
