@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <sstream>
+#include <string>
 
 #include "live_test_support.h"
 
@@ -24,6 +25,13 @@ std::vector<std::string> linesNaming(const std::string& text, const std::string&
 TEST(LiveProgram, TellsAFailedConnectOnceWithItsName) {
   ScratchFolder folder("rimo-live-program");
   ::setenv("LC_ALL", "C", 1);  // the English texts, whatever the machine's language
+  // The program unloads the toolkit's OpenGL driver at its exit, after which the leak check of
+  // a sanitizer build reports the driver's blocks from an unknown module (the GUI tests keep
+  // it loaded for that reason). What this checks is the program's messages and status; the
+  // window's leaks are checked by the tests that run it in their own process.
+  const char* sanitizer = std::getenv("ASAN_OPTIONS");
+  ::setenv("ASAN_OPTIONS",
+           (std::string(sanitizer != nullptr ? sanitizer : "") + ":detect_leaks=0").c_str(), 1);
   const std::string device = "/dev/rimo-no-such-port";
   ChildProgram live(RIMO_LIVE_TOOL, {device}, folder.file("messages"));
   ASSERT_TRUE(live.started());
