@@ -383,7 +383,10 @@ TEST_P(WithoutLaserOn, EveryScanStillPlays) {
   EXPECT_EQ(shownTimestamp(), 1200);
 }
 
-INSTANTIATE_TEST_SUITE_P(Logs, WithoutLaserOn, ::testing::Values("GD", "MD"));
+INSTANTIATE_TEST_SUITE_P(Logs, WithoutLaserOn, ::testing::Values("GD", "MD"),
+                         [](const ::testing::TestParamInfo<const char*>& row) {
+                           return std::string(row.param);
+                         });
 
 TEST_F(PlaybackTest, ARunOfLaserOnBlocksLeavesOneAnswerWaiting) {
   std::vector<Block> blocks = singleShotLog({1000, 1100});

@@ -501,7 +501,13 @@ TEST(LogReader, PathInAnotherEncodingOpensNothing) {
   EXPECT_FALSE(reader.readBlock(lines));
 }
 
+// Named by what each folder name is made of: a row's own characters cannot name a test.
+std::string folderKind(const testing::TestParamInfo<const char*>& row) {
+  static const char* const kKinds[] = {"Accented", "Japanese", "Ascii"};
+  return kKinds[row.index];
+}
+
 INSTANTIATE_TEST_SUITE_P(Folders, LogInFolder,
-                         testing::Values("Téléchargements", "ログ", "plain_ascii"));
+                         testing::Values("Téléchargements", "ログ", "plain_ascii"), folderKind);
 
 }  // namespace
