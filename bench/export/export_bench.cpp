@@ -1,4 +1,4 @@
-// rimo-bench-export [--scans N] [--passes N] [--carmen FILE.gz]
+// rimo-bench-export [--scans N] [--passes N] [--carmen FILE.gz] [--tool RIMO_LOG]
 //
 // Writes the decode benchmark's log of N GD scans (default 20000) to a temporary file, then
 // measures, each row once per round and the rounds interleaved (5 by default), the median:
@@ -11,6 +11,7 @@
 //                  program's whole run: start, decoding, text, writing, renaming into place),
 //                  next to its writing half: as many bytes written to a new file beside it.
 // Each export's speed is given as a share of its slower half's (the aim: 0.8 or more).
+// --tool runs another build's rimo-log (main's, say) in place of this build's.
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -31,6 +32,7 @@ struct Options {
   int scans = 20000;
   int passes = 5;
   std::string carmen;
+  std::string tool = RIMO_LOG_TOOL;
 };
 
 bool parse(int argc, char** argv, Options& options) {
@@ -43,6 +45,8 @@ bool parse(int argc, char** argv, Options& options) {
       options.passes = std::atoi(argv[++i]);
     } else if (arg == "--carmen" && has_value) {
       options.carmen = argv[++i];
+    } else if (arg == "--tool" && has_value) {
+      options.tool = argv[++i];
     } else {
       return false;
     }
@@ -52,12 +56,12 @@ bool parse(int argc, char** argv, Options& options) {
 
 // One run of rimo-log; out, when named, is removed first (untimed): each export writes a new
 // file, as most do.
-rimo_bench::Pass toolPass(const std::vector<std::string>& args, long scans,
+rimo_bench::Pass toolPass(const std::string& tool, const std::vector<std::string>& args, long scans,
                           const std::string& out = "") {
   if (!out.empty()) std::remove(out.c_str());
   rimo_bench::Pass pass;
   bool ran = false;
-  pass.seconds = rimo_bench::secondsOf([&] { ran = rimo_bench::runQuietly(RIMO_LOG_TOOL, args); });
+  pass.seconds = rimo_bench::secondsOf([&] { ran = rimo_bench::runQuietly(tool, args); });
   pass.scans = scans;
   pass.bad = ran ? 0 : scans;
   return pass;
@@ -115,7 +119,9 @@ struct ExportRow {
 int main(int argc, char** argv) {
   Options options;
   if (!parse(argc, argv, options)) {
-    std::fprintf(stderr, "usage: %s [--scans N] [--passes N] [--carmen FILE.gz]\n", argv[0]);
+    std::fprintf(stderr,
+                 "usage: %s [--scans N] [--passes N] [--carmen FILE.gz] [--tool RIMO_LOG]\n",
+                 argv[0]);
     return 2;
   }
   const std::string log = rimo_bench::temporaryFile("rimo-bench-export");
@@ -154,13 +160,13 @@ int main(int argc, char** argv) {
     const rimo_bench::Pass decoded = rimo_bench::playerPath(log);
     player.push_back(decoded.seconds);
     failed = failed || decoded.bad > 0;
-    const rimo_bench::Pass checked = toolPass({"check", log}, scans);
+    const rimo_bench::Pass checked = toolPass(options.tool, {"check", log}, scans);
     check.push_back(checked.seconds);
     failed = failed || checked.bad > 0;
     for (ExportRow& e : exports) {
       std::vector<std::string> args = {"export", log, "-o", out};
       args.insert(args.end(), e.options.begin(), e.options.end());
-      const rimo_bench::Pass pass = toolPass(args, scans, out);
+      const rimo_bench::Pass pass = toolPass(options.tool, args, scans, out);
       e.failed = e.failed || pass.bad > 0;
       e.seconds.push_back(pass.seconds);
       e.bytes = rimo_bench::fileBytes(out);

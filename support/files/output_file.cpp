@@ -404,6 +404,16 @@ bool OutputFile::write(const char* data, std::size_t size) {
 
 bool OutputFile::write(const std::string& text) { return write(text.data(), text.size()); }
 
+bool OutputFile::writeNow(const char* data, std::size_t size) {
+  pImpl& p = *pimpl_;
+  if (p.failed_ || p.fd_ < 0 || !p.flush()) return false;
+  p.size_ += size;
+  std::size_t done = 0;
+  const int error = writeAll(p.fd_, data, size, done);
+  p.written_directly_ += done;
+  return p.failWith(error);
+}
+
 std::ostream& OutputFile::stream() {
   pImpl& p = *pimpl_;
   if (!p.stream_) {

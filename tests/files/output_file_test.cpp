@@ -195,6 +195,35 @@ TEST_F(OutputFileTest, FlushedBytesAreInTheFileBesideTheDestination) {
   EXPECT_EQ(file.partialPath(), "");
 }
 
+// Bytes written at once follow the buffered ones before them and come before those after.
+TEST_F(OutputFileTest, BytesWrittenAtOnceKeepTheirPlaceAmongBufferedOnes) {
+  const std::string path = folder_.file("out.csv");
+  rimo_files::OutputFile file;
+  ASSERT_TRUE(file.open(path, false)) << file.what();
+  const std::string big(3 << 20, 'b');  // more than the buffer: some of it is written behind
+  ASSERT_TRUE(file.write("header\n"));
+  ASSERT_TRUE(file.write(big));
+  ASSERT_TRUE(file.writeNow("now\n", 4));
+  EXPECT_EQ(file.sizeWritten(), file.size()) << "everything before it is in the file";
+  ASSERT_TRUE(file.write("tail\n"));
+  EXPECT_TRUE(file.rewrite(0, "HEADER"));
+  ASSERT_TRUE(file.commit()) << file.what();
+  EXPECT_EQ(read(path), "HEADER\n" + big + "now\ntail\n");
+}
+
+TEST_F(OutputFileTest, AFailedWriteAtOnceIsTold) {
+  const std::string path = folder_.file("out.csv");
+  rimo_files::OutputFile file;
+  const FileSizeLimit full(1000);
+  ASSERT_TRUE(file.open(path, false)) << file.what();
+  const std::string block(600, 'x');
+  ASSERT_TRUE(file.writeNow(block.data(), block.size()));
+  EXPECT_FALSE(file.writeNow(block.data(), block.size()));
+  EXPECT_NE(file.what().find("File too large"), std::string::npos) << file.what();
+  EXPECT_EQ(file.sizeWritten(), 1000u) << "what fitted";
+  EXPECT_FALSE(file.write("more")) << "the file stays failed";
+}
+
 // A disk that fills up: the bytes before the write that failed are kept under the
 // destination's name, the rest of what reached the disk cut off.
 TEST_F(OutputFileTest, KeepPutsTheCompletePartInPlaceAfterAFailedWrite) {

@@ -22,14 +22,15 @@ constexpr std::size_t kBatches = 16;
 // CSV's text of a scan takes some two to three times as long as its decoding.
 constexpr int kMostFormatters = 6;
 
-// One scan, copied out of the feeder, whose controller goes on to the next.
+// One scan, copied out of the feeder, whose controller goes on to the next. The parameters,
+// the same for most of a log, are shared by every scan they are in force for.
 struct ScanCopy {
   long index = 0;
   long line = 0;
   long timestamp = 0;
   long long time_ms = -1;
   std::vector<long> data;
-  lumo::SensorParameter parameter;
+  std::shared_ptr<const lumo::SensorParameter> parameter;
 };
 
 // Scans in a row and their text. Only one thread at a time works on a batch: the feeder's
@@ -65,8 +66,9 @@ struct ExportPipeline::pImpl {
   rimo_files::OutputFile& out_;  // written by the writer thread alone
   long readings_ = 0;            // the writer thread's count, read after finish
   std::vector<std::unique_ptr<Formatter>> formatters_;
-  std::vector<std::unique_ptr<Batch>> batches_;  // every batch there is
-  Batch* filling_ = nullptr;                     // the feeder's, not yet handed over
+  std::vector<std::unique_ptr<Batch>> batches_;             // every batch there is
+  Batch* filling_ = nullptr;                                // the feeder's, not yet handed over
+  std::shared_ptr<const lumo::SensorParameter> parameter_;  // of the feeder's last scan
   std::thread writer_thread_;
 
   std::mutex lock_;  // guards the queues, the flags and the batches' formatted flags
@@ -120,7 +122,10 @@ bool ExportPipeline::push(const DecodedScan& scan) {
   copy.timestamp = scan.timestamp;
   copy.time_ms = scan.time_ms;
   copy.data.assign(scan.data->begin(), scan.data->end());
-  copy.parameter = *scan.parameter;
+  if (p.parameter_ == nullptr || *p.parameter_ != *scan.parameter) {
+    p.parameter_ = std::make_shared<const lumo::SensorParameter>(*scan.parameter);
+  }
+  copy.parameter = p.parameter_;
   if (batch.used == kScansPerBatch) p.handOver();
   return true;
 }
@@ -190,8 +195,9 @@ void ExportPipeline::pImpl::format(Formatter& formatter) {
 void ExportPipeline::pImpl::formatBatch(Formatter& formatter, Batch& batch) {
   for (std::size_t i = 0; i < batch.used; ++i) {
     ScanCopy& scan = batch.scans[i];
-    const DecodedScan decoded{scan.index, scan.line,       scan.timestamp, &scan.data,
-                              nullptr,    &scan.parameter, scan.time_ms};
+    const DecodedScan decoded{scan.index,  scan.line, scan.timestamp,
+                              &scan.data,  nullptr,   scan.parameter.get(),
+                              scan.time_ms};
     batch.readings += formatter.format->format(decoded, batch.text);
   }
 }
@@ -207,7 +213,9 @@ void ExportPipeline::pImpl::write() {
     Batch* batch = in_order_.front();
     in_order_.pop_front();
     guard.unlock();
-    const bool written = out_.write(batch->text.data(), batch->text.size());
+    // Straight to the file: this thread writes nothing else, and the batch's text, hundreds
+    // of kilobytes, is copied once less.
+    const bool written = out_.writeNow(batch->text.data(), batch->text.size());
     readings_ += batch->readings;
     batch->used = 0;
     guard.lock();

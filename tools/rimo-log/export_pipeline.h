@@ -27,7 +27,8 @@ class ExportPipeline {
   ExportPipeline(const ExportPipeline&) = delete;
   ExportPipeline& operator=(const ExportPipeline&) = delete;
 
-  // Copies the scan, its readings and its parameters; waits while every buffer is taken.
+  // Copies the scan, its readings and its parameters (once for the scans they are in force
+  // for); waits while every buffer is taken.
   // False once a write has failed: the export can stop.
   bool push(const DecodedScan& scan);
   // Waits until every scan pushed is written and ends the threads; false when a write

@@ -39,6 +39,10 @@ class OutputFile {
   // Appends bytes; false once a write failed.
   bool write(const char* data, std::size_t size);
   bool write(const std::string& text);
+  // Appends bytes straight to the file on the caller's thread, after what is buffered: for a
+  // writer with a thread of its own and blocks of some hundred kilobytes, whose bytes then
+  // take no copy into the buffer. False once a write failed.
+  bool writeNow(const char* data, std::size_t size);
   // The same file as a stream, for writers that take one; a failed write sets its badbit.
   std::ostream& stream();
   // True when bytes already written can be overwritten (a file, not standard output).
