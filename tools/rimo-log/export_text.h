@@ -6,9 +6,9 @@
 #include <cassert>
 #include <charconv>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <system_error>
-#include <vector>
 
 namespace rimo_log {
 
@@ -29,32 +29,43 @@ class Text {
   // Room for `more` characters after what is there; every put below needs its room first,
   // a Slot its whole room.
   void reserve(std::size_t more) {
-    if (size_ + more > bytes_.size()) bytes_.resize(2 * (size_ + more));
+    if (size_ + more > room_) grow(2 * (size_ + more));
+  }
+  // Room for `more` characters, and where they go: for a caller that stores them itself
+  // through a pointer of its own, which the compiler keeps in a register, and then says
+  // where it stopped (commit).
+  char* room(std::size_t more) {
+    reserve(more);
+    return end();
+  }
+  void commit(const char* at) {
+    assert(at >= end() && at <= limit());
+    size_ = static_cast<std::size_t>(at - bytes_.get());
   }
   // Each put writes into room made by reserve, unchecked in release builds as it is the
   // export's innermost loop; a put beyond it is a fault of the caller, caught here in debug
   // builds (the sanitizer runs).
   void put(char c) {
-    assert(size_ + 1 <= bytes_.size());
+    assert(size_ + 1 <= room_);
     bytes_[size_++] = c;
   }
   void put(const char* text, std::size_t length) {
-    assert(size_ + length <= bytes_.size());
-    std::memcpy(bytes_.data() + size_, text, length);
+    assert(size_ + length <= room_);
+    std::memcpy(bytes_.get() + size_, text, length);
     size_ += length;
   }
   void put(const std::string& text) { put(text.data(), text.size()); }
   void put(const Slot& slot) {
-    assert(size_ + Slot::kRoom <= bytes_.size());
-    std::memcpy(bytes_.data() + size_, slot.text, Slot::kRoom);
+    assert(size_ + Slot::kRoom <= room_);
+    std::memcpy(bytes_.get() + size_, slot.text, Slot::kRoom);
     size_ += slot.length;
   }
   // Written here rather than by std::to_chars, which measures the number in a loop before
   // writing it and is not inlined: the export's numbers are mostly of four or five digits,
   // and their text was a third of an export's time.
   void put(long value) {
-    assert(size_ + kNumberWidth <= bytes_.size());
-    size_ = static_cast<std::size_t>(writeNumber(end(), value) - bytes_.data());
+    assert(size_ + kNumberWidth <= room_);
+    size_ = static_cast<std::size_t>(writeNumber(end(), value) - bytes_.get());
   }
   // The text of value at `at`, which has room for kNumberWidth characters; the end of it.
   static char* writeNumber(char* at, long value) {
@@ -80,7 +91,7 @@ class Text {
   // The shortest text that reads back as the same double.
   void put(double value) { advance(std::to_chars(end(), limit(), value)); }
 
-  const char* data() const { return bytes_.data(); }
+  const char* data() const { return bytes_.get(); }
   std::size_t size() const { return size_; }
 
  private:
@@ -97,14 +108,22 @@ class Text {
     return value >= 10 ? digits + 1 : digits;
   }
 
-  char* end() { return bytes_.data() + size_; }
-  char* limit() { return bytes_.data() + bytes_.size(); }
+  char* end() { return bytes_.get() + size_; }
+  char* limit() { return bytes_.get() + room_; }
+  // New storage with the text so far: not filled first, as a vector's resize would.
+  void grow(std::size_t room) {
+    std::unique_ptr<char[]> bytes(new char[room]);
+    if (size_ > 0) std::memcpy(bytes.get(), bytes_.get(), size_);
+    bytes_ = std::move(bytes);
+    room_ = room;
+  }
   void advance(std::to_chars_result written) {
     assert(written.ec == std::errc());
-    size_ = static_cast<std::size_t>(written.ptr - bytes_.data());
+    size_ = static_cast<std::size_t>(written.ptr - bytes_.get());
   }
 
-  std::vector<char> bytes_;
+  std::unique_ptr<char[]> bytes_;
+  std::size_t room_ = 0;
   std::size_t size_ = 0;
 };
 

@@ -107,24 +107,26 @@ class CsvFormatter : public ScanFormatter {
     }
     *at++ = '\n';
     suffix.length = static_cast<std::size_t>(at - suffix.text);
-    text.reserve(readings_.size() * (3 * Slot::kRoom + 3 * kNumberWidth) + Slot::kRoom);
-    // Each row made in a local first, as the clouds' lines are.
-    char row[3 * Slot::kRoom + 3 * kNumberWidth + 2];
-    std::memcpy(row, prefix.text, Slot::kRoom);
+    // Every row stored straight into the text through a pointer of this function's: its
+    // pieces copied whole (the slots' fixed size, which the compiler inlines), so that no
+    // row takes a call of a copy of its length.
+    char* out = text.room(readings_.size() * (3 * Slot::kRoom + 3 * kNumberWidth + 2));
     for (const Reading& reading : readings_) {
-      char* end = row + prefix.length;
+      std::memcpy(out, prefix.text, Slot::kRoom);
+      out += prefix.length;
       const Slot& step = steps_.stepAndAngle(reading.step);
-      std::memcpy(end, step.text, Slot::kRoom);
-      end = Text::writeNumber(end + step.length, reading.distance);
+      std::memcpy(out, step.text, Slot::kRoom);
+      out = Text::writeNumber(out + step.length, reading.distance);
       if (cartesian_) {
-        *end++ = ',';
-        end = Text::writeNumber(end, static_cast<long>(reading.point.x));
-        *end++ = ',';
-        end = Text::writeNumber(end, static_cast<long>(reading.point.y));
+        *out++ = ',';
+        out = Text::writeNumber(out, static_cast<long>(reading.point.x));
+        *out++ = ',';
+        out = Text::writeNumber(out, static_cast<long>(reading.point.y));
       }
-      std::memcpy(end, suffix.text, Slot::kRoom);
-      text.put(row, static_cast<std::size_t>(end - row) + suffix.length);
+      std::memcpy(out, suffix.text, Slot::kRoom);
+      out += suffix.length;
     }
+    text.commit(out);
     return static_cast<long>(readings_.size());
   }
 
@@ -189,17 +191,20 @@ class BinaryCloudFormatter : public ScanFormatter {
   long format(const DecodedScan& scan, Text& text) override {
     keptReadings(scan, kPoints | kExact, readings_);
     const auto index = static_cast<std::uint32_t>(scan.index);
-    text.reserve(readings_.size() * kRecordBytes);
-    // Each record made in a local first: stored a byte at a time into the text, every byte
-    // would read the text's storage again (a char may alias it).
+    // Each record made in a local first and copied whole into the text (a copy of fixed
+    // size, inlined): stored a byte at a time into the text, every byte would read the
+    // readings again (a char may alias them).
+    char* out = text.room(readings_.size() * kRecordBytes);
     char record[kRecordBytes];
     storeWord(record + 8, bitsOf(0.0f));
     storeWord(record + 12, index);
     for (const Reading& reading : readings_) {
       storeWord(record, bitsOf(static_cast<float>(reading.x * scale_)));
       storeWord(record + 4, bitsOf(static_cast<float>(reading.y * scale_)));
-      text.put(record, kRecordBytes);
+      std::memcpy(out, record, kRecordBytes);
+      out += kRecordBytes;
     }
+    text.commit(out);
     return static_cast<long>(readings_.size());
   }
 
@@ -225,17 +230,18 @@ class MetreCloudFormatter : public ScanFormatter {
  public:
   long format(const DecodedScan& scan, Text& text) override {
     keptReadings(scan, kPoints | kExact, readings_);
-    text.reserve(readings_.size() * (2 * kNumberWidth + 8 + kNumberWidth));
-    char line[3 * kNumberWidth + 8];
+    constexpr std::size_t kLine = 3 * kNumberWidth + 8;
+    char* out = text.room(readings_.size() * kLine);
     for (const Reading& reading : readings_) {
-      char* at = std::to_chars(line, line + sizeof line, static_cast<float>(reading.x / 1000)).ptr;
-      *at++ = ' ';
-      at = std::to_chars(at, line + sizeof line, static_cast<float>(reading.y / 1000)).ptr;
-      std::memcpy(at, " 0 ", 3);
-      at = std::to_chars(at + 3, line + sizeof line, scan.index).ptr;
-      *at++ = '\n';
-      text.put(line, static_cast<std::size_t>(at - line));
+      char* const end = out + kLine;
+      out = std::to_chars(out, end, static_cast<float>(reading.x / 1000)).ptr;
+      *out++ = ' ';
+      out = std::to_chars(out, end, static_cast<float>(reading.y / 1000)).ptr;
+      std::memcpy(out, " 0 ", 3);
+      out = std::to_chars(out + 3, end, scan.index).ptr;
+      *out++ = '\n';
     }
+    text.commit(out);
     return static_cast<long>(readings_.size());
   }
 
@@ -254,17 +260,17 @@ class CloudFormatter : public ScanFormatter {
     char* at = std::to_chars(suffix.text + 3, suffix.text + Slot::kRoom, scan.index).ptr;
     *at++ = '\n';
     suffix.length = static_cast<std::size_t>(at - suffix.text);
-    text.reserve(readings_.size() * (Slot::kRoom + 2 * kNumberWidth + 1));
-    // Each line made in a local first: written into the text a character at a time, every
-    // character would read the text's storage again (a char may alias it).
-    char line[2 * kNumberWidth + 1 + Slot::kRoom];
+    // Every line stored straight into the text through a pointer of this function's, as
+    // CSV's rows are.
+    char* out = text.room(readings_.size() * (Slot::kRoom + 2 * kNumberWidth + 1));
     for (const Reading& reading : readings_) {
-      char* end = Text::writeNumber(line, static_cast<long>(reading.point.x));
-      *end++ = ' ';
-      end = Text::writeNumber(end, static_cast<long>(reading.point.y));
-      std::memcpy(end, suffix.text, Slot::kRoom);
-      text.put(line, static_cast<std::size_t>(end - line) + suffix.length);
+      out = Text::writeNumber(out, static_cast<long>(reading.point.x));
+      *out++ = ' ';
+      out = Text::writeNumber(out, static_cast<long>(reading.point.y));
+      std::memcpy(out, suffix.text, Slot::kRoom);
+      out += suffix.length;
     }
+    text.commit(out);
     return static_cast<long>(readings_.size());
   }
 

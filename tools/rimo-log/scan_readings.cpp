@@ -14,10 +14,12 @@ namespace {
 // Where the scan view places the sensor: at the origin, its front toward +y (up).
 const lumo::Position kViewSensorPosition{0, 0, lumo::deg(90)};
 
-// The view's own rule: a reading strictly between the limits, in a direction at all
-// (parameters such as a resolution of 0 give none, and the view draws no point).
-bool kept(const lumo::ScanGeometry& geometry, long distance, int step) {
-  return geometry.keeps(distance) && std::isfinite(geometry.angleOf(step));
+// The view's own rule: a reading strictly between the limits, in a direction at all.
+// Parameters such as a resolution of 0 give none, and the view draws no point; otherwise
+// every step has one (an int's difference over a resolution of 1 or more is finite), so the
+// first step's tells for all.
+bool hasDirections(const lumo::ScanGeometry& geometry) {
+  return std::isfinite(geometry.angleOf(0));
 }
 
 // x and y of each reading by the directions the view's conversion takes, not truncated.
@@ -58,24 +60,24 @@ void keptReadings(const DecodedScan& scan, unsigned parts, std::vector<Reading>&
     if (parts & kExact) placeExactly(geometry, readings);
     return;
   }
+  // Every step has a direction or none has (a resolution of 0): asked once, not per step.
+  if (!hasDirections(geometry)) return;
+  readings.reserve(data.size());
   for (std::size_t i = 0; i < data.size(); ++i) {
+    if (!geometry.keeps(data[i])) continue;
     const int step = static_cast<int>(i);
-    if (!kept(geometry, data[i], step)) continue;
-    Reading reading;
+    Reading& reading = readings.emplace_back();
     reading.step = step;
     if (parts & kAngles) reading.angle = geometry.angleOf(step);
     reading.distance = data[i];
-    readings.push_back(reading);
   }
 }
 
 long keptReadingCount(const DecodedScan& scan) {
   const lumo::ScanGeometry geometry(*scan.parameter);
-  const std::vector<long>& data = *scan.data;
+  if (!hasDirections(geometry)) return 0;
   long count = 0;
-  for (std::size_t i = 0; i < data.size(); ++i) {
-    count += kept(geometry, data[i], static_cast<int>(i)) ? 1 : 0;
-  }
+  for (const long distance : *scan.data) count += geometry.keeps(distance) ? 1 : 0;
   return count;
 }
 
