@@ -29,4 +29,25 @@ TEST(ExportText, WholeNumbersAsToStringWritesThem) {
   }
 }
 
+// The text keeps what it holds while it grows, whether put or stored through room().
+TEST(ExportText, WhatIsWrittenStaysAsTheTextGrows) {
+  rimo_log::Text text;
+  std::string expected;
+  for (int round = 0; round < 200; ++round) {
+    const std::string row = "row " + std::to_string(round) + ",";
+    text.reserve(row.size() + rimo_log::kNumberWidth);
+    text.put(row);
+    text.put(static_cast<long>(round) * 1000003L);
+    expected += row + std::to_string(round * 1000003L);
+    // Far more room asked than used, as the formatters ask for a scan's worst case.
+    char* out = text.room(4096);
+    *out++ = '\n';
+    text.commit(out);
+    expected += "\n";
+  }
+  EXPECT_EQ(std::string(text.data(), text.size()), expected);
+  text.clear();
+  EXPECT_EQ(text.size(), 0u);
+}
+
 }  // namespace
