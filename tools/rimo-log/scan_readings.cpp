@@ -15,8 +15,8 @@ namespace {
 const lumo::Position kViewSensorPosition{0, 0, lumo::deg(90)};
 
 // The view's own rule: a reading strictly between the limits, in a direction at all.
-// Parameters such as a resolution of 0 give none, and the view draws no point; otherwise
-// every step has one (an int's difference over a resolution of 1 or more is finite), so the
+// Parameters such as a resolution of 0 give none, and the view draws no point; any other
+// resolution gives every step one (a whole number of steps over it is finite), so that the
 // first step's tells for all.
 bool hasDirections(const lumo::ScanGeometry& geometry) {
   return std::isfinite(geometry.angleOf(0));
@@ -60,7 +60,7 @@ void keptReadings(const DecodedScan& scan, unsigned parts, std::vector<Reading>&
     if (parts & kExact) placeExactly(geometry, readings);
     return;
   }
-  // Every step has a direction or none has (a resolution of 0): asked once, not per step.
+  // Asked once, not per step.
   if (!hasDirections(geometry)) return;
   readings.reserve(data.size());
   for (std::size_t i = 0; i < data.size(); ++i) {

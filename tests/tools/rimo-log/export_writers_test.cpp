@@ -135,6 +135,8 @@ TEST_F(ExportWriters, ReadingsWithoutADirectionStayOutAsInTheView) {
   std::vector<rimo_log::Reading> readings;
   rimo_log::keptReadings(scan, rimo_log::kAngles | rimo_log::kPoints, readings);
   EXPECT_TRUE(readings.empty());
+  rimo_log::keptReadings(scan, rimo_log::kStepsOnly, readings);
+  EXPECT_TRUE(readings.empty()) << "nor as steps alone, as CSV and JSON take them";
   EXPECT_EQ(rimo_log::keptReadingCount(scan), 0);
 }
 
