@@ -68,6 +68,15 @@ int readline(Connection& connection, char* buffer, int size, int timeout) {
   return count;
 }
 
+int readlineView(Connection& connection, char* buffer, int size, int timeout, const char** line) {
+  if (buffer != nullptr && size >= 2 && typeid(connection) == typeid(CustomConnection)) {
+    const int length = static_cast<CustomConnection&>(connection).takeLineInPlace(line, size);
+    if (length >= 0) return length;
+  }
+  *line = buffer;
+  return readline(connection, buffer, size, timeout);
+}
+
 int skip(Connection& connection, int total_timeout, int each_timeout) {
   const int timeout = each_timeout > 0 ? each_timeout : total_timeout;
   char ch;

@@ -139,6 +139,28 @@ int CustomConnection::receiveLine(char* buffer, int limit, bool* ended) {
   return stored + p.takeLineFromLines(buffer + stored, limit - stored, ended);
 }
 
+int CustomConnection::takeLineInPlace(const char** text, int limit) {
+  pImpl& p = *pimpl_;
+  if (p.lines_ == nullptr || p.received_.size() != 0 || limit < 1) return -1;
+  const std::string& line = p.current();
+  const char* from = line.data() + p.at_;
+  const std::size_t rest = line.size() - p.at_;
+  const std::size_t room = static_cast<std::size_t>(limit - 1);
+  const char* end = findEndOfLine(from, std::min(rest, room));
+  if (end != nullptr) {
+    const std::size_t taken = static_cast<std::size_t>(end - from);
+    p.take(taken + 1);
+    *text = from;
+    return static_cast<int>(taken);
+  }
+  // No line end inside: the line ends at its CR, which must come within the room.
+  if (rest > room) return -1;
+  p.take(rest);
+  p.nextLine();
+  *text = from;
+  return static_cast<int>(rest);
+}
+
 int CustomConnection::size() {
   const std::size_t total = static_cast<std::size_t>(pimpl_->received_.size()) + pimpl_->left_;
   return static_cast<int>(std::min<std::size_t>(total, INT_MAX));

@@ -181,10 +181,13 @@ int RimoHandler::receiveCaptureData(std::vector<long>& data, long* timestamp, in
     return finishReception(r, 0, remaining, pimpl_->last_reception_);
   }
 
-  char line[kLineSize];
+  // Read where it lies when the connection holds it (a log's block played back): copied
+  // into a buffer first, every character of the scan would be handled once more.
+  char buffer[kLineSize];
+  const char* line = buffer;
   for (int number = 0;; ++number) {
-    const int length =
-        readline(*connection, line, kLineSize, number == 0 ? kEchoTimeout : kLineTimeout);
+    const int length = readlineView(*connection, buffer, kLineSize,
+                                    number == 0 ? kEchoTimeout : kLineTimeout, &line);
     if (length <= 0) {
       r.report.closed = length == 0;
       if (r.dropped > 0) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <deque>
 #include <random>
@@ -46,6 +47,25 @@ Line readLine(lumo::Connection& connection, int size = 81, int timeout = 5) {
   std::vector<char> buffer(static_cast<size_t>(size), '#');
   const int result = lumo::readline(connection, buffer.data(), size, timeout);
   return {result, std::string(buffer.data())};
+}
+
+// readline's result and every character of its line, NULs too.
+Line wholeLine(lumo::Connection& connection, int size) {
+  std::vector<char> buffer(static_cast<size_t>(size), '#');
+  const int result = lumo::readline(connection, buffer.data(), size, 5);
+  return {result, std::string(buffer.data(), static_cast<size_t>(std::max(result, 0)))};
+}
+
+// The same of readlineView. The buffer's bytes are left alone when the line lies in the
+// connection: its '#'s show any byte written there.
+Line viewLine(lumo::Connection& connection, int size) {
+  std::vector<char> buffer(static_cast<size_t>(size), '#');
+  const char* text = nullptr;
+  const int result = lumo::readlineView(connection, buffer.data(), size, 5, &text);
+  if (text != buffer.data()) {
+    EXPECT_EQ(std::string(buffer.data(), buffer.size()), std::string(buffer.size(), '#'));
+  }
+  return {result, std::string(text, static_cast<size_t>(std::max(result, 0)))};
 }
 
 struct ReadlineRow {
@@ -173,12 +193,52 @@ TEST(Readline, LinesInPlaceMatchTheSameBytesCopiedIn) {
             break;
           }
           [[fallthrough]];
+        case 3: {
+          // Read in place where it can be, the same line as readline gives.
+          const int size = 2 + static_cast<int>(random() % 100);
+          ASSERT_EQ(viewLine(in_place, size), wholeLine(copied, size));
+          break;
+        }
         default: {
           const int size = 2 + static_cast<int>(random() % 100);
           ASSERT_EQ(readLine(in_place, size), readLine(copied, size));
         }
       }
     }
+  }
+}
+
+// readlineView on lines in place, at the bounds of its buffer: each call gives what readline
+// gives on the same bytes copied in, and leaves the same bytes behind.
+TEST(Readline, ViewOfLinesInPlaceMatchesReadlineAtTheBufferBounds) {
+  struct Row {
+    const char* name;
+    std::vector<std::string> lines;
+    int size;
+  };
+  const Row rows[] = {
+      {"SizeMinusOneFitsWhole", {"PQR", "S"}, 4},
+      {"SizeIsCut", {"PQRS", "T"}, 4},
+      {"LongerIsCut", {"PQRSTUV"}, 4},
+      {"EightyFit", {k80, "00P"}, 81},
+      {"EightyOneAreCut", {k80 + "b", "00P"}, 81},
+      {"CrInsideEndsALine", {"AB\rCD", ""}, 81},
+      {"LfInsideAtTheBound", {"ABC\nD"}, 4},
+      {"EmptyLines", {"", "", "A"}, 2},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::string joined;
+    for (const std::string& line : row.lines) joined += line + '\r';
+    CustomConnection in_place;
+    CustomConnection copied;
+    in_place.addReceiveLines(row.lines);
+    copied.addReceiveData(joined);
+    while (copied.size() > 0) {
+      ASSERT_EQ(viewLine(in_place, row.size), wholeLine(copied, row.size));
+      ASSERT_EQ(in_place.size(), copied.size());
+    }
+    EXPECT_EQ(viewLine(in_place, row.size), (Line{-1, ""}));
   }
 }
 

@@ -39,6 +39,11 @@ inline bool isEndOfLine(char ch) { return ch == '\r' || ch == '\n'; }
 // A line of size - 1 bytes is cut: its last byte is given back to start the next line.
 // A buffer smaller than 2 bytes reads nothing and gives -1.
 int readline(Connection& connection, char* buffer, int size, int timeout);
+// readline for a caller that only reads the line: the same result and the same bytes taken,
+// and *line points at the line's characters. Those are in buffer, or, from the in-memory
+// connection, where they lie in its lines (then buffer is left alone and no NUL ends them):
+// valid until the next call on the connection.
+int readlineView(Connection& connection, char* buffer, int size, int timeout, const char** line);
 
 // Reads and discards bytes until a receive returns nothing; returns that last result.
 int skip(Connection& connection, int total_timeout, int each_timeout);

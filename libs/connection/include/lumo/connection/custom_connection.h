@@ -37,6 +37,12 @@ class CustomConnection : public Connection {
   // until the data runs out. Returns the number stored; *ended tells whether a line end
   // was taken.
   int receiveLine(char* buffer, int limit, bool* ended);
+  // The same line without copying it, where that is possible: when nothing waits in front
+  // of the lines handed over by addReceiveLines and the next line ends within limit - 1
+  // bytes, takes it with its line end, points *text at its characters where they lie and
+  // returns their count. Otherwise takes nothing and returns -1. The characters stay as
+  // long as the lines handed over do.
+  int takeLineInPlace(const char** text, int limit);
 
   void addReceiveData(const std::string& data);
   void addReceiveData(const char* data, int count);
