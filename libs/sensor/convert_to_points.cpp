@@ -62,6 +62,15 @@ void makeRoom(std::vector<Point>& points, std::size_t readings) {
   points.reserve(std::max(points.size() + readings, 2 * points.capacity()));
 }
 
+// Room for count points, made once per thread and reused: the points are placed there and
+// appended at once, since sizing the caller's vector first would construct every point
+// before it is written.
+Point* scratchFor(std::size_t count) {
+  thread_local std::vector<Point> scratch;
+  if (scratch.size() < count) scratch.resize(count);
+  return scratch.data();
+}
+
 // The conversion of every kept reading; direction(i, cosine, sine) gives the cosine and sine
 // of reading i's direction plus the position's heading. When steps is not null, the step of
 // each point made is appended to it.
@@ -75,12 +84,9 @@ void convertReadings(std::vector<Point>& points, std::vector<int>* steps, long m
   const std::size_t count = data.size();
   const int32_t x = position.x;
   const int32_t y = position.y;
-  // Written through a pointer into room made for every reading, and cut back to the points
-  // made at the end: the vector's own ends would be read from memory for every point.
-  const std::size_t kept = points.size();
-  makeRoom(points, count);
-  points.resize(kept + count);
-  Point* const first = points.data() + kept;
+  // Written through a pointer, and appended at the end: the vector's own ends would be read
+  // from memory for every point.
+  Point* const first = scratchFor(count);
   Point* out = first;
   for (std::size_t i = 0; i < count; ++i) {
     const long range = readings[i];
@@ -96,7 +102,8 @@ void convertReadings(std::vector<Point>& points, std::vector<int>* steps, long m
       if (steps != nullptr) steps->push_back(static_cast<int>(i));
     }
   }
-  points.resize(kept + static_cast<std::size_t>(out - first));
+  makeRoom(points, static_cast<std::size_t>(out - first));
+  points.insert(points.end(), first, out);
 }
 
 // By a geometry: the directions from its shared table, computed once for its parameters.
