@@ -118,10 +118,19 @@ void appendValue(long value, Reception& r, std::vector<long>& data) {
   }
 }
 
-// Decodes count values of Width characters each.
+// Decodes count values of Width characters each, of a line that holds: every character is
+// a code character (0x30 to 0x6F), so each one's six bits are its byte less 0x30, and the
+// bits of the characters, ORed as decodeValue does, add up the same. Summed first and the
+// offsets taken off once, a value costs fewer steps.
 template <int Width>
 void decodeInPlace(const char* text, int count, long* out) {
-  for (int i = 0; i < count; ++i, text += Width) out[i] = decodeValue<Width>(text);
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+  constexpr long kOffset = Width == 3 ? 0x30 * (4096 + 64 + 1) : 0x30 * (64 + 1);
+  for (int i = 0; i < count; ++i, bytes += Width) {
+    long sum = 0;
+    for (int k = 0; k < Width; ++k) sum = (sum << 6) + bytes[k];
+    out[i] = sum - kOffset;
+  }
 }
 
 // Appends the values of one data line (its characters without the checksum). A value may
