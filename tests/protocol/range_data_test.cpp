@@ -5,12 +5,15 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <lumo/connection/custom_connection.h>
+#include <lumo/protocol/encoding.h>
+#include <lumo/protocol/receive_result.h>
 #include <lumo/protocol/rimo_handler.h>
 #include "encoder/rimo_encoder.h"
 #include "recording_connection.h"
@@ -604,6 +607,55 @@ TEST_F(ValueBoundTest, HostileGroupingIsCutAndTheStreamStaysInStep) {
 
   EXPECT_EQ(receive(echo("GS", 0, 2), {1, 2, 3}), lumo::GxReply);
   EXPECT_EQ(data_, (std::vector<long>{1, 2, 3}));
+}
+
+}  // namespace
+
+namespace {
+
+// A line of the range data with its checksum character.
+std::string withChecksum(const std::string& text) {
+  unsigned sum = 0;
+  for (const char ch : text) sum += static_cast<unsigned char>(ch);
+  return text + static_cast<char>((sum & 0x3f) + 0x30);
+}
+
+// Every value that characters of the code can spell, two and three wide, read from scans of
+// 640 values each as a log's block reaches the decoder (its lines in place): each one
+// decodes to what decode makes of its characters.
+TEST(ReceiveValues, EveryValueOfTheCodeDecodesAsDecodeHasIt) {
+  constexpr int kPerScan = 640;
+  for (const int width : {2, 3}) {
+    SCOPED_TRACE("width " + std::to_string(width));
+    const long values = 1L << (6 * width);
+    for (long start = 0; start < values; start += kPerScan) {
+      const int count = static_cast<int>(std::min<long>(kPerScan, values - start));
+      std::string characters;
+      for (long value = start; value < start + count; ++value) {
+        for (int k = width - 1; k >= 0; --k)
+          characters += static_cast<char>(((value >> (6 * k)) & 0x3f) + 0x30);
+      }
+      char echo[16];
+      std::snprintf(echo, sizeof echo, "%s0000%04d01", width == 3 ? "GD" : "GS", count - 1);
+      std::vector<std::string> lines = {echo, withChecksum("00"), withChecksum("0000")};
+      for (std::size_t at = 0; at < characters.size(); at += 64) {
+        lines.push_back(withChecksum(characters.substr(at, 64)));
+      }
+      lines.emplace_back();
+      lumo::CustomConnection connection;
+      lumo::RimoHandler handler;
+      handler.setConnection(&connection);
+      connection.addReceiveLines(lines);
+      std::vector<long> data;
+      ASSERT_EQ(handler.receiveCaptureData(data, nullptr, nullptr), lumo::GxReply);
+      ASSERT_EQ(data.size(), static_cast<std::size_t>(count));
+      for (int i = 0; i < count; ++i) {
+        const char* spelt = characters.data() + i * width;
+        ASSERT_EQ(data[i], lumo::decode(spelt, width)) << std::string(spelt, width);
+        ASSERT_EQ(data[i], start + i);
+      }
+    }
+  }
 }
 
 }  // namespace
