@@ -161,6 +161,21 @@ int CustomConnection::takeLineInPlace(const char** text, int limit) {
   return static_cast<int>(rest);
 }
 
+int CustomConnection::peekLineInPlace(const char** text) const {
+  const pImpl& p = *pimpl_;
+  if (p.lines_ == nullptr || p.received_.size() != 0) return -1;
+  const std::string& line = p.current();
+  *text = line.data() + p.at_;
+  return static_cast<int>(std::min<std::size_t>(line.size() - p.at_, INT_MAX));
+}
+
+void CustomConnection::takePeekedLine() {
+  pImpl& p = *pimpl_;
+  if (p.lines_ == nullptr) return;
+  p.take(p.current().size() - p.at_);
+  p.nextLine();
+}
+
 int CustomConnection::size() {
   const std::size_t total = static_cast<std::size_t>(pimpl_->received_.size()) + pimpl_->left_;
   return static_cast<int>(std::min<std::size_t>(total, INT_MAX));

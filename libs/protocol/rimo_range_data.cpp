@@ -2,9 +2,11 @@
 #include <climits>
 #include <cstddef>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include <lumo/connection/connection.h>
+#include <lumo/connection/custom_connection.h>
 #include <lumo/protocol/encoding.h>
 #include <lumo/protocol/rimo_handler.h>
 #include "encoding_p.h"
@@ -179,6 +181,24 @@ int finishReception(Reception& r, int lines, int* remaining, RangeReception& las
   return r.result;
 }
 
+// A line after the echo, read as readline reads it. A log's line that holds, as nearly every
+// one does, is taken where it lies without a search for its end: all its characters are code
+// characters, so no CR or LF lies inside it and it is one whole line. *holds tells that it
+// was found to hold; otherwise the line is read as any other and still to be checked.
+int readDataLine(Connection& connection, char* buffer, const char** line, bool* holds) {
+  *holds = false;
+  if (typeid(connection) == typeid(CustomConnection)) {
+    auto& in_memory = static_cast<CustomConnection&>(connection);
+    const int length = in_memory.peekLineInPlace(line);
+    if (length > 0 && length < kLineSize && lineHolds(*line, length)) {
+      in_memory.takePeekedLine();
+      *holds = true;
+      return length;
+    }
+  }
+  return readlineView(connection, buffer, kLineSize, kLineTimeout, line);
+}
+
 }  // namespace
 
 int RimoHandler::receiveCaptureData(std::vector<long>& data, long* timestamp, int* remaining) {
@@ -195,8 +215,10 @@ int RimoHandler::receiveCaptureData(std::vector<long>& data, long* timestamp, in
   char buffer[kLineSize];
   const char* line = buffer;
   for (int number = 0;; ++number) {
-    const int length = readlineView(*connection, buffer, kLineSize,
-                                    number == 0 ? kEchoTimeout : kLineTimeout, &line);
+    bool holds = false;
+    const int length = number == 0
+                           ? readlineView(*connection, buffer, kLineSize, kEchoTimeout, &line)
+                           : readDataLine(*connection, buffer, &line, &holds);
     if (length <= 0) {
       r.report.closed = length == 0;
       if (r.dropped > 0) {
@@ -246,7 +268,7 @@ int RimoHandler::receiveCaptureData(std::vector<long>& data, long* timestamp, in
     // caller to deal with (the player drops them after every capture). A character outside
     // the code damages a line as a wrong checksum does: the checksum cannot see a flip of
     // bit 0x40 or 0x80, which turns a reading of 2061 mm into 2125.
-    if (!lineHolds(line, length)) {
+    if (!holds && !lineHolds(line, length)) {
       r.report.checksum_line = number;
       r.report.outside_code = checksumCharacter(line, length - 1) == line[length - 1];
       r.result = ChecksumMismatch;

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdio>
 #include <ostream>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -654,6 +655,102 @@ TEST(ReceiveValues, EveryValueOfTheCodeDecodesAsDecodeHasIt) {
         ASSERT_EQ(data[i], lumo::decode(spelt, width)) << std::string(spelt, width);
         ASSERT_EQ(data[i], start + i);
       }
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// What one receiveCaptureData gave and left behind.
+struct Received {
+  int result;
+  std::vector<long> data;
+  long timestamp;
+  std::string what;
+  std::string report;  // the fields of lastReception
+  int left;            // bytes the connection still holds
+  bool operator==(const Received& other) const {
+    return result == other.result && data == other.data && timestamp == other.timestamp &&
+           what == other.what && report == other.report && left == other.left;
+  }
+};
+
+std::ostream& operator<<(std::ostream& out, const Received& r) {
+  return out << "result " << r.result << ", " << r.data.size() << " values, time " << r.timestamp
+             << ", \"" << r.what << "\", report " << r.report << ", " << r.left << " left";
+}
+
+std::string reportOf(const lumo::RangeReception& r) {
+  const int fields[] = {
+      r.result, r.lines,           r.closed,     r.unknown_echo, r.invalid_echo,  r.checksum_line,
+      r.status, r.has_timestamp,   r.first_step, r.last_step,    r.group,         r.scan_count,
+      r.values, r.expected_values, r.partial,    r.outside_code, r.garbled_fields};
+  std::string text;
+  for (const int field : fields) text += std::to_string(field) + ' ';
+  return text;
+}
+
+Received receiveOnce(lumo::CustomConnection& connection) {
+  lumo::RimoHandler handler;
+  handler.setConnection(&connection);
+  Received r;
+  r.timestamp = kUntouchedTime;
+  r.result = handler.receiveCaptureData(r.data, &r.timestamp, nullptr);
+  r.what = handler.what();
+  r.report = reportOf(handler.lastReception());
+  r.left = connection.size();
+  return r;
+}
+
+// A scan block read by the handler from its lines in place, as a log plays back, is read
+// exactly as the same bytes copied in: intact, with flipped bits, characters outside the
+// code, line ends inside a line, lines cut short or longer than the protocol's buffer, and
+// bytes waiting in front of the lines.
+TEST(ReceiveInPlace, ReadsBlocksAsTheSameBytesCopiedIn) {
+  std::mt19937 random(20270103);
+  const std::vector<long> values = readings(682);
+  const std::vector<std::string> intact = rimo_encoder::scanResponse(echo("GD"), 123456, values, 0);
+  for (int round = 0; round < 2000; ++round) {
+    std::vector<std::string> lines = intact;
+    if (!lines.empty() && lines.back().empty()) lines.pop_back();  // the reader keeps none
+    const int damages = static_cast<int>(random() % 4);
+    for (int d = 0; d < damages; ++d) {
+      std::string& line = lines[random() % lines.size()];
+      switch (random() % 5) {
+        case 0:
+          if (!line.empty()) line[random() % line.size()] ^= static_cast<char>(1 << (random() % 8));
+          break;
+        case 1:
+          line.insert(random() % (line.size() + 1), 1, random() % 2 ? '\r' : '\n');
+          break;
+        case 2:
+          line.resize(random() % (line.size() + 1));
+          break;
+        case 3:
+          line += std::string(1 + random() % 40, 'Z');
+          break;
+        default:
+          line = withChecksum(line.substr(0, line.size() > 0 ? line.size() - 1 : 0) + "0");
+      }
+    }
+    if (round % 3 == 0) lines.emplace_back();  // an empty line closing the response
+    std::string joined;
+    for (const std::string& line : lines) joined += line + '\r';
+    lumo::CustomConnection in_place;
+    lumo::CustomConnection copied;
+    if (round % 7 == 0) {
+      in_place.addReceiveData("\r");
+      copied.addReceiveData("\r");
+    }
+    in_place.addReceiveLines(lines);
+    copied.addReceiveData(joined);
+    // A second call reads what the first left, as the player's capture does not but a
+    // damaged response's reader may.
+    for (int call = 0; call < 2; ++call) {
+      ASSERT_EQ(receiveOnce(in_place), receiveOnce(copied))
+          << "round " << round << " call " << call;
     }
   }
 }

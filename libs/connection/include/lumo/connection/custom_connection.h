@@ -43,6 +43,13 @@ class CustomConnection : public Connection {
   // returns their count. Otherwise takes nothing and returns -1. The characters stay as
   // long as the lines handed over do.
   int takeLineInPlace(const char** text, int limit);
+  // For a reader that can tell a whole line by its characters: what is left of the next line
+  // handed over by addReceiveLines, up to the CR that follows it, where it lies, when nothing
+  // waits in front of it. Returns its count, or -1 when there is none; takes nothing. It may
+  // hold line ends of its own: only a text with none reads as that one line, and is taken
+  // with its CR by takePeekedLine.
+  int peekLineInPlace(const char** text) const;
+  void takePeekedLine();
 
   void addReceiveData(const std::string& data);
   void addReceiveData(const char* data, int count);
