@@ -17,13 +17,15 @@
 #include <functional>
 #include <memory>
 
+#include <lumo/protocol/baudrates.h>
+
 class LiveWindow : public QMainWindow {
   Q_OBJECT
 
  public:
   struct Options {
     QString device;
-    long baudrate = 115200;
+    long baudrate = lumo::kDefaultBaudrate;
     QString record_folder;  // where recordings go; the working directory when empty
     // Where a failure the user must not miss is told besides the window (rimo-live writes
     // it to standard error); nowhere else when empty.

@@ -6,8 +6,9 @@
 #include <QTranslator>
 #include <cstdlib>
 #include <string>
-#include <vector>
 
+#include <lumo/protocol/baudrates.h>
+#include "cli/baudrate_option.h"
 #include "cli/program.h"
 #include "close_on_signal.h"
 #include "live_catalogue.h"
@@ -32,11 +33,6 @@ const char kDescription[] =
     "what reached the disk and says why and where, in a dialog and on standard error.\n"
     "DEVICE is a path, or a name under /dev/ (ttyUSB0).";
 
-// The rates to run at: those the controller also finds a sensor at. A sensor switched to
-// 57600 keeps it until it is switched off, and the next connect, which looks for it at
-// these rates only, would not find it.
-const std::vector<long> kRates = {19200, 38400, 115200};
-
 // The toolkit would stop the program with a cryptic message of its own.
 bool haveDisplay() {
   for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
@@ -51,14 +47,10 @@ int runProgram(int argc, char** argv) {
   CLI::App app(kDescription);
   rimo_cli::addVersionFlag(app);
   std::string device;
-  long baudrate = 115200;
+  long baudrate = lumo::kDefaultBaudrate;
   std::string record_folder;
   app.add_option("DEVICE", device, "The sensor's serial port")->required();
-  app.add_option("--baudrate", baudrate,
-                 "The line rate to run at: 19200, 38400 or 115200 (115200); the rate "
-                 "the sensor answers at is found first")
-      ->type_name("B")
-      ->check(CLI::IsMember(kRates));
+  rimo_cli::addBaudrateOption(app, baudrate);
   app.add_option("--record-to", record_folder,
                  "The folder recordings go to (the working directory)")
       ->type_name("FOLDER")

@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <limits>
 
+#include "cli/baudrate_option.h"
 #include "cli/program.h"
 #include "option_values.h"
 #include "record_session.h"
@@ -33,11 +34,6 @@ const char kDescription[] =
     "(-o drive.log writes drive-0001.log, drive-0002.log, ...). DEVICE is a path, or a name\n"
     "under /dev/ (ttyUSB0); a port another program holds is refused as busy.";
 
-// The rates to run at: those the controller also finds a sensor at. A sensor switched to
-// 57600 keeps it until it is switched off, and the next connect, which looks for it at
-// these rates only, would not find it.
-const std::vector<long> kRates = {19200, 38400, 115200};
-
 // A recording is a file: standard output could be neither kept on a full disk nor synced.
 std::string outputProblem(const std::string& path) {
   if (path.empty()) return "is no file name";
@@ -53,11 +49,7 @@ void describe(CLI::App& app, rimo_record::RecordOptions& options) {
       ->type_name("LOG")
       ->required()
       ->check(checkedBy(outputProblem, "LOG"));
-  app.add_option("--baudrate", options.baudrate,
-                 "The line rate to run at: 19200, 38400 or 115200 (115200); the rate "
-                 "the sensor answers at is found first")
-      ->type_name("B")
-      ->check(CLI::IsMember(kRates));
+  rimo_cli::addBaudrateOption(app, options.baudrate);
   app.add_option_function<std::string>(
          "--mode",
          [&options](const std::string& mode) { options.continuous = mode == "continuous"; },

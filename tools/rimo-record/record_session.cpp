@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "cli/baudrate_option.h"
 #include "cli/program.h"
 #include "cli/progress.h"
 #include "log_check.h"
@@ -149,7 +150,7 @@ int Session::run() {
 
 // Why the connect failed, as the line showed it.
 std::string Session::connectProblem() const {
-  const std::string rates = "at 19200, 38400 or 115200 baud";
+  const std::string rates = "at " + rimo_cli::sensorBaudrates() + " baud";
   switch (live_.failure()) {
     case LiveSensor::Failure::Device:
       return clause(live_.what());

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include <lumo/protocol/baudrates.h>
 #include "recording/log_recorder.h"
 
 namespace rimo_record {
@@ -13,7 +14,7 @@ namespace rimo_record {
 struct RecordOptions {
   std::string device;
   std::string output;
-  long baudrate = 115200;
+  long baudrate = lumo::kDefaultBaudrate;
   bool continuous = true;  // "MD" stream, else a "GD" single shot every interval
   long scans = 0;          // scans to record; 0 for no limit
   double seconds = 0;      // how long to record; 0 for no limit

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <lumo/protocol/baudrates.h>
+#include "cli/baudrate_option.h"
 #include "cli/program.h"
 #include "node_options.h"
 #include "sensor_node.h"
@@ -20,24 +22,27 @@ const char kDescription[] =
     "connecting again and publishes again when it is back. Ctrl-C (SIGINT), SIGTERM or a\n"
     "shutdown through ROS end the stream and switch the laser off.";
 
-const char kParameters[] =
-    "Private parameters (_name:=value on the command line, <param> in a launch file):\n"
-    "  ~port       the sensor's device, required (/dev/ttyACM0; a name without / is\n"
-    "              looked up in /dev/)\n"
-    "  ~baudrate   the line rate to run at: 19200, 38400 or 115200 (115200); the rate the\n"
-    "              sensor answers at is found first\n"
-    "  ~frame_id   the scans' header.frame_id (laser)\n"
-    "  ~mode       continuous (the sensor's stream, the default) or single (a scan asked\n"
-    "              for every scan period)\n"
-    "Remappings (scan:=front/scan) and __name:=NAME work as for any ROS node.\n"
-    "\n"
-    "A scan's header.stamp is when it arrived, on the sensor's own clock: its time stamp\n"
-    "plus the smallest delay from the sensor to the node seen so far, so that stamps keep\n"
-    "the sensor's spacing and never come after their scan arrived.\n"
-    "\n"
-    "Without a ROS master it waits for one (ROS_MASTER_URI).\n"
-    "\n"
-    "Exit status: 0 when stopped, 2 for a wrong parameter.";
+std::string parametersText() {
+  return "Private parameters (_name:=value on the command line, <param> in a launch file):\n"
+         "  ~port       the sensor's device, required (/dev/ttyACM0; a name without / is\n"
+         "              looked up in /dev/)\n"
+         "  ~baudrate   the line rate to run at: " +
+         rimo_cli::sensorBaudrates() + " (" + std::to_string(lumo::kDefaultBaudrate) +
+         "); the rate the\n"
+         "              sensor answers at is found first\n"
+         "  ~frame_id   the scans' header.frame_id (laser)\n"
+         "  ~mode       continuous (the sensor's stream, the default) or single (a scan asked\n"
+         "              for every scan period)\n"
+         "Remappings (scan:=front/scan) and __name:=NAME work as for any ROS node.\n"
+         "\n"
+         "A scan's header.stamp is when it arrived, on the sensor's own clock: its time stamp\n"
+         "plus the smallest delay from the sensor to the node seen so far, so that stamps keep\n"
+         "the sensor's spacing and never come after their scan arrived.\n"
+         "\n"
+         "Without a ROS master it waits for one (ROS_MASTER_URI).\n"
+         "\n"
+         "Exit status: 0 when stopped, 2 for a wrong parameter.";
+}
 
 // The command line without ROS's own arguments (remappings, _param:=value), for CLI11.
 int parseOwnArguments(int argc, char** argv) {
@@ -46,7 +51,7 @@ int parseOwnArguments(int argc, char** argv) {
   std::vector<char*> words;
   for (std::string& word : own) words.push_back(&word[0]);
   CLI::App app(kDescription);
-  app.footer(kParameters);
+  app.footer(parametersText());
   rimo_cli::addVersionFlag(app);
   return rimo_cli::parseCommandLine(app, static_cast<int>(words.size()), words.data());
 }
