@@ -4,6 +4,7 @@
 
 #include <lumo/protocol/encoding.h>
 #include <lumo/protocol/parameter_response.h>
+#include <lumo/protocol/response_lines.h>
 
 namespace lumo {
 namespace {
@@ -12,10 +13,6 @@ using Kind = LogFeeder::DamageKind;
 
 // The handler reads a response line into 80 characters; a longer one goes on as the next.
 constexpr std::size_t kWireLineLength = 80;
-
-bool beginsWith(const std::string& line, const char* text) {
-  return line.compare(0, std::char_traits<char>::length(text), text) == 0;
-}
 
 BlockDamage damage(long line, Kind kind, std::string what) {
   return BlockDamage{line, kind, std::move(what)};

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include <lumo/protocol/encoding.h>
+#include <lumo/protocol/response_lines.h>
 #include <lumo/protocol/rimo_handler.h>
 #include "block_damage_p.h"
 
@@ -30,10 +31,6 @@ const long kBaudrate = 115200;
 
 // Recorded time stamps are 24-bit counts, never negative.
 constexpr int kNoTime = -1;
-
-bool beginsWith(const std::string& line, const char* text) {
-  return line.compare(0, std::char_traits<char>::length(text), text) == 0;
-}
 
 }  // namespace
 
@@ -212,10 +209,18 @@ const lumo::SensorParameter& LogFeeder::parameter() const { return pimpl_->param
 bool LogFeeder::acknowledgementAnswered() const { return pimpl_->acknowledgement_answered_; }
 
 LogFeeder::BlockKind LogFeeder::kindOf(const std::string& echo, std::size_t lines) {
-  if (beginsWith(echo, "BM")) return BlockKind::LaserOn;
-  if (beginsWith(echo, "PP")) return BlockKind::Parameter;
-  if (beginsWith(echo, "G") || (beginsWith(echo, "M") && lines > 2)) return BlockKind::Scan;
-  if (beginsWith(echo, "M")) return BlockKind::Acknowledgement;
+  switch (lumo::responseKind(echo, lines)) {
+    case lumo::ResponseKind::LaserOn:
+      return BlockKind::LaserOn;
+    case lumo::ResponseKind::Parameter:
+      return BlockKind::Parameter;
+    case lumo::ResponseKind::Acknowledgement:
+      return BlockKind::Acknowledgement;
+    case lumo::ResponseKind::RangeData:
+      return BlockKind::Scan;
+    case lumo::ResponseKind::Other:
+      break;
+  }
   return BlockKind::Other;
 }
 

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <thread>
 
+#include <lumo/protocol/response_lines.h>
 #include "files/output_file.h"
 
 namespace rimo_recording {
@@ -24,14 +25,10 @@ constexpr auto kSyncEvery = std::chrono::seconds(2);
 // fails rather than fill the memory.
 constexpr std::size_t kMostWaiting = 64u << 20;
 
-bool beginsWith(const std::string& line, const char* text) {
-  return line.compare(0, std::char_traits<char>::length(text), text) == 0;
-}
-
 // An accepted "PP" answer with its parameter lines: one refused (status 0E in time-stamp
 // mode) must not replace the parameters a recording begins with.
 bool isParameterResponse(const Response& response) {
-  return response.size() > 2 && response[0] == "PP" && beginsWith(response[1], "00");
+  return response.size() > 2 && response[0] == "PP" && lumo::beginsWith(response[1], "00");
 }
 
 long long nowNanoseconds() {
@@ -306,9 +303,10 @@ LogRecorder::~LogRecorder() { discard(); }
 
 bool LogRecorder::isScan(const Response& response) {
   if (response.size() < 3) return false;
-  const std::string& echo = response[0];
-  if (!beginsWith(echo, "G") && !beginsWith(echo, "M")) return false;
-  return beginsWith(response[1], "00") || beginsWith(response[1], "99");
+  if (lumo::responseKind(response[0], response.size()) != lumo::ResponseKind::RangeData) {
+    return false;
+  }
+  return lumo::beginsWith(response[1], "00") || lumo::beginsWith(response[1], "99");
 }
 
 std::string LogRecorder::partName(const std::string& path, int number) {
