@@ -2,7 +2,6 @@
 
 #include <optional>
 
-#include <lumo/protocol/encoding.h>
 #include <lumo/protocol/response_lines.h>
 #include <lumo/protocol/rimo_handler.h>
 #include "block_damage_p.h"
@@ -230,14 +229,8 @@ int LogFeeder::timestampOf(const std::vector<std::string>& block, int unknown) {
   // third (its checksum holds, its characters decode to millions of milliseconds), a junk
   // line after the echo makes it the status line, and the checksum misses a change of the
   // 0x40 bit; taken as a time, any of them would hold continuous play for minutes or hours.
-  constexpr int kStampCharacters = 4;
-  if (block.size() < 3 || block[2].size() != std::size_t{kStampCharacters} + 1) return unknown;
-  const std::string& line = block[2];
-  if (!lumo::checkSum(line.c_str(), kStampCharacters, line.back())) return unknown;
-  for (int i = 0; i < kStampCharacters; ++i) {
-    if (line[i] < '0' || line[i] > 'o') return unknown;
-  }
-  return static_cast<int>(lumo::decode(line.c_str(), kStampCharacters));
+  if (block.size() < 3 || !lumo::isTimestampLine(block[2])) return unknown;
+  return static_cast<int>(lumo::timestampOfLine(block[2].data(), lumo::kTimestampCharacters + 1));
 }
 
 void LogFeeder::pImpl::supplyLaserOnAnswer() {

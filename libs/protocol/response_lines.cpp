@@ -1,5 +1,7 @@
 #include <lumo/protocol/response_lines.h>
 
+#include <lumo/protocol/encoding.h>
+
 namespace lumo {
 
 bool beginsWith(const std::string& line, const char* text) {
@@ -16,6 +18,16 @@ ResponseKind responseKind(const std::string& echo, std::size_t lines) {
   }
   if (beginsWith(echo, "M")) return ResponseKind::Acknowledgement;
   return ResponseKind::Other;
+}
+
+long timestampOfLine(const char* line, int length) {
+  const int characters = length - 1 < kTimestampCharacters ? length - 1 : kTimestampCharacters;
+  return decode(line, characters);
+}
+
+bool isTimestampLine(const std::string& line) {
+  return line.size() == std::size_t{kTimestampCharacters} + 1 &&
+         isIntactLine(line.data(), kTimestampCharacters + 1);
 }
 
 }  // namespace lumo

@@ -8,6 +8,7 @@
 #include <lumo/connection/connection.h>
 #include <lumo/connection/custom_connection.h>
 #include <lumo/protocol/encoding.h>
+#include <lumo/protocol/response_lines.h>
 #include <lumo/protocol/rimo_handler.h>
 #include "encoding_p.h"
 #include "rimo_handler_p.h"
@@ -282,7 +283,7 @@ int RimoHandler::receiveCaptureData(std::vector<long>& data, long* timestamp, in
     } else if (number == 2) {
       r.report.has_timestamp = true;
       // Four characters in a well-formed line; a shorter one gives what it has.
-      if (timestamp != nullptr) *timestamp = decode(line, length - 1 < 4 ? length - 1 : 4);
+      if (timestamp != nullptr) *timestamp = timestampOfLine(line, length);
     } else {
       if (number == 3 && r.first > 0) data.resize(static_cast<std::size_t>(r.first), 0);
       appendValues(line, length - 1, r, data);

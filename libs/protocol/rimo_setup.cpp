@@ -5,7 +5,7 @@
 
 #include <lumo/connection/connection.h>
 #include <lumo/protocol/baudrates.h>
-#include <lumo/protocol/encoding.h>
+#include <lumo/protocol/response_lines.h>
 #include <lumo/protocol/rimo_handler.h>
 #include "parameter_lines_p.h"
 #include "rimo_handler_p.h"
@@ -222,7 +222,7 @@ bool RimoHandler::sensorTimestamp(long& time) {
     self.error_message_ = "response mismatch.";
     return false;
   }
-  time = decode(lines[0].c_str(), 4);
+  time = timestampOfLine(lines[0].c_str(), static_cast<int>(lines[0].size()));
   return true;
 }
 

@@ -25,4 +25,13 @@ enum class ResponseKind {
 // The kind of a response by its echo and its count of lines (the echo counted).
 ResponseKind responseKind(const std::string& echo, std::size_t lines);
 
+// A scan's third line is its time stamp: the sensor's 24-bit count of milliseconds in four
+// code characters, then their checksum.
+constexpr int kTimestampCharacters = 4;
+// The time stamp [ms] of a time-stamp line of length characters, its checksum last: the
+// characters before the checksum, four at most, decoded; a shorter line gives what it has.
+long timestampOfLine(const char* line, int length);
+// Whether line is a whole time-stamp line: exactly four code characters and their checksum.
+bool isTimestampLine(const std::string& line);
+
 }  // namespace lumo
