@@ -225,13 +225,8 @@ TEST_F(PlaybackTest, AFolderInPlaceOfALogEndsTheLoad) {
 }
 
 TEST_F(PlaybackTest, AShortScanBlockIsPendingAndRecordedNoTime) {
-  // Without a time-stamp line a block recorded no time; a 0 in its place would make the
-  // next scan wait its whole recorded time.
-  EXPECT_EQ(LogFeeder::timestampOf({"GD0044072501", "99b"}, 777), 777);
-  EXPECT_EQ(LogFeeder::timestampOf({"GD0044072501", "99b", "0?"}, 777), 777);
-  EXPECT_EQ(LogFeeder::timestampOf({"GD0044072501", "99b", rimo_encoder::withChecksum("0Ab0")}, 0),
-            (0x11 << 12) | (0x32 << 6));
-
+  // Without a time-stamp line a block recorded no time (the feeder's StampLine table); a 0
+  // in its place would make the next scan wait its whole recorded time.
   open({laserOnBlock(), scanBlock(1000, 900), {"GD0044072501", "99b"}, scanBlock(1100, 900)});
   EXPECT_EQ(LogFeeder::timestampOf(engine().pending_block_, 777), 777);
   EXPECT_TRUE(playbackEnabled());
@@ -276,46 +271,6 @@ TEST_F(PlaybackTest, ARecordedParameterBlockHoldsForTheScansAfterIt) {
   EXPECT_EQ(engine().sensor_.maxDistance(), 2000) << "read ahead past the block again";
   EXPECT_EQ(shownTimestamp(), 1000);
 }
-
-struct StampLineCase {
-  const char* name;
-  Block block;
-  int expected;  // kNoTime when the block recorded no time
-};
-void PrintTo(const StampLineCase& row, std::ostream* out) { *out << row.name; }
-
-constexpr int kNoTime = 777;
-
-class StampLine : public ::testing::TestWithParam<StampLineCase> {};
-
-TEST_P(StampLine, IsFourCodeCharactersAndTheirChecksum) {
-  EXPECT_EQ(LogFeeder::timestampOf(GetParam().block, kNoTime), GetParam().expected);
-}
-
-std::vector<StampLineCase> stampLineCases() {
-  const std::string intact = rimo_encoder::withChecksum("0;o<");
-  const Block scan = scanBlock(1000, 900);
-  Block line_end_flipped = scan;  // the LF after the echo turned into another byte
-  line_end_flipped[0] += static_cast<char>('\n' ^ 0x20) + line_end_flipped[1];
-  line_end_flipped.erase(line_end_flipped.begin() + 1);
-  Block junk_after_echo = scan;
-  junk_after_echo.insert(junk_after_echo.begin() + 1, "#");
-  return {
-      {"Intact", {"GD0044072501", "00P", intact}, (0x0b << 12) | (0x3f << 6) | 0x0c},
-      {"Highest", {"GD0044072501", "00P", rimo_encoder::withChecksum("oooo")}, 16777215},
-      {"FailsItsChecksum", {"GD0044072501", "00P", "0;o<G"}, kNoTime},
-      // The 0x40 bit flipped: the checksum still passes, the character lies beyond the code.
-      {"BeyondTheCode", {"GD0044072501", "00P", "p;o<" + intact.substr(4)}, kNoTime},
-      {"BelowTheCode", {"GD0044072501", "00P", rimo_encoder::withChecksum("0;\x1fo")}, kNoTime},
-      {"TooShort", {"GD0044072501", "00P", rimo_encoder::withChecksum("0;o")}, kNoTime},
-      {"TooLong", {"GD0044072501", "00P", rimo_encoder::withChecksum("0;o<0")}, kNoTime},
-      {"TwoLines", {"GD0044072501", "99b"}, kNoTime},
-      {"FirstDataLineAfterAFlippedLineEnd", line_end_flipped, kNoTime},
-      {"StatusLineAfterAJunkLine", junk_after_echo, kNoTime},
-  };
-}
-INSTANTIATE_TEST_SUITE_P(Cases, StampLine, ::testing::ValuesIn(stampLineCases()),
-                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // Damage that leaves a scan block without a usable time-stamp line.
 struct StampDamage {

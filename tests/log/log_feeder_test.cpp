@@ -601,13 +601,55 @@ TEST(LogFeeder, ABlockBeyondTheReadersBoundIsNamedWhereItsLinesWereDropped) {
   EXPECT_EQ(damage.what, "block too long: " + std::to_string(kLines + 1 - kept) + " lines dropped");
 }
 
-// The feeder's pacing rule, as the player's engine uses it.
-TEST(LogFeeder, ATimeStampIsFourCodeCharactersAndTheirChecksum) {
-  const std::string intact = rimo_encoder::withChecksum("0;o<");
-  EXPECT_EQ(LogFeeder::timestampOf({"GD0044072501", "00P", intact}, -1),
-            (0x0b << 12) | (0x3f << 6) | 0x0c);
-  EXPECT_EQ(LogFeeder::timestampOf({"GD0044072501", "00P"}, -1), -1);
-  EXPECT_EQ(LogFeeder::timestampOf({"GD0044072501", "00P", "99b"}, -1), -1);
+// The feeder's pacing rule, as the player's engine and the tools' time ranges use it: a
+// block whose time-stamp line is anything but four code characters and their checksum
+// recorded no time.
+struct StampLineCase {
+  const char* name;
+  Block block;
+  int expected;  // kNoTime when the block recorded no time
+};
+void PrintTo(const StampLineCase& row, std::ostream* out) { *out << row.name; }
+
+constexpr int kNoTime = 777;
+
+class StampLine : public ::testing::TestWithParam<StampLineCase> {};
+
+TEST_P(StampLine, IsFourCodeCharactersAndTheirChecksum) {
+  EXPECT_EQ(LogFeeder::timestampOf(GetParam().block, kNoTime), GetParam().expected);
 }
+
+std::vector<StampLineCase> stampLineCases() {
+  const std::string intact = rimo_encoder::withChecksum("0;o<");
+  const RangeEcho echo;
+  const Block scan = rimo_encoder::scanResponse(
+      echo, 1000, std::vector<long>(static_cast<std::size_t>(valuesOf(echo)), 900));
+  Block line_end_flipped = scan;  // the LF after the echo turned into another byte
+  line_end_flipped[0] += static_cast<char>('\n' ^ 0x20) + line_end_flipped[1];
+  line_end_flipped.erase(line_end_flipped.begin() + 1);
+  Block junk_after_echo = scan;
+  junk_after_echo.insert(junk_after_echo.begin() + 1, "#");
+  return {
+      {"Intact", {"GD0044072501", "00P", intact}, (0x0b << 12) | (0x3f << 6) | 0x0c},
+      {"Highest", {"GD0044072501", "00P", rimo_encoder::withChecksum("oooo")}, 16777215},
+      {"Letters",
+       {"GD0044072501", "99b", rimo_encoder::withChecksum("0Ab0")},
+       (0x11 << 12) | (0x32 << 6)},
+      {"FailsItsChecksum", {"GD0044072501", "00P", "0;o<G"}, kNoTime},
+      // The 0x40 bit flipped: the checksum still passes, the character lies beyond the code.
+      {"BeyondTheCode", {"GD0044072501", "00P", "p;o<" + intact.substr(4)}, kNoTime},
+      {"BelowTheCode", {"GD0044072501", "00P", rimo_encoder::withChecksum("0;\x1fo")}, kNoTime},
+      {"TooShort", {"GD0044072501", "00P", rimo_encoder::withChecksum("0;o")}, kNoTime},
+      {"TwoCharacters", {"GD0044072501", "99b", "0?"}, kNoTime},
+      {"AStatusLineInItsPlace", {"GD0044072501", "00P", "99b"}, kNoTime},
+      {"TooLong", {"GD0044072501", "00P", rimo_encoder::withChecksum("0;o<0")}, kNoTime},
+      {"TwoLines", {"GD0044072501", "99b"}, kNoTime},
+      {"TwoLinesAcknowledged", {"GD0044072501", "00P"}, kNoTime},
+      {"FirstDataLineAfterAFlippedLineEnd", line_end_flipped, kNoTime},
+      {"StatusLineAfterAJunkLine", junk_after_echo, kNoTime},
+  };
+}
+INSTANTIATE_TEST_SUITE_P(Cases, StampLine, ::testing::ValuesIn(stampLineCases()),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace
