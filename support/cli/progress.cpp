@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 
 #include "cli/program.h"
@@ -11,8 +10,6 @@ namespace rimo_cli {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 constexpr auto kQuietStart = std::chrono::milliseconds(500);
 constexpr auto kRedrawEvery = std::chrono::milliseconds(100);
 constexpr int kBarWidth = 30;
@@ -20,32 +17,58 @@ constexpr std::size_t kLabelWidth = 30;
 
 }  // namespace
 
+ProgressLine::ProgressLine(std::chrono::milliseconds quiet, std::chrono::milliseconds every)
+    : enabled_(wanted()), quiet_(quiet), every_(every) {}
+
+ProgressLine::~ProgressLine() { clear(); }
+
+bool ProgressLine::wanted() { return ::isatty(STDERR_FILENO) == 1; }
+
+bool ProgressLine::due() {
+  if (!enabled_) return false;
+  const auto now = Clock::now();
+  if (now - start_ < quiet_ || now - last_draw_ < every_) return false;
+  last_draw_ = now;
+  return true;
+}
+
+void ProgressLine::draw(const std::string& text) {
+  if (!enabled_) return;
+  std::string line = programName() + ": " + text;
+  const std::size_t length = line.size();
+  // Over a longer line before it, the rest of that one is blanked.
+  if (length < drawn_) line.append(drawn_ - length, ' ');
+  std::fprintf(stderr, "\r%s", line.c_str());
+  std::fflush(stderr);
+  drawn_ = length;
+}
+
+void ProgressLine::clear() {
+  if (drawn_ == 0) return;
+  std::fprintf(stderr, "\r%s\r", std::string(drawn_, ' ').c_str());
+  std::fflush(stderr);
+  drawn_ = 0;
+}
+
+void ProgressLine::finish() {
+  clear();
+  enabled_ = false;
+}
+
 struct Progress::pImpl {
   std::string label_;
   std::uint64_t total_ = 0;
-  bool enabled_ = false;
-  bool drawn_ = false;
-  Clock::time_point start_ = Clock::now();
-  Clock::time_point last_draw_{};
+  ProgressLine line_{kQuietStart, kRedrawEvery};
 
-  void draw(std::uint64_t done) {
+  std::string bar(std::uint64_t done) const {
     const double share =
         total_ > 0 && done < total_ ? static_cast<double>(done) / static_cast<double>(total_) : 1.0;
     const int filled = static_cast<int>(share * kBarWidth);
-    std::string bar(static_cast<std::size_t>(filled), '#');
-    bar.resize(kBarWidth, '.');
-    std::fprintf(stderr, "\r%s: %s [%s] %3d%%", programName().c_str(), label_.c_str(), bar.c_str(),
-                 static_cast<int>(share * 100.0));
-    std::fflush(stderr);
-    drawn_ = true;
-  }
-
-  void clear() {
-    if (!drawn_) return;
-    const std::size_t width = programName().size() + label_.size() + kBarWidth + 10;
-    std::fprintf(stderr, "\r%s\r", std::string(width, ' ').c_str());
-    std::fflush(stderr);
-    drawn_ = false;
+    std::string cells(static_cast<std::size_t>(filled), '#');
+    cells.resize(kBarWidth, '.');
+    char percent[8];
+    std::snprintf(percent, sizeof percent, "%3d%%", static_cast<int>(share * 100.0));
+    return label_ + " [" + cells + "] " + percent;
   }
 };
 
@@ -55,25 +78,16 @@ Progress::Progress(const std::string& label, std::uint64_t total)
   pimpl_->label_ =
       label.size() <= kLabelWidth ? label : "..." + label.substr(label.size() - kLabelWidth + 3);
   pimpl_->total_ = total;
-  pimpl_->enabled_ = wanted();
 }
 
 Progress::~Progress() { finish(); }
 
-bool Progress::wanted() { return ::isatty(STDERR_FILENO) == 1; }
+bool Progress::wanted() { return ProgressLine::wanted(); }
 
 void Progress::update(std::uint64_t done) {
-  pImpl& p = *pimpl_;
-  if (!p.enabled_) return;
-  const auto now = Clock::now();
-  if (now - p.start_ < kQuietStart || now - p.last_draw_ < kRedrawEvery) return;
-  p.last_draw_ = now;
-  p.draw(done);
+  if (pimpl_->line_.due()) pimpl_->line_.draw(pimpl_->bar(done));
 }
 
-void Progress::finish() {
-  pimpl_->clear();
-  pimpl_->enabled_ = false;
-}
+void Progress::finish() { pimpl_->line_.finish(); }
 
 }  // namespace rimo_cli

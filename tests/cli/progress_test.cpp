@@ -64,4 +64,26 @@ TEST(Progress, OnATerminalAfterAMomentAndClearedAtTheEnd) {
   EXPECT_NE(seen.find_last_of(' '), std::string::npos);
 }
 
+TEST(ProgressLine, AShorterTextBlanksTheRestOfTheLineBefore) {
+  rimo_cli::setProgramName("rimo-record");
+  const std::string seen = onTerminal([] {
+    rimo_cli::ProgressLine line(std::chrono::milliseconds(0), std::chrono::milliseconds(0));
+    ASSERT_TRUE(line.due());
+    line.draw("a.log: 120 scans");
+    line.draw("a.log: 9 scans");
+  });
+  EXPECT_NE(seen.find("\rrimo-record: a.log: 120 scans\rrimo-record: a.log: 9 scans  \r"),
+            std::string::npos)
+      << seen;
+}
+
+TEST(ProgressLine, NotDueAgainBeforeItsInterval) {
+  const std::string seen = onTerminal([] {
+    rimo_cli::ProgressLine line(std::chrono::milliseconds(0), std::chrono::hours(1));
+    EXPECT_TRUE(line.due());
+    EXPECT_FALSE(line.due());
+  });
+  EXPECT_EQ(seen, "") << "nothing drawn, nothing to clear";
+}
+
 }  // namespace

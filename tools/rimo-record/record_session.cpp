@@ -53,39 +53,16 @@ std::string counted(long count, const char* one, const char* many) {
   return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
-// The progress line on a terminal: the log, scans, their rate and the bytes on disk.
-class StatusLine {
- public:
-  explicit StatusLine(const rimo_recording::LogRecorder& recorder)
-      : recorder_(recorder), shown_(rimo_cli::Progress::wanted()) {}
-  ~StatusLine() { clear(); }
-
-  void update(Clock::time_point start) {
-    if (!shown_ || Clock::now() - last_ < kStatusEvery) return;
-    last_ = Clock::now();
-    const double seconds = secondsSince(start);
-    const long scans = recorder_.scansWritten();
-    std::fprintf(stderr, "\r%s: %s: %ld scans, %.1f scans/s, %s   ",
-                 rimo_cli::programName().c_str(), recorder_.currentLog().c_str(), scans,
-                 seconds > 0 ? static_cast<double>(scans) / seconds : 0.0,
-                 kib(recorder_.bytesWritten()).c_str());
-    std::fflush(stderr);
-    drawn_ = true;
-  }
-
-  void clear() {
-    if (!drawn_) return;
-    std::fprintf(stderr, "\r%*s\r", 100, "");
-    std::fflush(stderr);
-    drawn_ = false;
-  }
-
- private:
-  const rimo_recording::LogRecorder& recorder_;
-  const bool shown_;
-  bool drawn_ = false;
-  Clock::time_point last_{};
-};
+// The recording's progress line on a terminal: the log, scans, their rate and the bytes on
+// disk.
+std::string progressText(const rimo_recording::LogRecorder& recorder, Clock::time_point start) {
+  const double seconds = secondsSince(start);
+  const long scans = recorder.scansWritten();
+  char rate[48];
+  std::snprintf(rate, sizeof rate, "%ld scans, %.1f scans/s, ", scans,
+                seconds > 0 ? static_cast<double>(scans) / seconds : 0.0);
+  return recorder.currentLog() + ": " + rate + kib(recorder.bytesWritten());
+}
 
 class Session {
  public:
@@ -100,7 +77,7 @@ class Session {
     return rimo_recording::ScanPlan{options_.continuous, 0, options_.interval_msec};
   }
   Ending takeScans();
-  bool findAgain(bool noise, StatusLine& status);
+  bool findAgain(bool noise, rimo_cli::ProgressLine& status);
   bool timeIsUp() const { return options_.seconds > 0 && secondsSince(start_) >= options_.seconds; }
   int finish(Ending ending);
   int tellDamage();
@@ -165,10 +142,10 @@ std::string Session::connectProblem() const {
 }
 
 Ending Session::takeScans() {
-  StatusLine status(live_.recorder());
+  rimo_cli::ProgressLine status(std::chrono::milliseconds(0), kStatusEvery);
   for (;;) {
     const ScansEnd end = rimo_recording::takeScans(live_, plan(), [&] {
-      status.update(start_);
+      if (status.due()) status.draw(progressText(live_.recorder(), start_));
       return stopSignalled() || timeIsUp();
     });
     if (end == ScansEnd::AsAsked) return Ending::AsAsked;
@@ -185,7 +162,7 @@ Ending Session::takeScans() {
 // A sensor that restarted (at another rate, after its power came back) is found again by
 // the rate search of a new connect; the recording goes on in the same log, with the
 // parameters read again. Nothing is written while it is looked for.
-bool Session::findAgain(bool noise, StatusLine& status) {
+bool Session::findAgain(bool noise, rimo_cli::ProgressLine& status) {
   rimo_recording::LogRecorder& recorder = live_.recorder();
   recorder.stop();
   status.clear();

@@ -1,14 +1,48 @@
 #pragma once
 
-// A progress bar on standard error for long work. It is drawn only when standard error is
-// a terminal, and only once the work has run for a moment, so that short runs, pipes and
-// log files get nothing.
+// Progress on standard error for long work: one line drawn over itself, only when standard
+// error is a terminal, so that pipes and log files get nothing. ProgressLine is the line
+// itself, for any text (rimo-record's scans and size); Progress draws a bar on one.
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
 
 namespace rimo_cli {
+
+class ProgressLine {
+ public:
+  // Drawn no sooner than quiet after it is made (short work shows nothing), and no more
+  // often than every.
+  ProgressLine(std::chrono::milliseconds quiet, std::chrono::milliseconds every);
+  // Clears the line.
+  ~ProgressLine();
+  ProgressLine(const ProgressLine&) = delete;
+  ProgressLine& operator=(const ProgressLine&) = delete;
+
+  // Whether a line would be drawn at all: standard error is a terminal.
+  static bool wanted();
+
+  // Whether to draw now: on a terminal, past the quiet start and every since the last time
+  // this said so. Cheap enough to ask for every scan; the caller makes its text only then.
+  bool due();
+  // "rimo-log: text" over what the line showed before.
+  void draw(const std::string& text);
+  // Clears the line; the next draw starts it again.
+  void clear();
+  // Clears the line; nothing is drawn after.
+  void finish();
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  bool enabled_;
+  const Clock::time_point start_ = Clock::now();
+  const std::chrono::milliseconds quiet_;
+  const std::chrono::milliseconds every_;
+  Clock::time_point last_draw_{};
+  std::size_t drawn_ = 0;  // characters on the line, 0 when it is clear
+};
 
 class Progress {
  public:
