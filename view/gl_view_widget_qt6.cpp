@@ -17,6 +17,7 @@
 #include <utility>
 
 #include <lumo/view/gl_view_widget.h>
+#include <lumo/view/scan_painter.h>
 
 struct GLViewWidget::pImpl {
   bool drawing_now = false;    // inside paintNow's own paint event
@@ -100,12 +101,7 @@ QImage GLViewWidget::grabPainted() {
   gl->glPixelStorei(GL_PACK_ALIGNMENT, 4);
   gl->glReadPixels(0, 0, size.width(), size.height(), GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
                    image.bits());
-  for (int y = 0; y < image.height(); ++y) {
-    QRgb* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-    for (int x = 0; x < image.width(); ++x) line[x] |= 0xff000000u;
-  }
-  // OpenGL's rows run bottom-up, an image's top-down.
-  image = std::move(image).mirrored(false, true);
+  image = shownPicture(std::move(image));
   image.setDevicePixelRatio(devicePixelRatioF());
   return image;
 }

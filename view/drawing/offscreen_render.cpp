@@ -257,15 +257,9 @@ QImage OffscreenRenderer::render(const ViewState& state, const std::deque<ScanFr
   if (read_error != GL_NO_ERROR) {
     return p.fail("the picture could not be read back: OpenGL error " + std::to_string(read_error));
   }
-  // The buffer's alpha is whatever blending left there; the picture is opaque, as the
-  // widget's window is.
-  for (int y = 0; y < height; ++y) {
-    QRgb* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-    for (int x = 0; x < width; ++x) line[x] |= 0xff000000u;
-  }
   p.error_ = "no error.";
-  // OpenGL's rows run bottom-up, an image's top-down.
-  return std::move(image).mirrored(false, true);
+  // Opaque, as the widget's window is.
+  return shownPicture(std::move(image));
 }
 
 const char* OffscreenRenderer::what() const { return pimpl_->error_.c_str(); }

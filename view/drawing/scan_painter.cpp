@@ -10,6 +10,7 @@
 #include <cmath>
 #include <iterator>
 #include <limits>
+#include <utility>
 
 #include <lumo/geometry/angle.h>
 #include <lumo/geometry/truncate.h>
@@ -226,4 +227,13 @@ void paintScanGL(const ViewState& state, const std::deque<ScanFrame>& frames) {
   }
   // Last, so that the points lie on top of everything.
   drawPoints(layout, frames, state.fade_msec);
+}
+
+QImage shownPicture(QImage read_back) {
+  for (int y = 0; y < read_back.height(); ++y) {
+    QRgb* line = reinterpret_cast<QRgb*>(read_back.scanLine(y));
+    for (int x = 0; x < read_back.width(); ++x) line[x] |= 0xff000000u;
+  }
+  // OpenGL's rows run bottom-up, an image's top-down.
+  return std::move(read_back).mirrored(false, true);
 }

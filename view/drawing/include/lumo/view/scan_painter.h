@@ -7,6 +7,7 @@
 // the view: the widget's initializeGL, resizeGL and paintGL call these, and so does the
 // offscreen renderer. Each needs a current OpenGL context with the compatibility profile.
 
+#include <QImage>
 #include <deque>
 
 #include <lumo/view/scan_frame.h>
@@ -18,3 +19,8 @@ void initializeScanGL(const ViewState& state);
 void resizeScanGL(int width, int height);
 // Draws the picture of state and frames; the projection must be set for state's size.
 void paintScanGL(const ViewState& state, const std::deque<ScanFrame>& frames);
+
+// The picture as the window shows it, from the pixels glReadPixels read back into an RGB32
+// image (GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, rows bottom-up): opaque, for the buffer's
+// alpha is whatever blending left there, and top-down.
+QImage shownPicture(QImage read_back);
