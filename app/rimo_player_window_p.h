@@ -47,5 +47,6 @@ struct RimoPlayerWindow::pImpl {
   void setPlaybackEnabled(bool enabled);
 };
 
-// The engine of a window, for the tests.
+// The engine of a window, for the tests and the benchmark, which hold it as `auto&`: the
+// type is the window's private part, named nowhere but here and in the window.
 RimoPlayerWindow::pImpl& playbackEngine(RimoPlayerWindow& window);

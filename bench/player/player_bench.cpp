@@ -78,7 +78,7 @@ class PaintWatch : public QObject {
 double startToFirstScan(Clock::time_point start) {
   PaintWatch watch;
   RimoPlayerWindow window;
-  RimoPlayerWindow::pImpl& engine = playbackEngine(window);
+  auto& engine = playbackEngine(window);
   engine.draw_widget_.installEventFilter(&watch);
   window.show();
   while (!watch.painted || engine.draw_widget_.history().empty()) {
@@ -251,7 +251,8 @@ class DisabledWatch : public QObject {
 // Scans per second of real continuous play at the highest speed: the log loaded afresh,
 // "Continuous Play" pressed, and the event loop left to the engine's timer until the end
 // of the log. Negative when playback did not reach the end.
-double continuousPlay(RimoPlayerWindow& window, RimoPlayerWindow::pImpl& engine) {
+double continuousPlay(RimoPlayerWindow& window) {
+  auto& engine = playbackEngine(window);
   auto* button = window.findChild<QAbstractButton*>("continuous_button_");
   if (button == nullptr) return -1;
   engine.load();
@@ -337,7 +338,7 @@ int main(int argc, char** argv) {
   storePath(log);
   RimoPlayerWindow window;
   window.show();
-  RimoPlayerWindow::pImpl& engine = playbackEngine(window);
+  auto& engine = playbackEngine(window);
   while (!window.windowHandle()->isExposed()) QApplication::processEvents();
 
   // nextData() shows one scan per call while one is pending: decode, capture and repaint.
@@ -347,7 +348,7 @@ int main(int argc, char** argv) {
   for (int round = 0; round < kRounds; ++round) {
     engine.load();
     playback.push_back(rate([&] { return engine.nextData(); }, [&] { engine.load(); }));
-    continuous.push_back(continuousPlay(window, engine));
+    continuous.push_back(continuousPlay(window));
     repaint.push_back(rate(
         [&] {
           engine.draw_widget_.redraw(-1);

@@ -109,8 +109,6 @@ void PlayerTest::makeActive() {
   ASSERT_EQ(QApplication::activeWindow(), window_.get());
 }
 
-RimoPlayerWindow::pImpl& PlayerTest::engine() { return playbackEngine(*window_); }
-
 QPushButton* PlayerTest::nextButton() { return window_->findChild<QPushButton*>("next_button_"); }
 
 QPushButton* PlayerTest::continuousButton() {

@@ -62,7 +62,8 @@ class PlayerTest : public ::testing::Test {
   // processes on the same display do with the input focus meanwhile.
   void makeActive();
 
-  RimoPlayerWindow::pImpl& engine();
+  // The window's playback engine (its private part).
+  auto& engine() { return playbackEngine(*window_); }
   QPushButton* nextButton();
   QPushButton* continuousButton();
   QPushButton* reloadButton();

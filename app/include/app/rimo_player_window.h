@@ -19,8 +19,6 @@ class RimoPlayerWindow : public QMainWindow, private Ui::RimoPlayerWindowForm {
   RimoPlayerWindow(const RimoPlayerWindow&) = delete;
   RimoPlayerWindow& operator=(const RimoPlayerWindow&) = delete;
 
-  struct pImpl;
-
  protected slots:
   void aboutApplication();
   void pathPressed();
@@ -30,6 +28,8 @@ class RimoPlayerWindow : public QMainWindow, private Ui::RimoPlayerWindowForm {
   void timerTimeout();
 
  private:
+  struct pImpl;
+  // The engine of a window, declared with it in rimo_player_window_p.h.
   friend pImpl& playbackEngine(RimoPlayerWindow& window);
   std::unique_ptr<pImpl> pimpl_;
 };
