@@ -122,6 +122,11 @@ const std::string& programName() { return name(); }
 
 void report(const std::string& text) { std::cerr << name() << ": " << text << std::endl; }
 
+int exitWith(const rimo_status::Status& status) {
+  if (!status.ok()) report(status.text());
+  return status.code();
+}
+
 std::string located(const std::string& file, long line, const std::string& text) {
   if (line > 0) return file + ":" + std::to_string(line) + ": " + text;
   return file + ": " + text;

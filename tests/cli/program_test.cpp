@@ -99,6 +99,28 @@ TEST(ProgramCommandLine, AMissingSubcommandIsNamedWithTheSubcommands) {
             "rimo-demo: a subcommand is required: info, check or export");
 }
 
+// A status ends a program as its code says, a failure told once on standard error.
+TEST(ProgramMessages, AStatusEndsTheProgramWithItsCodeAndItsText) {
+  rimo_cli::setProgramName("rimo-demo");
+  const struct {
+    const char* name;
+    rimo_status::Status status;
+    int exit_status;
+    std::string err;
+  } rows[] = {
+      {"done", rimo_status::Status(), rimo_cli::kSuccess, ""},
+      {"problem", rimo_status::Status::problem("a.log: holds no scans"), rimo_cli::kProblem,
+       "rimo-demo: a.log: holds no scans\n"},
+      {"usage", rimo_status::Status::usage("a.log: no such file"), rimo_cli::kUsage,
+       "rimo-demo: a.log: no such file\n"},
+  };
+  for (const auto& row : rows) {
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(rimo_cli::exitWith(row.status), row.exit_status) << row.name;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), row.err) << row.name;
+  }
+}
+
 TEST(ProgramMessages, NameTheFileAndTheLine) {
   EXPECT_EQ(rimo_cli::located("a.log", 120, "checksum mismatch"), "a.log:120: checksum mismatch");
   EXPECT_EQ(rimo_cli::located("a.log", 0, "no such file"), "a.log: no such file");

@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+#include "status/status.h"
+
 namespace CLI {
 class App;
 class Validator;
@@ -13,11 +15,11 @@ class Validator;
 
 namespace rimo_cli {
 
-// The exit status of every program.
+// The exit status of every program: a status's code is the one it leads to.
 enum ExitStatus : int {
-  kSuccess = 0,  // the work is done and found nothing wrong
-  kProblem = 1,  // the work found a problem: damaged data, a failed sensor, a failed write
-  kUsage = 2,    // a wrong command line, or an input that cannot be read
+  kSuccess = rimo_status::Status::kOk,       // the work is done and found nothing wrong
+  kProblem = rimo_status::Status::kProblem,  // damaged data, a failed sensor, a failed write
+  kUsage = rimo_status::Status::kUsage,      // a wrong command line, an unreadable input
 };
 
 // The project's version as the build knows it, e.g. "0.1".
@@ -29,6 +31,10 @@ const std::string& programName();
 
 // One line on standard error, led by the program's name: "rimo-log: text".
 void report(const std::string& text);
+
+// The status to exit with after status, whose text, when it failed, goes to standard error
+// as report() puts it.
+int exitWith(const rimo_status::Status& status);
 
 // "a.log: text", or "a.log:120: text" when line is above 0.
 std::string located(const std::string& file, long line, const std::string& text);
