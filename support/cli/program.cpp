@@ -147,11 +147,11 @@ void addVersionFlag(CLI::App& app) {
                        "Print the version and exit");
 }
 
-int parseCommandLine(CLI::App& app, int argc, char** argv) {
+std::optional<int> parseCommandLine(CLI::App& app, int argc, char** argv) {
   if (app.get_name().empty()) app.name(name());  // "Usage: rimo-log", not the path it ran by
   try {
     app.parse(argc, argv);
-    return -1;
+    return std::nullopt;
   } catch (const CLI::ParseError& error) {
     // --help and --version arrive as "errors" of status 0; CLI11 prints what they ask for.
     if (error.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) {

@@ -18,7 +18,7 @@
 namespace {
 
 struct Outcome {
-  int status;
+  std::optional<int> status;
   std::string out;
   std::string err;
 };
@@ -35,7 +35,8 @@ Outcome parse(std::vector<std::string> words) {
   for (auto& word : words) argv.push_back(&word[0]);
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
-  const int status = rimo_cli::parseCommandLine(app, static_cast<int>(argv.size()), argv.data());
+  const std::optional<int> status =
+      rimo_cli::parseCommandLine(app, static_cast<int>(argv.size()), argv.data());
   const std::string out = testing::internal::GetCapturedStdout();
   return {status, out, testing::internal::GetCapturedStderr()};
 }
@@ -52,7 +53,7 @@ TEST(ProgramCommandLine, HelpAndVersionEndTheProgramWithSuccess) {
                              "\nCopyright (c) 2027 The Rimo Player developers.\n"
                              "Released under the MIT License: free to use, change and share, "
                              "with no warranty.\n");
-  EXPECT_EQ(parse({"demo", "--count", "3"}).status, -1) << "a good command line goes on";
+  EXPECT_EQ(parse({"demo", "--count", "3"}).status, std::nullopt) << "a good command line goes on";
 }
 
 TEST(ProgramCommandLine, AWrongCommandLineEndsWithUsageStatus) {

@@ -95,8 +95,8 @@ int runProgram(int argc, char** argv) {
       ->type_name("N")
       ->check(CLI::Range(1L, static_cast<long>(std::numeric_limits<int>::max())));
   app.add_flag("--force", force, "Replace OUTPUT_LOG when it exists");
-  const int parsed = rimo_cli::parseCommandLine(app, argc, argv);
-  if (parsed >= 0) return parsed;
+  const std::optional<int> parsed = rimo_cli::parseCommandLine(app, argc, argv);
+  if (parsed) return *parsed;
 
   const std::string unreadable = rimo_files::unreadableBecause(input);
   if (!unreadable.empty()) {

@@ -55,8 +55,8 @@ int runProgram(int argc, char** argv) {
                  "The folder recordings go to (the working directory)")
       ->type_name("FOLDER")
       ->check(CLI::ExistingDirectory);
-  const int parsed = rimo_cli::parseCommandLine(app, argc, argv);
-  if (parsed >= 0) return parsed;
+  const std::optional<int> parsed = rimo_cli::parseCommandLine(app, argc, argv);
+  if (parsed) return *parsed;
   if (!haveDisplay()) {
     rimo_cli::report("no display to show the window on (DISPLAY is not set)");
     return rimo_cli::kUsage;

@@ -377,8 +377,8 @@ int runProgram(int argc, char** argv) {
       "Exit status: 0 when the work found nothing wrong, 1 when it found a problem (damaged\n"
       "blocks, a log without scans, an output that could not be written), 2 for a wrong\n"
       "command line or an input that cannot be read.");
-  const int parsed = rimo_cli::parseCommandLine(app, argc, argv);
-  if (parsed >= 0) return parsed;
+  const std::optional<int> parsed = rimo_cli::parseCommandLine(app, argc, argv);
+  if (parsed) return *parsed;
 
   if (app.got_subcommand("info")) return rimo_log::runInfo(info);
   if (app.got_subcommand("check")) return rimo_log::runCheck(check);

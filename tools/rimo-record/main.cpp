@@ -125,8 +125,8 @@ int runProgram(int argc, char** argv) {
       "damage, 1 when the sensor did not answer or stopped answering, the log could not be "
       "written or holds damaged responses, 2 for a wrong command line or an output that may "
       "not be replaced.");
-  const int parsed = rimo_cli::parseCommandLine(app, argc, argv);
-  if (parsed >= 0) return parsed;
+  const std::optional<int> parsed = rimo_cli::parseCommandLine(app, argc, argv);
+  if (parsed) return *parsed;
   if (options.continuous && app.count("--interval") > 0) {
     rimo_cli::report("--interval applies to --mode single only");
     return rimo_cli::kUsage;

@@ -45,7 +45,7 @@ std::string parametersText() {
 }
 
 // The command line without ROS's own arguments (remappings, _param:=value), for CLI11.
-int parseOwnArguments(int argc, char** argv) {
+std::optional<int> parseOwnArguments(int argc, char** argv) {
   std::vector<std::string> own;
   ros::removeROSArgs(argc, argv, own);
   std::vector<char*> words;
@@ -60,8 +60,8 @@ int runNode(int argc, char** argv) {
   // The ROS log's INFO lines go to standard output: line by line into a file or a pipe
   // (roslaunch's, a test's) as they are written, not when a buffer fills.
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
-  const int parsed = parseOwnArguments(argc, argv);
-  if (parsed >= 0) return parsed;
+  const std::optional<int> parsed = parseOwnArguments(argc, argv);
+  if (parsed) return *parsed;
   ros::init(argc, argv, "rimo", ros::init_options::NoSigintHandler);
   // Ctrl-C (SIGINT, roslaunch's first word), SIGTERM and a closed terminal are counted, not
   // obeyed at once: the node's loops stop the sensor and say so on the ROS log before ROS

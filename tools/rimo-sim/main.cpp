@@ -156,8 +156,8 @@ int runProgram(int argc, char** argv) {
   rimo_cli::addVersionFlag(app);
   Options options;
   describe(app, options);
-  const int parsed = rimo_cli::parseCommandLine(app, argc, argv);
-  if (parsed >= 0) return parsed;
+  const std::optional<int> parsed = rimo_cli::parseCommandLine(app, argc, argv);
+  if (parsed) return *parsed;
   if (options.sensor.refuses_rimo2) options.sensor.old_protocol = true;
   if (!options.record_file.empty()) return recordSession(options);
   return runSensor(options);

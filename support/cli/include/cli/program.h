@@ -4,6 +4,7 @@
 // and the parsing of its command line with CLI11.
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "status/status.h"
@@ -46,10 +47,10 @@ CLI::Validator checkedBy(std::function<std::string(const std::string&)> why, con
 // --version on app, printing "rimo-log 0.1" and the copyright and licence below it.
 void addVersionFlag(CLI::App& app);
 
-// Parses the command line into app. -1 when the program goes on; otherwise the status to
+// Parses the command line into app. Nothing when the program goes on; otherwise the status to
 // exit with: kSuccess after --help or --version, kUsage after a message on standard error.
 // A word where a subcommand belongs that names none is told as such, with the subcommands.
-int parseCommandLine(CLI::App& app, int argc, char** argv);
+std::optional<int> parseCommandLine(CLI::App& app, int argc, char** argv);
 
 // Runs a program: main() of every program is `return rimo_cli::runMain(argc, argv, run);`.
 // Standard output (std::cout) goes through a buffer that keeps the reason of a failed write,
