@@ -156,6 +156,8 @@ const char* SerialCtrl::what() const {
   return pimpl_->hung_up_ ? "device hung up." : pimpl_->error_message_.c_str();
 }
 
+bool SerialCtrl::hungUp() const { return pimpl_->hung_up_; }
+
 bool SerialCtrl::connect(const char* device, long baudrate) {
   if (isConnected()) disconnect();
   // A new line starts with a clean slate; a failure below says why.

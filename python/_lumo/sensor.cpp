@@ -47,8 +47,8 @@ struct Session {
     if (!open) throw SensorFailure{failure("the sensor is closed")};
   }
   std::string vanished() const {
-    const std::string problem = live.lineProblem();
-    return failure("the sensor stopped answering" + (problem.empty() ? "" : " (" + problem + ")"));
+    const std::optional<std::string> problem = live.lineProblem();
+    return failure("the sensor stopped answering" + (problem ? " (" + *problem + ")" : ""));
   }
 
   const std::string port;

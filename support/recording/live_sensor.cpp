@@ -1,7 +1,5 @@
 #include "recording/live_sensor.h"
 
-#include <cstring>
-
 #include <lumo/connection/serial_ctrl.h>
 #include "recording/response_tap.h"
 
@@ -59,9 +57,10 @@ bool LiveSensor::silentFor(long msec) const {
   return pimpl_->recorder_.msecSinceLastResponse() >= msec;
 }
 
-std::string LiveSensor::lineProblem() const {
-  const char* text = pimpl_->serial_.what();
-  return std::strcmp(text, "no error.") == 0 ? std::string() : std::string(text);
+std::optional<std::string> LiveSensor::lineProblem() const {
+  // After a connect that succeeded, a hang-up is the only failure the line can have.
+  if (!pimpl_->serial_.hungUp()) return std::nullopt;
+  return std::string(pimpl_->serial_.what());
 }
 
 void LiveSensor::quiet() {

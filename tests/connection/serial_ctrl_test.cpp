@@ -388,6 +388,7 @@ TEST_F(SerialCtrlOnPty, VanishedDeviceReadsAsSilence) {
   char line[81];
   EXPECT_EQ(lumo::readline(serial_, line, sizeof line, 20), -1);
   EXPECT_STREQ(serial_.what(), "device hung up.");
+  EXPECT_TRUE(serial_.hungUp());
   EXPECT_TRUE(serial_.isConnected());
   serial_.disconnect();
   EXPECT_FALSE(serial_.isConnected());
@@ -397,6 +398,7 @@ TEST_F(SerialCtrlOnPty, VanishedDeviceReadsAsSilence) {
   ASSERT_TRUE(other.ok());
   ASSERT_TRUE(serial_.connect(other.path().c_str(), 115200));
   EXPECT_STREQ(serial_.what(), "no error.");
+  EXPECT_FALSE(serial_.hungUp());
 }
 
 TEST(SerialCtrlOpen, ASuccessfulConnectClearsAnEarlierFailure) {

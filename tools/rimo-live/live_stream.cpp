@@ -30,11 +30,11 @@ long msecSince(Clock::time_point then) {
 
 }  // namespace
 
-void LiveWindow::pImpl::runOnWorker(std::function<QString()> work,
-                                    std::function<void(const QString&)> done) {
+void LiveWindow::pImpl::runOnWorker(std::function<std::optional<QString>()> work,
+                                    std::function<void(const std::optional<QString>&)> done) {
   joinWorker();
   worker_ = std::thread([this, work, done] {
-    const QString result = work();
+    const std::optional<QString> result = work();
     // Handed to the window's thread; dropped unread if the window has gone meanwhile.
     QMetaObject::invokeMethod(
         window_,
@@ -70,7 +70,7 @@ void LiveWindow::pImpl::connectSensor() {
   const std::string device = options_.device.toLocal8Bit().toStdString();
   const long baudrate = options_.baudrate;
   runOnWorker(
-      [this, device, baudrate] {
+      [this, device, baudrate]() -> std::optional<QString> {
         if (!live_.connect(device, baudrate)) {
           const QString problem = QString::fromLocal8Bit(live_.what());
           live_.end();
@@ -78,9 +78,9 @@ void LiveWindow::pImpl::connectSensor() {
         }
         live_.sensor().setCaptureMode(lumo::kContinuousCapture);
         live_.sensor().setCaptureBufferSize(kBufferedScans);
-        return QString();
+        return std::nullopt;
       },
-      [this](const QString& problem) { connected(problem); });
+      [this](const std::optional<QString>& problem) { connected(problem); });
 }
 
 // What a failed connect found on the line, the library's reason where it has the better one.
@@ -98,9 +98,9 @@ QString LiveWindow::pImpl::connectProblem(const QString& what) const {
   }
 }
 
-void LiveWindow::pImpl::connected(const QString& problem) {
-  if (!problem.isEmpty()) {
-    const QString text = connectProblem(problem);
+void LiveWindow::pImpl::connected(const std::optional<QString>& problem) {
+  if (problem) {
+    const QString text = connectProblem(*problem);
     if (reconnecting_) {
       retryLater(text);
       return;
@@ -145,11 +145,11 @@ void LiveWindow::pImpl::takeScans() {
     added = true;
   }
   if (added) view_->update();
-  const QString ended = streamEnded();
-  if (!ended.isEmpty()) sensorVanished(ended);
+  const std::optional<QString> ended = streamEnded();
+  if (ended) sensorVanished(*ended);
 }
 
-QString LiveWindow::pImpl::streamEnded() {
+std::optional<QString> LiveWindow::pImpl::streamEnded() {
   const long scans = live_.recorder().scansReceived();
   if (scans != scans_seen_) {
     scans_seen_ = scans;
@@ -160,12 +160,12 @@ QString LiveWindow::pImpl::streamEnded() {
       // With the parameters the sensor has now.
       if (!log_path_.isEmpty() && !live_.recorder().start()) finishRecording();
     }
-    return QString();
+    return std::nullopt;
   }
   // As long as rimo-record waits for a response: two seconds, or a few of a slow sensor's
   // scan periods.
   const long limit = rimo_recording::silenceLimitMsec(live_.sensor(), rimo_recording::ScanPlan());
-  if (msecSince(last_scan_) < limit) return QString();
+  if (msecSince(last_scan_) < limit) return std::nullopt;
   const std::uint64_t heard = live_.bytesReceived() - bytes_at_last_scan_;
   const long seconds = (limit + 999) / 1000;
   if (heard == 0) {
@@ -189,15 +189,17 @@ void LiveWindow::pImpl::sensorVanished(const QString& why) {
   scan_rate_label_->clear();
   showMessage(why, false);
   runOnWorker(
-      [this] {
+      [this]() -> std::optional<QString> {
         live_.end();
         // Read once the capture thread has ended: a line that hung up says so.
-        return QString::fromLocal8Bit(live_.lineProblem().c_str());
+        const std::optional<std::string> problem = live_.lineProblem();
+        if (!problem) return std::nullopt;
+        return QString::fromLocal8Bit(problem->c_str());
       },
-      [this, why](const QString& line_problem) {
-        vanished_ = line_problem.isEmpty() ? why
-                                           : LiveWindow::tr("The sensor on %1 went away: %2")
-                                                 .arg(options_.device, line_problem);
+      [this, why](const std::optional<QString>& line_problem) {
+        vanished_ = !line_problem ? why
+                                  : LiveWindow::tr("The sensor on %1 went away: %2")
+                                        .arg(options_.device, *line_problem);
         away_recorded_.clear();
         const QString recording = awayRecording();
         report(recording.isEmpty() ? vanished_ : vanished_ + " " + recording);

@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <thread>
 
 #include <lumo/view/dax_draw_widget.h>
@@ -50,18 +51,20 @@ struct LiveWindow::pImpl {
 
   // live_stream.cpp: connecting, the stream, and a sensor that goes away and comes back.
   void connectSensor();
-  void connected(const QString& problem);
+  void connected(const std::optional<QString>& problem);
   QString connectProblem(const QString& what) const;
   void takeScans();
-  // Why the stream ended when it did; empty while it goes on.
-  QString streamEnded();
+  // Why the stream ended when it did; nothing while it goes on.
+  std::optional<QString> streamEnded();
   void sensorVanished(const QString& why);
   // While the sensor is away: why it went, what became of the recording, the last attempt.
   QString awayRecording() const;
   void showAway();
   void retryLater(const QString& problem);
-  // Runs work on the worker thread, then done on the window's thread.
-  void runOnWorker(std::function<QString()> work, std::function<void(const QString&)> done);
+  // Runs work on the worker thread, then done on the window's thread with what work found
+  // wrong (nothing when all went well).
+  void runOnWorker(std::function<std::optional<QString>()> work,
+                   std::function<void(const std::optional<QString>&)> done);
   void joinWorker();
 
   // live_recording.cpp: recordings, and a recording that cannot be written.

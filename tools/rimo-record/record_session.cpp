@@ -195,7 +195,7 @@ int Session::finish(Ending ending) {
   // Nothing that comes while the stream is stopped is written: the log ends on the last
   // response that was complete at this moment.
   recorder.stop();
-  const std::string problem = live_.lineProblem();
+  const std::optional<std::string> problem = live_.lineProblem();
   live_.end();
   const bool written = recorder.finish();
   const double seconds = secondsSince(start_);
@@ -225,10 +225,10 @@ int Session::finish(Ending ending) {
   }
   int status = rimo_cli::kSuccess;
   if (ending == Ending::Vanished || ending == Ending::Noise) {
-    const std::string why = ending == Ending::Noise
-                                ? "no response came, only noise on the line"
-                                : "the sensor stopped answering" +
-                                      (problem.empty() ? "" : " (" + clause(problem) + ")");
+    const std::string why =
+        ending == Ending::Noise
+            ? "no response came, only noise on the line"
+            : "the sensor stopped answering" + (problem ? " (" + clause(*problem) + ")" : "");
     rimo_cli::report(located(why + "; " + log + " keeps the " + kept + " received before"));
     status = rimo_cli::kProblem;
   } else {

@@ -157,8 +157,8 @@ int SensorNode::run() {
     }
     retry = kFirstRetry;
     if (stream()) break;
-    const std::string problem = live_.lineProblem();
-    const std::string why = problem.empty() ? "" : " (" + problem + ")";
+    const std::optional<std::string> problem = live_.lineProblem();
+    const std::string why = problem ? " (" + *problem + ")" : "";
     ROS_WARN("%s: the sensor stopped answering%s; connecting again", options_.port.c_str(),
              why.c_str());
     live_.end();

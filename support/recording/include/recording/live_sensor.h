@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <lumo/sensor/dax_ctrl.h>
@@ -45,8 +46,9 @@ class LiveSensor {
   // Whether no complete response came for this long: a sensor that vanished (a pulled
   // cable, a closed pseudo-terminal) or stopped answering.
   bool silentFor(long msec) const;
-  // Why the line went quiet when it knows (e.g. "device hung up."); empty otherwise.
-  std::string lineProblem() const;
+  // Why the line went quiet when it knows: "device hung up." when the device went away;
+  // nothing otherwise (a sensor that stopped answering on a line still there).
+  std::optional<std::string> lineProblem() const;
   // Of the line since the last connect: bytes received, and the time since the last one.
   std::uint64_t bytesReceived() const;
   long msecSinceLastByte() const;

@@ -33,6 +33,10 @@ class SerialCtrl : public Connection {
   // Whether a failed connect also writes a line to standard error ("open failed: ttyUSB0"),
   // as it does unless turned off: a program that tells its user itself turns it off.
   void reportOpenFailures(bool on);
+  // Whether the device hung up since the last connect (a pulled cable, a closed
+  // pseudo-terminal): what() then says so. For a program that tells a line that went away
+  // from one that went quiet.
+  bool hungUp() const;
 
  private:
   struct pImpl;
