@@ -34,6 +34,10 @@ InputProblem inputProblem(const std::string& path) {
   return {};
 }
 
-std::string unreadableBecause(const std::string& path) { return inputProblem(path).text; }
+rimo_status::Status checkReadable(const std::string& path) {
+  const InputProblem problem = inputProblem(path);
+  if (problem.kind == InputProblem::kNone) return rimo_status::Status();
+  return rimo_status::Status::usage(problem.text);
+}
 
 }  // namespace rimo_files

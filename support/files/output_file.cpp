@@ -385,11 +385,13 @@ bool OutputFile::open(const std::string& path, bool replace, const std::string& 
   return opened;
 }
 
-std::string OutputFile::refusal(const std::string& path, bool replace, const std::string& input) {
+rimo_status::Status OutputFile::checkDestination(const std::string& path, bool replace,
+                                                 const std::string& input) {
   struct stat status {};
-  if (path.empty() || ::stat(resolved(path).c_str(), &status) != 0) return "";
+  if (path.empty() || ::stat(resolved(path).c_str(), &status) != 0) return rimo_status::Status();
   const std::string why = refusedBecause(status, replace, input);
-  return why.empty() ? why : path + ": " + why;
+  if (why.empty()) return rimo_status::Status();
+  return rimo_status::Status::usage(path + ": " + why);
 }
 
 void OutputFile::keepOnSignal() { pimpl_->removed_on_signal_ = false; }
@@ -523,5 +525,11 @@ const std::string& OutputFile::name() const { return pimpl_->name_; }
 const std::string& OutputFile::what() const { return pimpl_->what_; }
 
 bool OutputFile::refused() const { return pimpl_->refused_; }
+
+rimo_status::Status OutputFile::status() const {
+  const pImpl& p = *pimpl_;
+  if (p.what_.empty()) return rimo_status::Status();
+  return p.refused_ ? rimo_status::Status::usage(p.what_) : rimo_status::Status::problem(p.what_);
+}
 
 }  // namespace rimo_files

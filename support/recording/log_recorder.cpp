@@ -429,6 +429,12 @@ LeftOut LogRecorder::leftOut() const {
 
 const std::string& LogRecorder::what() const { return pimpl_->what_; }
 
+rimo_status::Status LogRecorder::status() const {
+  const std::string& what = pimpl_->what_;
+  if (what.empty()) return rimo_status::Status();
+  return refused() ? rimo_status::Status::usage(what) : rimo_status::Status::problem(what);
+}
+
 long LogRecorder::responsesReceived() const { return pimpl_->responses_received_; }
 
 long LogRecorder::scansReceived() const { return pimpl_->scans_received_; }

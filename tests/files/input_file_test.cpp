@@ -29,7 +29,11 @@ TEST(InputFile, NamesWhatCannotBeRead) {
       {"/dev/zero", "is not a regular file (a pipe or a device)", Problem::kNotRegular},
   };
   for (const auto& row : rows) {
-    EXPECT_EQ(rimo_files::unreadableBecause(row.path), row.why) << row.path;
+    const rimo_status::Status readable = rimo_files::checkReadable(row.path);
+    EXPECT_EQ(readable.text(), row.why) << row.path;
+    EXPECT_EQ(readable.code(),
+              row.why.empty() ? rimo_status::Status::kOk : rimo_status::Status::kUsage)
+        << row.path;
     const Problem problem = rimo_files::inputProblem(row.path);
     EXPECT_EQ(problem.kind, row.kind) << row.path;
     EXPECT_EQ(problem.text, row.why) << row.path;
@@ -41,7 +45,7 @@ TEST(InputFile, AFileWithoutReadPermissionIsNamed) {
   ScratchFolder folder("input-file-mode");
   const std::string path = folder.write("secret.log", "QT\n");
   ::chmod(path.c_str(), 0);
-  EXPECT_EQ(rimo_files::unreadableBecause(path), "cannot be read: Permission denied");
+  EXPECT_EQ(rimo_files::checkReadable(path).text(), "cannot be read: Permission denied");
 }
 
 }  // namespace

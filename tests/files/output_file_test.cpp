@@ -132,6 +132,11 @@ TEST_F(OutputFileTest, DestinationsThatAreNoFileAreRefused) {
     EXPECT_FALSE(file.open(row.path, true)) << row.path;
     EXPECT_EQ(file.what(), row.path + ": " + row.what);
     EXPECT_EQ(file.refused(), row.refused) << row.path;
+    // As a program ends on it: a refused destination is a matter of the command line.
+    EXPECT_EQ(file.status().code(),
+              row.refused ? rimo_status::Status::kUsage : rimo_status::Status::kProblem)
+        << row.path;
+    EXPECT_EQ(file.status().text(), file.what());
   }
   EXPECT_TRUE(fs::is_character_file("/dev/null"));
   EXPECT_EQ(entries(), 1);
@@ -316,13 +321,18 @@ TEST_F(OutputFileTest, TheInputIsRefusedUnderAnyName) {
       EXPECT_FALSE(file.open(name, replace, log));
       EXPECT_TRUE(file.refused());
       EXPECT_EQ(file.what(), name + ": is the input itself; not replaced");
-      EXPECT_EQ(rimo_files::OutputFile::refusal(name, replace, log), file.what());
+      EXPECT_EQ(file.status().code(), rimo_status::Status::kUsage);
+      EXPECT_EQ(file.status().text(), file.what());
+      const rimo_status::Status check =
+          rimo_files::OutputFile::checkDestination(name, replace, log);
+      EXPECT_EQ(check.code(), rimo_status::Status::kUsage);
+      EXPECT_EQ(check.text(), file.what());
     }
   }
   EXPECT_EQ(read(log), "the log\n");
   EXPECT_EQ(entries(), 3);
-  EXPECT_EQ(rimo_files::OutputFile::refusal(folder_.file("new.csv"), false, log), "");
-  EXPECT_EQ(rimo_files::OutputFile::refusal(log, true), "") << "no input named";
+  EXPECT_TRUE(rimo_files::OutputFile::checkDestination(folder_.file("new.csv"), false, log).ok());
+  EXPECT_TRUE(rimo_files::OutputFile::checkDestination(log, true).ok()) << "no input named";
 }
 
 // `rimo-log export a.log >> a.log` would read what it writes.

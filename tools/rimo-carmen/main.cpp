@@ -98,16 +98,13 @@ int runProgram(int argc, char** argv) {
   const std::optional<int> parsed = rimo_cli::parseCommandLine(app, argc, argv);
   if (parsed) return *parsed;
 
-  const std::string unreadable = rimo_files::unreadableBecause(input);
-  if (!unreadable.empty()) {
-    rimo_cli::report(rimo_cli::located(input, 0, unreadable));
-    return rimo_cli::kUsage;
+  const rimo_status::Status readable = rimo_files::checkReadable(input);
+  if (!readable.ok()) {
+    rimo_cli::report(rimo_cli::located(input, 0, readable.text()));
+    return readable.code();
   }
   rimo_files::OutputFile file;
-  if (!file.open(output, force, input)) {
-    rimo_cli::report(file.what());
-    return file.refused() ? rimo_cli::kUsage : rimo_cli::kProblem;
-  }
+  if (!file.open(output, force, input)) return rimo_cli::exitWith(file.status());
   long written = 0;
   std::string error;
   if (!convert(input.c_str(), limit, file.stream(), written, error) || !file.commit()) {

@@ -148,10 +148,8 @@ int runBagExport(const ExportOptions& options) {
     return rimo_cli::kUsage;
   }
   rimo_files::OutputFile out;
-  if (!out.open(options.output, options.force, options.log)) {
-    rimo_cli::report(out.what());
-    return out.refused() ? rimo_cli::kUsage : rimo_cli::kProblem;
-  }
+  if (!out.open(options.output, options.force, options.log))
+    return rimo_cli::exitWith(out.status());
   const std::int64_t start = startOf(options);
   if (!sink->open(out.partialPath())) {
     rimo_cli::report(out.name() + ": cannot be written: " + sink->what());

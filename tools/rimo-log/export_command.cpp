@@ -76,10 +76,8 @@ int runExport(const ExportOptions& options) {
     return rimo_cli::kUsage;
   }
   rimo_files::OutputFile out;
-  if (!out.open(options.output, options.force, options.log)) {
-    rimo_cli::report(out.what());
-    return out.refused() ? rimo_cli::kUsage : rimo_cli::kProblem;
-  }
+  if (!out.open(options.output, options.force, options.log))
+    return rimo_cli::exitWith(out.status());
   auto writer = makeScanWriter(options.format, options.cartesian, options.log, out,
                                CloudOptions{options.binary, options.metres});
   const ScanRange& range = options.scans;

@@ -58,8 +58,8 @@ std::atomic<bool> progress_shown{true};
 void showProgress(bool shown) { progress_shown = shown; }
 
 std::string logProblem(const std::string& path) {
-  const std::string why = rimo_files::unreadableBecause(path);
-  return why.empty() ? why : rimo_cli::located(path, 0, why);
+  const rimo_status::Status readable = rimo_files::checkReadable(path);
+  return readable.ok() ? std::string() : rimo_cli::located(path, 0, readable.text());
 }
 
 WalkResult walkLog(const std::string& path, LogListener& listener, const std::string& progress,

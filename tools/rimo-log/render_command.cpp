@@ -102,7 +102,7 @@ class RangeReach : public LogListener {
 std::string refusedPicture(const RenderOptions& options, const FramePattern* pattern,
                            const ScanRange& range) {
   const auto refusal = [&options](const std::string& name) {
-    return rimo_files::OutputFile::refusal(name, options.force, options.log);
+    return rimo_files::OutputFile::checkDestination(name, options.force, options.log).text();
   };
   if (pattern == nullptr) return refusal(options.output);
   for (long index = range.first; range.last >= 0 && index <= range.last; ++index) {

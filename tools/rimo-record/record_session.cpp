@@ -94,10 +94,8 @@ int Session::run() {
   catchStopSignals();
   rimo_recording::LogRecorder& recorder = live_.recorder();
   // Refused before any sensor is touched: an output that may not be replaced.
-  if (!recorder.open(options_.output, options_.force, options_.split)) {
-    rimo_cli::report(recorder.what());
-    return recorder.refused() ? rimo_cli::kUsage : rimo_cli::kProblem;
-  }
+  if (!recorder.open(options_.output, options_.force, options_.split))
+    return rimo_cli::exitWith(recorder.status());
   if (!live_.connect(options_.device, options_.baudrate)) {
     rimo_cli::report(located(connectProblem()));
     return rimo_cli::kProblem;  // the recorder removes the file it opened

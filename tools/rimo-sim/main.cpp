@@ -92,10 +92,7 @@ void describe(CLI::App& app, Options& options) {
 int recordSession(const Options& options) {
   // A session that cannot be written completely leaves whatever FILE held as it was.
   rimo_files::OutputFile file;
-  if (!file.open(options.record_file, options.force)) {
-    rimo_cli::report(file.what());
-    return file.refused() ? rimo_cli::kUsage : rimo_cli::kProblem;
-  }
+  if (!file.open(options.record_file, options.force)) return rimo_cli::exitWith(file.status());
   rimo_sim::record(options.sensor, options.record, file.stream());
   if (!file.commit()) {
     rimo_cli::report(file.what());

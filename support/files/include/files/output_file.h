@@ -10,6 +10,8 @@
 #include <ostream>
 #include <string>
 
+#include "status/status.h"
+
 namespace rimo_files {
 
 class OutputFile {
@@ -30,9 +32,10 @@ class OutputFile {
   // replace, a folder, not a regular file, the input), a matter of the command line;
   // otherwise it could not be written.
   bool refused() const;
-  // Why open would refuse path as it is now, as what() would say it; empty when it would
-  // not. For a program that checks all its outputs before it writes any.
-  static std::string refusal(const std::string& path, bool replace, const std::string& input = "");
+  // Whether open would take path as it is now: ok, or a usage error that says why as what()
+  // would. For a program that checks all its outputs before it writes any.
+  static rimo_status::Status checkDestination(const std::string& path, bool replace,
+                                              const std::string& input = "");
   // From the next open on, the file beside the destination stays when a signal ends the
   // program: a recording keeps what it holds.
   void keepOnSignal();
@@ -83,6 +86,9 @@ class OutputFile {
   std::string partialPath() const;
   // Why the last operation failed, e.g. "out.csv: already exists (--force replaces it)".
   const std::string& what() const;
+  // The same as a status to end a program with: a usage error after a refused open, a
+  // problem after any other failure.
+  rimo_status::Status status() const;
 
  private:
   struct pImpl;

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "recording/response_tap.h"
+#include "status/status.h"
 
 namespace rimo_recording {
 
@@ -108,6 +109,9 @@ class LogRecorder : public ResponseListener {
   std::vector<std::string> logs() const;
   LeftOut leftOut() const;
   const std::string& what() const;
+  // The same as a status to end a program with: a usage error after a refused open, a
+  // problem after any other failure.
+  rimo_status::Status status() const;
 
   // Of everything received, recording or not: responses, scans, and the time since the last
   // complete response of any kind (or since noteSilenceStart()).
