@@ -132,11 +132,8 @@ std::int64_t startOf(const ExportOptions& options) {
 }  // namespace
 
 int runBagExport(const ExportOptions& options) {
-  const std::string problem = logProblem(options.log);
-  if (!problem.empty()) {
-    rimo_cli::report(problem);
-    return rimo_cli::kUsage;
-  }
+  const rimo_status::Status readable = checkLog(options.log);
+  if (!readable.ok()) return rimo_cli::exitWith(readable);
   if (options.output.empty()) {
     rimo_cli::report("export: a bag is written to a file, not to standard output (-o OUT.bag)");
     return rimo_cli::kUsage;
@@ -170,12 +167,12 @@ int runBagExport(const ExportOptions& options) {
   }
   // A failed write stops the walk short: it is what went wrong.
   if (!exporter.writeFailed()) {
-    int ending = walkEnding(options.log, walk, &range);
-    if (ending < 0) {
+    rimo_status::Status ending = walkEnding(options.log, walk, &range);
+    if (ending.ok()) {
       ending =
           choiceEnding(options.log, ScanSelection(range, options.time), exporter.chosen(), walk);
     }
-    if (ending >= 0) return ending;
+    if (!ending.ok()) return rimo_cli::exitWith(ending);
   }
   if (exporter.writeFailed() || !closed) {
     rimo_cli::report(out.name() + ": cannot be written: " + sink->what());

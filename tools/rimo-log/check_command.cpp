@@ -38,10 +38,10 @@ struct Checked {
 
 // One log, its report into output.
 Checked checkOne(const std::string& log, LogOutput& output) {
-  const std::string problem = logProblem(log);
-  if (!problem.empty()) {
-    reportTo(output.err, problem);
-    return {rimo_cli::kUsage, 0};
+  const rimo_status::Status readable = checkLog(log);
+  if (!readable.ok()) {
+    reportTo(output.err, readable.text());
+    return {readable.code(), 0};
   }
   DamagePrinter printer(log, output.out);
   const WalkResult walk = walkLog(log, printer, log);

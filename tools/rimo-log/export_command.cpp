@@ -70,11 +70,8 @@ class Exporter : public LogListener {
 
 int runExport(const ExportOptions& options) {
   if (options.format == Format::kBag) return runBagExport(options);
-  const std::string problem = logProblem(options.log);
-  if (!problem.empty()) {
-    rimo_cli::report(problem);
-    return rimo_cli::kUsage;
-  }
+  const rimo_status::Status readable = checkLog(options.log);
+  if (!readable.ok()) return rimo_cli::exitWith(readable);
   rimo_files::OutputFile out;
   if (!out.open(options.output, options.force, options.log))
     return rimo_cli::exitWith(out.status());
@@ -87,9 +84,9 @@ int runExport(const ExportOptions& options) {
     // Nothing goes out for a log that the export would end on anyway.
     ReadingCounter counter(selection);
     const WalkResult counted = walkLog(options.log, counter, "count " + options.log, &range);
-    int ending = walkEnding(options.log, counted, &range);
-    if (ending < 0) ending = choiceEnding(options.log, selection, counter.chosen(), counted);
-    if (ending >= 0) return ending;
+    rimo_status::Status ending = walkEnding(options.log, counted, &range);
+    if (ending.ok()) ending = choiceEnding(options.log, selection, counter.chosen(), counted);
+    if (!ending.ok()) return rimo_cli::exitWith(ending);
     points = counter.readings();
   }
 
@@ -101,9 +98,9 @@ int runExport(const ExportOptions& options) {
   const bool written = pipeline.finish() && !exporter.writeFailed();
   // A failed write stops the walk short: it is what went wrong.
   if (written) {
-    int ending = walkEnding(options.log, walk, &range);
-    if (ending < 0) ending = choiceEnding(options.log, selection, exporter.chosen(), walk);
-    if (ending >= 0) return ending;
+    rimo_status::Status ending = walkEnding(options.log, walk, &range);
+    if (ending.ok()) ending = choiceEnding(options.log, selection, exporter.chosen(), walk);
+    if (!ending.ok()) return rimo_cli::exitWith(ending);
     // A cloud's header on standard output holds the count of the first pass.
     if (points >= 0 && pipeline.readings() != points) {
       rimo_cli::report(rimo_cli::located(options.log, 0,

@@ -161,10 +161,10 @@ namespace {
 
 // One log, its report into output.
 int infoOne(const std::string& log, bool json, LogOutput& output) {
-  const std::string problem = logProblem(log);
-  if (!problem.empty()) {
-    reportTo(output.err, problem);
-    return rimo_cli::kUsage;
+  const rimo_status::Status readable = checkLog(log);
+  if (!readable.ok()) {
+    reportTo(output.err, readable.text());
+    return readable.code();
   }
   SummaryListener listener(log, json ? rimo_summary::kListedInJson : kListedOnScreen);
   const WalkResult walk = walkLog(log, listener, log);
@@ -174,8 +174,11 @@ int infoOne(const std::string& log, bool json, LogOutput& output) {
   } else {
     printScreen(summary, output.out);
   }
-  const int ending = walkEnding(log, walk, nullptr, &output.err);
-  if (ending >= 0) return ending;
+  const rimo_status::Status ending = walkEnding(log, walk);
+  if (!ending.ok()) {
+    reportTo(output.err, ending.text());
+    return ending.code();
+  }
   return summary.damaged.total > 0 ? rimo_cli::kProblem : rimo_cli::kSuccess;
 }
 

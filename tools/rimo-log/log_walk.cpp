@@ -57,9 +57,10 @@ std::atomic<bool> progress_shown{true};
 
 void showProgress(bool shown) { progress_shown = shown; }
 
-std::string logProblem(const std::string& path) {
+rimo_status::Status checkLog(const std::string& path) {
   const rimo_status::Status readable = rimo_files::checkReadable(path);
-  return readable.ok() ? std::string() : rimo_cli::located(path, 0, readable.text());
+  if (readable.ok()) return readable;
+  return rimo_status::Status::usage(rimo_cli::located(path, 0, readable.text()));
 }
 
 WalkResult walkLog(const std::string& path, LogListener& listener, const std::string& progress,
@@ -95,38 +96,25 @@ WalkResult walkLog(const std::string& path, LogListener& listener, const std::st
   return result;
 }
 
-int walkEnding(const std::string& path, const WalkResult& walk, const ScanRange* range,
-               std::ostream* err) {
-  const auto report = [err](const std::string& text) {
-    if (err == nullptr) {
-      rimo_cli::report(text);
-    } else {
-      *err << rimo_cli::programName() << ": " << text << "\n";
-    }
-  };
+rimo_status::Status walkEnding(const std::string& path, const WalkResult& walk,
+                               const ScanRange* range) {
   if (walk.read_error) {
-    report(rimo_cli::located(path, walk.last_line, "cannot be read further"));
-    return rimo_cli::kUsage;
+    return rimo_status::Status::usage(
+        rimo_cli::located(path, walk.last_line, "cannot be read further"));
   }
-  if (walk.scans == 0) {
-    report(rimo_cli::located(path, 0, "holds no scans"));
-    return rimo_cli::kProblem;
-  }
+  if (walk.scans == 0)
+    return rimo_status::Status::problem(rimo_cli::located(path, 0, "holds no scans"));
   const std::string beyond = range != nullptr ? range->beyond(walk.last_index) : "";
-  if (!beyond.empty()) {
-    report(rimo_cli::located(path, 0, beyond));
-    return rimo_cli::kUsage;
-  }
-  return -1;
+  if (!beyond.empty()) return rimo_status::Status::usage(rimo_cli::located(path, 0, beyond));
+  return rimo_status::Status();
 }
 
-int choiceEnding(const std::string& path, const ScanSelection& selection, long chosen,
-                 const WalkResult& walk) {
-  if (!selection.byTime() || chosen > 0) return -1;
-  rimo_cli::report(rimo_cli::located(
+rimo_status::Status choiceEnding(const std::string& path, const ScanSelection& selection,
+                                 long chosen, const WalkResult& walk) {
+  if (!selection.byTime() || chosen > 0) return rimo_status::Status();
+  return rimo_status::Status::usage(rimo_cli::located(
       path, 0,
       "no scans in " + selection.text() + ": the last is scan " + std::to_string(walk.last_index)));
-  return rimo_cli::kUsage;
 }
 
 }  // namespace rimo_log

@@ -4,13 +4,13 @@
 // decoding): every block, every damaged block and every scan, told to a listener, with a
 // progress bar on a terminal. Streams: one block at a time.
 
-#include <ostream>
 #include <string>
 
 #include <lumo/log/log_decoder.h>
 #include "scan_range.h"
 #include "scan_readings.h"
 #include "scan_time.h"
+#include "status/status.h"
 
 namespace rimo_log {
 
@@ -26,8 +26,8 @@ class LogListener {
   }
 };
 
-// Why the log at path cannot be read, as a message naming it; empty when it can be.
-std::string logProblem(const std::string& path);
+// Whether the log at path can be read: ok, or a usage error whose message names it.
+rimo_status::Status checkLog(const std::string& path);
 
 struct WalkResult {
   long scans = 0;           // scan blocks read
@@ -44,17 +44,16 @@ void showProgress(bool shown);
 WalkResult walkLog(const std::string& path, LogListener& listener, const std::string& progress,
                    const ScanRange* range = nullptr);
 
-// How a command's walk over range (null: the whole log) ended, when the command cannot go
-// on: the exit status after a message naming the log. The log could not be read to its end
-// (kUsage), it holds no scans (kProblem), or the range asks for scans beyond its end
-// (kUsage). -1 when the command goes on. The message goes to err when it is not null, led
-// by the program's name as on standard error.
-int walkEnding(const std::string& path, const WalkResult& walk, const ScanRange* range = nullptr,
-               std::ostream* err = nullptr);
+// How a command's walk over range (null: the whole log) ended: ok when the command goes on;
+// otherwise why not, in a message naming the log. The log could not be read to its end (a
+// usage error), it holds no scans (a problem), or the range asks for scans beyond its end
+// (a usage error).
+rimo_status::Status walkEnding(const std::string& path, const WalkResult& walk,
+                               const ScanRange* range = nullptr);
 
-// After walkEnding let the command go on: kUsage after a message when a time range chose
-// none of the log's scans (chosen: how many it chose); -1 otherwise.
-int choiceEnding(const std::string& path, const ScanSelection& selection, long chosen,
-                 const WalkResult& walk);
+// After walkEnding let the command go on: a usage error when a time range chose none of the
+// log's scans (chosen: how many it chose); ok otherwise.
+rimo_status::Status choiceEnding(const std::string& path, const ScanSelection& selection,
+                                 long chosen, const WalkResult& walk);
 
 }  // namespace rimo_log

@@ -96,30 +96,27 @@ class RangeReach : public LogListener {
   const ScanRange& range_;
 };
 
-// Why a picture of the run may not be written, as a message naming it; empty when none is
-// refused. Checked before anything is drawn, so that a refused run leaves no mix of new and
-// old frames. A run to the end of the log meets its names as it goes.
-std::string refusedPicture(const RenderOptions& options, const FramePattern* pattern,
-                           const ScanRange& range) {
-  const auto refusal = [&options](const std::string& name) {
-    return rimo_files::OutputFile::checkDestination(name, options.force, options.log).text();
+// Whether every picture of the run may be written: ok, or a usage error that names the first
+// that may not. Checked before anything is drawn, so that a refused run leaves no mix of new
+// and old frames. A run to the end of the log meets its names as it goes.
+rimo_status::Status checkPictures(const RenderOptions& options, const FramePattern* pattern,
+                                  const ScanRange& range) {
+  const auto check = [&options](const std::string& name) {
+    return rimo_files::OutputFile::checkDestination(name, options.force, options.log);
   };
-  if (pattern == nullptr) return refusal(options.output);
+  if (pattern == nullptr) return check(options.output);
   for (long index = range.first; range.last >= 0 && index <= range.last; ++index) {
-    const std::string why = refusal(pattern->name(index));
-    if (!why.empty()) return why;
+    const rimo_status::Status checked = check(pattern->name(index));
+    if (!checked.ok()) return checked;
   }
-  return "";
+  return rimo_status::Status();
 }
 
 }  // namespace
 
 int runRender(const RenderOptions& options) {
-  const std::string problem = logProblem(options.log);
-  if (!problem.empty()) {
-    rimo_cli::report(problem);
-    return rimo_cli::kUsage;
-  }
+  const rimo_status::Status readable = checkLog(options.log);
+  if (!readable.ok()) return rimo_cli::exitWith(readable);
   // A single picture takes its number too when its name has one (f-%04d.png).
   FramePattern pattern;
   const std::string why = pattern.parse(options.output);
@@ -134,23 +131,20 @@ int runRender(const RenderOptions& options) {
   // A range beyond the end of the log draws nothing: known before the first picture.
   if (range.last >= 0) {
     RangeReach reach(range);
-    const int ending =
+    const rimo_status::Status reached =
         walkEnding(options.log, walkLog(options.log, reach, "read " + options.log), &range);
-    if (ending >= 0) return ending;
+    if (!reached.ok()) return rimo_cli::exitWith(reached);
   }
-  const std::string refused = refusedPicture(options, numbered, range);
-  if (!refused.empty()) {
-    rimo_cli::report(refused);
-    return rimo_cli::kUsage;
-  }
+  const rimo_status::Status writable = checkPictures(options, numbered, range);
+  if (!writable.ok()) return rimo_cli::exitWith(writable);
 
   const ScanSelection selection(range, options.time);
   Painter painter(options, selection, numbered);
   const WalkResult walk = walkLog(options.log, painter, "render " + options.log, &range);
   if (!painter.finish()) return rimo_cli::kProblem;
-  int ending = walkEnding(options.log, walk, &range);
-  if (ending < 0) ending = choiceEnding(options.log, selection, painter.drawn(), walk);
-  if (ending >= 0) return ending;
+  rimo_status::Status ending = walkEnding(options.log, walk, &range);
+  if (ending.ok()) ending = choiceEnding(options.log, selection, painter.drawn(), walk);
+  if (!ending.ok()) return rimo_cli::exitWith(ending);
   return painter.damaged() > 0 ? rimo_cli::kProblem : rimo_cli::kSuccess;
 }
 
