@@ -132,12 +132,14 @@ std::string located(const std::string& file, long line, const std::string& text)
   return file + ": " + text;
 }
 
-CLI::Validator checkedBy(std::function<std::string(const std::string&)> why, const char* name) {
+CLI::Validator checkedBy(std::function<rimo_status::Status(const std::string&)> check,
+                         const char* name) {
   return CLI::Validator(
-      [why](std::string& text) {
-        const std::string reason = why(text);
-        if (reason.empty()) return reason;
-        return (text.empty() ? std::string("\"\"") : text) + " " + reason;
+      [check](std::string& text) {
+        const rimo_status::Status checked = check(text);
+        // CLI11's own convention: an empty text passes.
+        if (checked.ok()) return std::string();
+        return (text.empty() ? std::string("\"\"") : text) + " " + checked.text();
       },
       "", name);
 }

@@ -44,8 +44,9 @@ std::int64_t BagTimeline::place(bool stamped, long stamp_ms, std::int64_t period
   return at;
 }
 
-std::string parseStartTime(const std::string& text, std::int64_t& nsec) {
-  const std::string why = "is no start time (seconds since 1970, e.g. 1700000000.25)";
+rimo_status::Status parseStartTime(const std::string& text, std::int64_t& nsec) {
+  const rimo_status::Status why =
+      rimo_status::Status::usage("is no start time (seconds since 1970, e.g. 1700000000.25)");
   const std::size_t point = text.find('.');
   const std::string whole = text.substr(0, point);
   const std::string fraction = point == std::string::npos ? "" : text.substr(point + 1);
@@ -62,7 +63,7 @@ std::string parseStartTime(const std::string& text, std::int64_t& nsec) {
   const std::int64_t value = seconds * kNsecPerSec + part;
   if (value > rimo_laser_scan::kLastStampNsec) return why;
   nsec = value;
-  return "";
+  return rimo_status::Status();
 }
 
 std::string startTimeText(std::int64_t nsec) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "status/status.h"
 #include "summary/log_clock.h"
 
 namespace rimo_log {
@@ -34,8 +35,8 @@ class BagTimeline {
 };
 
 // "SECONDS[.FRACTION]" since 1970 (up to nine decimals, at most 4294967295 s) into nsec;
-// an empty text when it is good, otherwise why not.
-std::string parseStartTime(const std::string& text, std::int64_t& nsec);
+// ok, or a usage error that says why it is no start time.
+rimo_status::Status parseStartTime(const std::string& text, std::int64_t& nsec);
 
 // The time as "1700000000.250000000 (2023-11-14 22:13:20 UTC)".
 std::string startTimeText(std::int64_t nsec);

@@ -104,8 +104,9 @@ rimo_status::Status walkEnding(const std::string& path, const WalkResult& walk,
   }
   if (walk.scans == 0)
     return rimo_status::Status::problem(rimo_cli::located(path, 0, "holds no scans"));
-  const std::string beyond = range != nullptr ? range->beyond(walk.last_index) : "";
-  if (!beyond.empty()) return rimo_status::Status::usage(rimo_cli::located(path, 0, beyond));
+  const std::optional<std::string> beyond =
+      range != nullptr ? range->beyond(walk.last_index) : std::nullopt;
+  if (beyond) return rimo_status::Status::usage(rimo_cli::located(path, 0, *beyond));
   return rimo_status::Status();
 }
 

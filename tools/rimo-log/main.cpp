@@ -20,13 +20,14 @@ namespace {
 constexpr int kLargestSide = 16384;
 
 using rimo_cli::checkedBy;
+using rimo_status::Status;
 
-std::string scanRangeProblem(const std::string& text) {
+Status checkScanRange(const std::string& text) {
   rimo_log::ScanRange range;
   return rimo_log::parseScanRange(text, range);
 }
 
-std::string timeRangeProblem(const std::string& text) {
+Status checkTimeRange(const std::string& text) {
   rimo_log::TimeRange range;
   return rimo_log::parseTimeRange(text, range);
 }
@@ -45,13 +46,13 @@ CLI::Option* addTime(CLI::App& command, std::optional<rimo_log::TimeRange>& time
               " whose time stamps lie in FROM:TO, seconds from the log's first scan "
               "(FROM:TO, FROM: or :TO; across the 24-bit counter's wraps)")
       ->type_name("FROM:TO")
-      ->check(checkedBy(timeRangeProblem, "time range"));
+      ->check(checkedBy(checkTimeRange, "time range"));
 }
 
-// "800x600" into width and height; "" when it is good.
-std::string parseSize(const std::string& text, int& width, int& height) {
+// "800x600" into width and height: ok, or a usage error that says why it is no size.
+Status parseSize(const std::string& text, int& width, int& height) {
   const auto x = text.find('x');
-  const std::string why = "is no picture size (WxH, e.g. 800x600, each from 16 to 16384)";
+  const Status why = Status::usage("is no picture size (WxH, e.g. 800x600, each from 16 to 16384)");
   if (x == std::string::npos) return why;
   const std::string w = text.substr(0, x);
   const std::string h = text.substr(x + 1);
@@ -61,7 +62,7 @@ std::string parseSize(const std::string& text, int& width, int& height) {
     value = std::stoi(digits);
     return value >= 16 && value <= kLargestSide;
   };
-  return side(w, width) && side(h, height) ? "" : why;
+  return side(w, width) && side(h, height) ? Status() : why;
 }
 
 // --format through CLI11's CheckedTransformer over the formats' one map. Its own message
@@ -135,8 +136,9 @@ void describeCheck(CLI::App& app, rimo_log::CheckOptions& options) {
 }
 
 // A ROS graph name: "scan", "front/scan", "/robot/scan" (a bag holds no private names).
-std::string topicProblem(const std::string& text) {
-  const std::string why = "is no ROS topic name (letters, digits, _ and /, e.g. front/scan)";
+Status checkTopic(const std::string& text) {
+  const Status why =
+      Status::usage("is no ROS topic name (letters, digits, _ and /, e.g. front/scan)");
   std::size_t at = !text.empty() && text[0] == '/' ? 1 : 0;
   if (at == text.size()) return why;
   for (bool part_start = true; at < text.size(); ++at) {
@@ -150,16 +152,16 @@ std::string topicProblem(const std::string& text) {
       return why;
     }
   }
-  return text.back() == '/' ? why : "";
+  return text.back() == '/' ? why : Status();
 }
 
 // A tf frame: printable, no spaces, not led by "/" (tf2 refuses that).
-std::string frameProblem(const std::string& text) {
+Status checkFrame(const std::string& text) {
   const bool good =
       !text.empty() && text[0] != '/' && std::all_of(text.begin(), text.end(), [](char c) {
         return static_cast<unsigned char>(c) > 0x20 && c != 0x7f;
       });
-  return good ? "" : "is no frame id (no spaces, not beginning with /)";
+  return good ? Status() : Status::usage("is no frame id (no spaces, not beginning with /)");
 }
 
 // Options that only a bag takes.
@@ -172,11 +174,11 @@ struct BagOptions {
 void describeBag(CLI::App& command, rimo_log::ExportOptions& options, BagOptions& bag) {
   bag.topic = command.add_option("--topic", options.topic, "A bag's topic (scan)")
                   ->type_name("NAME")
-                  ->check(checkedBy(topicProblem, "topic"));
+                  ->check(checkedBy(checkTopic, "topic"));
   bag.frame_id =
       command.add_option("--frame-id", options.frame_id, "A bag's header.frame_id (laser)")
           ->type_name("FRAME")
-          ->check(checkedBy(frameProblem, "frame id"));
+          ->check(checkedBy(checkFrame, "frame id"));
   bag.start_time =
       command
           .add_option_function<std::string>(
@@ -200,21 +202,25 @@ void describeBag(CLI::App& command, rimo_log::ExportOptions& options, BagOptions
               "start time"));
 }
 
-// What the format chosen refuses: the clouds' options elsewhere, bag options elsewhere, x and
-// y in a bag. "" when none.
-std::string exportMisfit(const rimo_log::ExportOptions& options, const BagOptions& bag) {
+// Whether the format chosen takes the options given: a usage error for the clouds' options
+// elsewhere, bag options elsewhere, x and y in a bag.
+Status checkExportFit(const rimo_log::ExportOptions& options, const BagOptions& bag) {
   const bool cloud =
       options.format == rimo_log::Format::kPcd || options.format == rimo_log::Format::kPly;
   if ((options.binary || options.metres) && !cloud) {
-    return "--binary and --units are for the clouds (--format pcd or ply)";
+    return Status::usage("--binary and --units are for the clouds (--format pcd or ply)");
   }
   if (options.format == rimo_log::Format::kBag) {
-    return options.cartesian ? "export: a bag holds ranges, not x and y (--cartesian)" : "";
+    return options.cartesian
+               ? Status::usage("export: a bag holds ranges, not x and y (--cartesian)")
+               : Status();
   }
   for (const CLI::Option* option : {bag.topic, bag.frame_id, bag.start_time}) {
-    if (option->count() > 0) return "export: " + option->get_name() + " is for bags only";
+    if (option->count() > 0) {
+      return Status::usage("export: " + option->get_name() + " is for bags only");
+    }
   }
-  return "";
+  return Status();
 }
 
 void describeExport(CLI::App& app, rimo_log::ExportOptions& options, CLI::Option*& format,
@@ -242,7 +248,7 @@ void describeExport(CLI::App& app, rimo_log::ExportOptions& options, CLI::Option
           [&options](const std::string& text) { rimo_log::parseScanRange(text, options.scans); },
           "Only these scans, counted from 0: FIRST:LAST, FIRST:, :LAST or N")
       ->type_name("FIRST:LAST")
-      ->check(checkedBy(scanRangeProblem, "scan range"));
+      ->check(checkedBy(checkScanRange, "scan range"));
   addTime(*command, options.time, "Only the scans");
   command->add_flag("--cartesian", options.cartesian,
                     "x and y [mm] as well, in the scan view's frame (the sensor at the origin, "
@@ -273,16 +279,17 @@ void describeRender(CLI::App& app, rimo_log::RenderOptions& options) {
                    "frame-%04d.png")
       ->type_name("PNG")
       ->required();
-  auto* scan = render->add_option("--scan", options.scan, "The scan to draw, from 0 (0)")
-                   ->type_name("N")
-                   ->check(checkedBy(
-                       [](const std::string& text) {
-                         rimo_log::ScanRange range;
-                         const bool one = rimo_log::parseScanRange(text, range).empty() &&
-                                          text.find(':') == std::string::npos;
-                         return one ? "" : "is no scan index (a whole number from 0)";
-                       },
-                       "scan index"));
+  auto* scan =
+      render->add_option("--scan", options.scan, "The scan to draw, from 0 (0)")
+          ->type_name("N")
+          ->check(checkedBy(
+              [](const std::string& text) {
+                rimo_log::ScanRange range;
+                const bool one = rimo_log::parseScanRange(text, range).ok() &&
+                                 text.find(':') == std::string::npos;
+                return one ? Status() : Status::usage("is no scan index (a whole number from 0)");
+              },
+              "scan index"));
   render
       ->add_option_function<std::string>(
           "--scans",
@@ -292,7 +299,7 @@ void describeRender(CLI::App& app, rimo_log::RenderOptions& options) {
           },
           "One picture per scan of FIRST:LAST, named by the pattern of -o")
       ->type_name("FIRST:LAST")
-      ->check(checkedBy(scanRangeProblem, "scan range"))
+      ->check(checkedBy(checkScanRange, "scan range"))
       ->excludes(scan);
   addTime(*render, options.time, "One picture per scan, named by the pattern of -o, of the scans")
       ->excludes(scan);
@@ -305,7 +312,8 @@ void describeRender(CLI::App& app, rimo_log::RenderOptions& options) {
             const bool digits = !text.empty() && text.size() <= 10 &&
                                 text.find_first_not_of("0123456789") == std::string::npos;
             const bool good = digits && std::stoll(text) <= std::numeric_limits<int>::max();
-            return good ? "" : "is no whole number of milliseconds (0 to 2147483647)";
+            return good ? Status()
+                        : Status::usage("is no whole number of milliseconds (0 to 2147483647)");
           },
           "milliseconds"));
   render->add_option("--zoom", options.zoom, "Millimetres per pixel (20, the view's own start)")
@@ -315,7 +323,9 @@ void describeRender(CLI::App& app, rimo_log::RenderOptions& options) {
             char* end = nullptr;
             const double zoom = std::strtod(text.c_str(), &end);
             const bool good = !text.empty() && *end == '\0' && zoom >= 1e-3 && zoom <= 1e6;
-            return good ? "" : "is no zoom (millimetres per pixel, from 0.001 to 1000000)";
+            return good
+                       ? Status()
+                       : Status::usage("is no zoom (millimetres per pixel, from 0.001 to 1000000)");
           },
           "zoom"));
   render
@@ -385,11 +395,8 @@ int runProgram(int argc, char** argv) {
   if (app.got_subcommand("export")) {
     if (export_options.output == "-") export_options.output.clear();
     if (format->count() == 0 && !formatOfOutput(export_options)) return rimo_cli::kUsage;
-    const std::string misfit = exportMisfit(export_options, bag);
-    if (!misfit.empty()) {
-      rimo_cli::report(misfit);
-      return rimo_cli::kUsage;
-    }
+    const Status fit = checkExportFit(export_options, bag);
+    if (!fit.ok()) return rimo_cli::exitWith(fit);
     return rimo_log::runExport(export_options);
   }
   if (render.time) render.many = true;

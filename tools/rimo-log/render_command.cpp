@@ -119,13 +119,13 @@ int runRender(const RenderOptions& options) {
   if (!readable.ok()) return rimo_cli::exitWith(readable);
   // A single picture takes its number too when its name has one (f-%04d.png).
   FramePattern pattern;
-  const std::string why = pattern.parse(options.output);
-  if (options.many && !why.empty()) {
-    rimo_cli::report("-o " + options.output + ": " + why +
+  const rimo_status::Status numbering = pattern.parse(options.output);
+  if (options.many && !numbering.ok()) {
+    rimo_cli::report("-o " + options.output + ": " + numbering.text() +
                      "; one picture per scan needs a name like frame-%04d.png");
-    return rimo_cli::kUsage;
+    return numbering.code();
   }
-  const FramePattern* numbered = why.empty() ? &pattern : nullptr;
+  const FramePattern* numbered = numbering.ok() ? &pattern : nullptr;
   ScanRange range = options.scans;
   if (!options.many) range = ScanRange{options.scan, options.scan};
   // A range beyond the end of the log draws nothing: known before the first picture.

@@ -19,22 +19,25 @@ bool index(const std::string& text, long& value) {
 
 }  // namespace
 
-std::string parseScanRange(const std::string& text, ScanRange& range) {
-  const std::string why = "is no scan range (FIRST:LAST, FIRST:, :LAST or N, counted from 0)";
+rimo_status::Status parseScanRange(const std::string& text, ScanRange& range) {
+  const rimo_status::Status no_range = rimo_status::Status::usage(
+      "is no scan range (FIRST:LAST, FIRST:, :LAST or N, counted from 0)");
   const auto colon = text.find(':');
   if (colon == std::string::npos) {
-    if (!index(text, range.first)) return why;
+    if (!index(text, range.first)) return no_range;
     range.last = range.first;
-    return "";
+    return rimo_status::Status();
   }
   const std::string first = text.substr(0, colon);
   const std::string last = text.substr(colon + 1);
   range = ScanRange();
-  if (first.empty() && last.empty()) return why;
-  if (!first.empty() && !index(first, range.first)) return why;
-  if (!last.empty() && !index(last, range.last)) return why;
-  if (range.last >= 0 && range.last < range.first) return "ends before it begins";
-  return "";
+  if (first.empty() && last.empty()) return no_range;
+  if (!first.empty() && !index(first, range.first)) return no_range;
+  if (!last.empty() && !index(last, range.last)) return no_range;
+  if (range.last >= 0 && range.last < range.first) {
+    return rimo_status::Status::usage("ends before it begins");
+  }
+  return rimo_status::Status();
 }
 
 namespace {
@@ -51,14 +54,14 @@ std::string ScanRange::text() const {
   return (first == last ? "scan " : "scans ") + numbers(*this);
 }
 
-std::string ScanRange::beyond(long last_index) const {
+std::optional<std::string> ScanRange::beyond(long last_index) const {
   const std::string end = ": the last is scan " + std::to_string(last_index);
   if (last_index < first && last < 0)
     return "no scans from scan " + std::to_string(first) + " on" + end;
   if (last_index < first)
     return (first == last ? "no scan " : "no scans in ") + numbers(*this) + end;
   if (last >= 0 && last_index < last) return text() + " run past the end" + end;
-  return "";
+  return std::nullopt;
 }
 
 std::uint64_t RangeProgress::total(std::uint64_t lines) const {
@@ -71,7 +74,8 @@ std::uint64_t RangeProgress::done(long scan_index, long line) const {
   return in_range < 0 ? 0 : static_cast<std::uint64_t>(in_range);
 }
 
-std::string FramePattern::parse(const std::string& pattern) {
+rimo_status::Status FramePattern::parse(const std::string& pattern) {
+  using rimo_status::Status;
   before_.clear();
   after_.clear();
   int conversions = 0;
@@ -92,19 +96,19 @@ std::string FramePattern::parse(const std::string& pattern) {
     const std::size_t digits = j;
     while (j < pattern.size() && pattern[j] >= '0' && pattern[j] <= '9') ++j;
     if (j >= pattern.size() || pattern[j] != 'd') {
-      return "holds a conversion other than %d, %Nd or %0Nd";
+      return Status::usage("holds a conversion other than %d, %Nd or %0Nd");
     }
     // Compared as text first: a width of many digits is no int.
     const std::string width = pattern.substr(digits, j - digits);
     if (width.size() > 2 ||
         (width_ = width.empty() ? 0 : std::atoi(width.c_str())) > kWidestNumber) {
-      return "asks for a number wider than 20 digits";
+      return Status::usage("asks for a number wider than 20 digits");
     }
-    if (++conversions > 1) return "holds more than one number";
+    if (++conversions > 1) return Status::usage("holds more than one number");
     i = j;
   }
-  if (conversions == 0) return "holds no number (%d, %Nd or %0Nd)";
-  return "";
+  if (conversions == 0) return Status::usage("holds no number (%d, %Nd or %0Nd)");
+  return Status();
 }
 
 std::string FramePattern::name(long n) const {

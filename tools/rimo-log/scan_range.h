@@ -4,7 +4,10 @@
 // from 0 and included), "FIRST:" to the end, ":LAST" from the start, or one index "N".
 
 #include <cstdint>
+#include <optional>
 #include <string>
+
+#include "status/status.h"
 
 namespace rimo_log {
 
@@ -18,13 +21,13 @@ struct ScanRange {
   // "scan 3", "scans 5:9", "scans 5:".
   std::string text() const;
   // Why the range asks for more than a log whose last scan is last_index holds ("no scans in
-  // 5:9: the last is scan 2", "scans 2:9 run past the end: the last is scan 2"); empty when
+  // 5:9: the last is scan 2", "scans 2:9 run past the end: the last is scan 2"); nothing when
   // it does not. A range to the end never does.
-  std::string beyond(long last_index) const;
+  std::optional<std::string> beyond(long last_index) const;
 };
 
-// The range text into range; an empty text when it is good, otherwise why not.
-std::string parseScanRange(const std::string& text, ScanRange& range);
+// The range text into range: ok, or a usage error that says why it is no range.
+rimo_status::Status parseScanRange(const std::string& text, ScanRange& range);
 
 // How far a run over a range has come, for the progress bar: in the range's scans when it
 // has a last one (a short range of a long log moves the bar), otherwise in lines of the log.
@@ -46,8 +49,8 @@ class RangeProgress {
 // "%d", "%Nd" or "%0Nd" (N up to 20) once, "%%" for a percent sign, nothing else.
 class FramePattern {
  public:
-  // The pattern into this; an empty text when it is good, otherwise why not.
-  std::string parse(const std::string& pattern);
+  // The pattern into this: ok, or a usage error that says why it is none.
+  rimo_status::Status parse(const std::string& pattern);
   // The name of picture number n.
   std::string name(long n) const;
 

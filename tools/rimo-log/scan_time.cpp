@@ -26,9 +26,9 @@ std::string secondsText(double value) {
 
 }  // namespace
 
-std::string parseTimeRange(const std::string& text, TimeRange& range) {
-  const std::string why =
-      "is no time range (FROM:TO, FROM: or :TO, in seconds from the first scan)";
+rimo_status::Status parseTimeRange(const std::string& text, TimeRange& range) {
+  const rimo_status::Status why = rimo_status::Status::usage(
+      "is no time range (FROM:TO, FROM: or :TO, in seconds from the first scan)");
   const auto colon = text.find(':');
   if (colon == std::string::npos) return why;
   const std::string from = text.substr(0, colon);
@@ -37,8 +37,9 @@ std::string parseTimeRange(const std::string& text, TimeRange& range) {
   if (from.empty() && to.empty()) return why;
   if (!from.empty() && !seconds(from, range.from)) return why;
   if (!to.empty() && !seconds(to, range.to)) return why;
-  if (!to.empty() && range.to < range.from) return "ends before it begins";
-  return "";
+  if (!to.empty() && range.to < range.from)
+    return rimo_status::Status::usage("ends before it begins");
+  return rimo_status::Status();
 }
 
 bool ScanSelection::next(long index, long stamp) {

@@ -18,9 +18,9 @@ struct TimeRange {
   double to = -1;
 };
 
-// "FROM:TO", "FROM:" or ":TO" in seconds (decimals allowed) into range; empty when good,
-// otherwise why not.
-std::string parseTimeRange(const std::string& text, TimeRange& range);
+// "FROM:TO", "FROM:" or ":TO" in seconds (decimals allowed) into range: ok, or a usage error
+// that says why it is no time range.
+rimo_status::Status parseTimeRange(const std::string& text, TimeRange& range);
 
 // The scans of an index range and, when given, of a time range. Told of every scan in order,
 // so that each listener of a walk that keeps one decides alike.

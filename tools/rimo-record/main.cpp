@@ -35,10 +35,12 @@ const char kDescription[] =
     "under /dev/ (ttyUSB0); a port another program holds is refused as busy.";
 
 // A recording is a file: standard output could be neither kept on a full disk nor synced.
-std::string outputProblem(const std::string& path) {
-  if (path.empty()) return "is no file name";
-  if (path == "-") return "is standard output: a recording is written to a file";
-  return "";
+rimo_status::Status outputProblem(const std::string& path) {
+  if (path.empty()) return rimo_status::Status::usage("is no file name");
+  if (path == "-") {
+    return rimo_status::Status::usage("is standard output: a recording is written to a file");
+  }
+  return rimo_status::Status();
 }
 
 void describe(CLI::App& app, rimo_record::RecordOptions& options) {

@@ -6,6 +6,8 @@
 
 namespace rimo_record {
 
+using rimo_status::Status;
+
 namespace {
 
 bool allDigits(const std::string& text) {
@@ -29,18 +31,18 @@ std::uint64_t unitBytes(std::string unit) {
 
 }  // namespace
 
-std::string wholeNumber(const std::string& text, long least, const char* what, long& value) {
-  const std::string why = std::string("is no ") + what + " (a whole number from " +
-                          std::to_string(least) + ", in digits: 1000)";
+Status wholeNumber(const std::string& text, long least, const char* what, long& value) {
+  const Status why = Status::usage(std::string("is no ") + what + " (a whole number from " +
+                                   std::to_string(least) + ", in digits: 1000)");
   if (!allDigits(text) || text.size() > 10) return why;
   const long long number = std::strtoll(text.c_str(), nullptr, 10);
   if (number < least || number > INT_MAX) return why;
   value = static_cast<long>(number);
-  return "";
+  return Status();
 }
 
-std::string seconds(const std::string& text, double& value) {
-  const std::string why = "is no time (seconds above 0, in decimals: 90 or 1.5)";
+Status seconds(const std::string& text, double& value) {
+  const Status why = Status::usage("is no time (seconds above 0, in decimals: 90 or 1.5)");
   const std::size_t point = text.find('.');
   const std::string whole = text.substr(0, point);
   const std::string fraction = point == std::string::npos ? "" : text.substr(point + 1);
@@ -51,12 +53,12 @@ std::string seconds(const std::string& text, double& value) {
   const double number = std::strtod(text.c_str(), nullptr);
   if (!(number > 0)) return why;
   value = number;
-  return "";
+  return Status();
 }
 
-std::string byteSize(const std::string& text, std::uint64_t& value) {
-  const std::string why =
-      "is no size (a whole number of bytes, or of KiB, MiB or GiB with k, M or G: 500M)";
+Status byteSize(const std::string& text, std::uint64_t& value) {
+  const Status why = Status::usage(
+      "is no size (a whole number of bytes, or of KiB, MiB or GiB with k, M or G: 500M)");
   std::size_t digits = 0;
   while (digits < text.size() && std::isdigit(static_cast<unsigned char>(text[digits]))) {
     ++digits;
@@ -66,7 +68,7 @@ std::string byteSize(const std::string& text, std::uint64_t& value) {
   const std::uint64_t number = std::strtoull(text.substr(0, digits).c_str(), nullptr, 10);
   if (number == 0 || number > UINT64_MAX / unit) return why;
   value = number * unit;
-  return "";
+  return Status();
 }
 
 }  // namespace rimo_record

@@ -79,8 +79,8 @@ const StartCase kStarts[] = {
 TEST(BagTimeline, StartTimesAreSecondsSince1970) {
   for (const StartCase& row : kStarts) {
     std::int64_t nsec = -7;
-    const std::string why = rimo_log::parseStartTime(row.text, nsec);
-    EXPECT_EQ(why.empty(), row.good) << "\"" << row.text << "\": " << why;
+    const rimo_status::Status parsed = rimo_log::parseStartTime(row.text, nsec);
+    EXPECT_EQ(parsed.ok(), row.good) << "\"" << row.text << "\": " << parsed.text();
     EXPECT_EQ(nsec, row.good ? row.nsec : -7) << row.text;
   }
   EXPECT_EQ(rimo_log::startTimeText(1700000000250000000),

@@ -31,7 +31,7 @@ TEST(ScanRange, ReadsEveryFormAndRefusesTheRest) {
   };
   for (const auto& row : rows) {
     rimo_log::ScanRange range;
-    EXPECT_EQ(rimo_log::parseScanRange(row.text, range), row.why) << row.text;
+    EXPECT_EQ(rimo_log::parseScanRange(row.text, range).text(), row.why) << row.text;
     if (*row.why != '\0') continue;
     EXPECT_EQ(range.first, row.first) << row.text;
     EXPECT_EQ(range.last, row.last) << row.text;
@@ -63,9 +63,9 @@ TEST(ScanRange, TellsWhetherALogHoldsIt) {
   };
   for (const auto& row : rows) {
     rimo_log::ScanRange range;
-    ASSERT_EQ(rimo_log::parseScanRange(row.text, range), "") << row.text;
+    ASSERT_TRUE(rimo_log::parseScanRange(row.text, range).ok()) << row.text;
     EXPECT_EQ(range.text(), row.named) << row.text;
-    EXPECT_EQ(range.beyond(2), row.beyond) << row.text;
+    EXPECT_EQ(range.beyond(2).value_or(""), row.beyond) << row.text;
   }
 }
 
@@ -107,7 +107,7 @@ TEST(TimeRange, ReadsEveryFormAndRefusesTheRest) {
   };
   for (const auto& row : rows) {
     rimo_log::TimeRange range;
-    EXPECT_EQ(rimo_log::parseTimeRange(row.text, range), row.why) << row.text;
+    EXPECT_EQ(rimo_log::parseTimeRange(row.text, range).text(), row.why) << row.text;
     if (*row.why != '\0') continue;
     EXPECT_EQ(range.from, row.from) << row.text;
     EXPECT_EQ(range.to, row.to) << row.text;
@@ -176,13 +176,13 @@ TEST(FramePattern, OneIntegerConversionAndNothingElse) {
   };
   for (const auto& row : rows) {
     rimo_log::FramePattern pattern;
-    EXPECT_EQ(pattern.parse(row.pattern), row.why) << row.pattern;
+    EXPECT_EQ(pattern.parse(row.pattern).text(), row.why) << row.pattern;
     if (*row.why == '\0') {
       EXPECT_EQ(pattern.name(7), row.name_of_7) << row.pattern;
     }
   }
   rimo_log::FramePattern pattern;
-  ASSERT_EQ(pattern.parse("f%02d"), "");
+  ASSERT_TRUE(pattern.parse("f%02d").ok());
   EXPECT_EQ(pattern.name(12345), "f12345") << "a wider number is not cut";
 }
 

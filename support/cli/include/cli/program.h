@@ -40,9 +40,10 @@ int exitWith(const rimo_status::Status& status);
 // "a.log: text", or "a.log:120: text" when line is above 0.
 std::string located(const std::string& file, long line, const std::string& text);
 
-// A validator from a function that says why a text is no good ("" when it is), as
-// "--scans: 1.5 is no number of scans (...)".
-CLI::Validator checkedBy(std::function<std::string(const std::string&)> why, const char* name);
+// A validator from a function that checks a text: ok, or a usage error that says why it is
+// no good, told as "--scans: 1.5 is no number of scans (...)".
+CLI::Validator checkedBy(std::function<rimo_status::Status(const std::string&)> check,
+                         const char* name);
 
 // --version on app, printing "rimo-log 0.1" and the copyright and licence below it.
 void addVersionFlag(CLI::App& app);
