@@ -34,10 +34,9 @@ std::vector<long> resample(const std::vector<double>& metres) {
 
 std::vector<std::vector<long>> carmenScans(const std::string& gz_path) {
   std::vector<std::vector<long>> scans;
-  rimo_carmen::forEachLaserScan(
-      gz_path,
-      [&](const rimo_carmen::LaserScan& scan) { scans.push_back(resample(scan.ranges_m)); },
-      nullptr);
+  rimo_carmen::forEachLaserScan(gz_path, [&](const rimo_carmen::LaserScan& scan) {
+    scans.push_back(resample(scan.ranges_m));
+  });
   return scans;
 }
 

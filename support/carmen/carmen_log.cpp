@@ -66,14 +66,13 @@ bool parseLaserLine(const std::string& line, LaserScan& scan) {
   return static_cast<bool>(in);
 }
 
-bool forEachLaserScan(const std::string& path, const std::function<void(const LaserScan&)>& on_scan,
-                      std::string* error) {
+rimo_status::Status forEachLaserScan(const std::string& path,
+                                     const std::function<void(const LaserScan&)>& on_scan) {
   const bool compressed = endsWith(path, ".gz");
   pid_t child = -1;
   FILE* in = compressed ? openDecompressed(path, child) : std::fopen(path.c_str(), "r");
   if (in == nullptr) {
-    if (error != nullptr) *error = path + ": " + std::strerror(errno) + ".";
-    return false;
+    return rimo_status::Status::problem(path + ": " + std::strerror(errno) + ".");
   }
   std::string line;
   LaserScan scan;
@@ -81,12 +80,11 @@ bool forEachLaserScan(const std::string& path, const std::function<void(const La
     if (parseLaserLine(line, scan)) on_scan(scan);
   }
   std::fclose(in);
-  if (!compressed) return true;
+  if (!compressed) return rimo_status::Status();
   int status = 0;
   waitpid(child, &status, 0);
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
-  if (error != nullptr) *error = path + ": not a readable gzip file.";
-  return false;
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return rimo_status::Status();
+  return rimo_status::Status::problem(path + ": not a readable gzip file.");
 }
 
 }  // namespace rimo_carmen

@@ -27,9 +27,10 @@ class CarmenLog : public testing::Test {
 
   std::vector<rimo_carmen::LaserScan> readAll(const std::string& path, bool* ok = nullptr) {
     std::vector<rimo_carmen::LaserScan> scans;
-    const bool read = rimo_carmen::forEachLaserScan(
-        path, [&](const rimo_carmen::LaserScan& s) { scans.push_back(s); }, &error_);
-    if (ok != nullptr) *ok = read;
+    const rimo_status::Status read = rimo_carmen::forEachLaserScan(
+        path, [&](const rimo_carmen::LaserScan& s) { scans.push_back(s); });
+    error_ = read.text();
+    if (ok != nullptr) *ok = read.ok();
     return scans;
   }
 

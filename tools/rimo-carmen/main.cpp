@@ -41,9 +41,11 @@ long millimetres(double metres) {
   return mm < 0 ? 0 : mm > kLargestThreeCharacterValue ? kLargestThreeCharacterValue : mm;
 }
 
-// Writes the converted log for `carmen` into `out`; false with the reason in `error`, which
-// stays empty when writing failed.
-bool convert(const char* carmen, long limit, std::ostream& out, long& written, std::string& error) {
+// Writes the converted log for `carmen` into `file`: ok, or a problem that says why the log
+// could not be read or its conversion written.
+rimo_status::Status convert(const char* carmen, long limit, rimo_files::OutputFile& file,
+                            long& written) {
+  std::ostream& out = file.stream();
   rimo_encoder::LogWriter log(out);
   rimo_encoder::RangeEcho echo;
   echo.first = 0;
@@ -51,9 +53,8 @@ bool convert(const char* carmen, long limit, std::ostream& out, long& written, s
   written = 0;
   double first_time = 0.0;
   std::vector<long> values;
-  const bool read = rimo_carmen::forEachLaserScan(
-      carmen,
-      [&](const rimo_carmen::LaserScan& scan) {
+  const rimo_status::Status read =
+      rimo_carmen::forEachLaserScan(carmen, [&](const rimo_carmen::LaserScan& scan) {
         if (limit >= 0 && written >= limit) return;
         const int readings = static_cast<int>(scan.ranges_m.size());
         if (written == 0) {
@@ -69,12 +70,11 @@ bool convert(const char* carmen, long limit, std::ostream& out, long& written, s
         const long stamp = std::lround((scan.timestamp_s - first_time) * 1000.0) & kTimestampMask;
         log.block(rimo_encoder::scanResponse(echo, stamp, values, 0));
         ++written;
-      },
-      &error);
-  if (!read) return false;
+      });
+  if (!read.ok()) return read;
   if (written > 0) log.block(rimo_encoder::simpleResponse("QT"));
   out.flush();
-  return static_cast<bool>(out);  // a failed write leaves error empty
+  return out ? rimo_status::Status() : rimo_status::Status::problem(file.what());
 }
 
 int runProgram(int argc, char** argv) {
@@ -106,11 +106,10 @@ int runProgram(int argc, char** argv) {
   rimo_files::OutputFile file;
   if (!file.open(output, force, input)) return rimo_cli::exitWith(file.status());
   long written = 0;
-  std::string error;
-  if (!convert(input.c_str(), limit, file.stream(), written, error) || !file.commit()) {
-    rimo_cli::report(error.empty() ? file.what() : error);
-    return rimo_cli::kProblem;
-  }
+  rimo_status::Status converted = convert(input.c_str(), limit, file, written);
+  // A commit refused by a file that appeared meanwhile is a failed write all the same.
+  if (converted.ok() && !file.commit()) converted = rimo_status::Status::problem(file.what());
+  if (!converted.ok()) return rimo_cli::exitWith(converted);
   std::cout << written << " scans written to " << output << "\n";
   return rimo_cli::kSuccess;
 }

@@ -138,12 +138,9 @@ int runBagExport(const ExportOptions& options) {
     rimo_cli::report("export: a bag is written to a file, not to standard output (-o OUT.bag)");
     return rimo_cli::kUsage;
   }
-  std::string why;
-  std::unique_ptr<BagSink> sink = loadBagSink(why);
-  if (!sink) {
-    rimo_cli::report(why);
-    return rimo_cli::kUsage;
-  }
+  std::unique_ptr<BagSink> sink;
+  const rimo_status::Status loaded = loadBagSink(sink);
+  if (!loaded.ok()) return rimo_cli::exitWith(loaded);
   rimo_files::OutputFile out;
   if (!out.open(options.output, options.force, options.log))
     return rimo_cli::exitWith(out.status());

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "laser_scan/laser_scan.h"
+#include "status/status.h"
 
 namespace rimo_log {
 
@@ -31,8 +32,8 @@ class BagSink {
 extern "C" BagSink* rimo_log_new_bag_sink();
 using NewBagSink = BagSink* (*)();
 
-// A sink from the module beside the program (the build tree) or where it is installed; null,
-// with a message that says why, when this build or this machine has none.
-std::unique_ptr<BagSink> loadBagSink(std::string& why);
+// A sink from the module beside the program (the build tree) or where it is installed, into
+// sink: ok, or a usage error that says why when this build or this machine has none.
+rimo_status::Status loadBagSink(std::unique_ptr<BagSink>& sink);
 
 }  // namespace rimo_log

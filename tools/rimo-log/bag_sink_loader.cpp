@@ -26,31 +26,28 @@ std::vector<fs::path> candidates() {
 
 }  // namespace
 
-std::unique_ptr<BagSink> loadBagSink(std::string& why) {
+rimo_status::Status loadBagSink(std::unique_ptr<BagSink>& sink) {
+  using rimo_status::Status;
   if (!RIMO_LOG_BAG_BUILT) {
-    why = "export: bags are not built in (configured without ROS: RIMO_ROS, scripts/setup)";
-    return nullptr;
+    return Status::usage(
+        "export: bags are not built in (configured without ROS: RIMO_ROS, scripts/setup)");
   }
-  std::string tried;
   for (const fs::path& path : candidates()) {
     std::error_code error;
     if (!fs::exists(path, error)) continue;
     // Kept loaded to the end: the sink's code lives in it.
     void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (module == nullptr) {
-      why = std::string("export: ") + path.string() + " cannot be loaded: " + ::dlerror();
-      return nullptr;
+      return Status::usage(std::string("export: ") + path.string() +
+                           " cannot be loaded: " + ::dlerror());
     }
     auto make = reinterpret_cast<NewBagSink>(::dlsym(module, "rimo_log_new_bag_sink"));
-    if (make == nullptr) {
-      why = "export: " + path.string() + " holds no bag writer";
-      return nullptr;
-    }
-    return std::unique_ptr<BagSink>(make());
+    if (make != nullptr) sink.reset(make());
+    if (!sink) return Status::usage("export: " + path.string() + " holds no bag writer");
+    return Status();
   }
-  why = std::string("export: bags need ") + kModule +
-        ", which is not installed (it comes with the rimo-ros package)";
-  return nullptr;
+  return Status::usage(std::string("export: bags need ") + kModule +
+                       ", which is not installed (it comes with the rimo-ros package)");
 }
 
 }  // namespace rimo_log

@@ -71,10 +71,10 @@ int runNode(int argc, char** argv) {
   // Held to the end: the node shuts down when its last handle goes, its log with it.
   ros::NodeHandle node;
   rimo_ros::NodeOptions options;
-  std::string why;
-  if (!rimo_ros::readNodeOptions(ros::NodeHandle("~"), options, why)) {
-    ROS_FATAL("%s", why.c_str());
-    return rimo_cli::kUsage;
+  const rimo_status::Status read = rimo_ros::readNodeOptions(ros::NodeHandle("~"), options);
+  if (!read.ok()) {
+    ROS_FATAL("%s", read.text().c_str());
+    return read.code();
   }
   return rimo_ros::runSensorNode(node, options);
 }

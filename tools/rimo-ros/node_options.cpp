@@ -7,54 +7,47 @@
 
 namespace rimo_ros {
 
+using rimo_status::Status;
+
 namespace {
 
 // A parameter of the wrong type reads as missing through getParam: told apart here.
 template <typename T>
-bool readParam(const ros::NodeHandle& node, const std::string& name, T& value,
-               const std::string& kind, std::string& why) {
-  if (!node.hasParam(name)) return true;
-  if (node.getParam(name, value)) return true;
-  why = "~" + name + " is no " + kind;
-  return false;
+Status readParam(const ros::NodeHandle& node, const std::string& name, T& value,
+                 const std::string& kind) {
+  if (!node.hasParam(name) || node.getParam(name, value)) return Status();
+  return Status::usage("~" + name + " is no " + kind);
 }
 
 }  // namespace
 
-bool readNodeOptions(const ros::NodeHandle& private_node, NodeOptions& options, std::string& why) {
+Status readNodeOptions(const ros::NodeHandle& private_node, NodeOptions& options) {
   if (!private_node.hasParam("port")) {
-    why = "~port is required: the sensor's device, e.g. _port:=/dev/ttyACM0";
-    return false;
+    return Status::usage("~port is required: the sensor's device, e.g. _port:=/dev/ttyACM0");
   }
   int baudrate = static_cast<int>(options.baudrate);
   std::string mode = options.continuous ? "continuous" : "single";
-  if (!readParam(private_node, "port", options.port, "device name", why) ||
-      !readParam(private_node, "baudrate", baudrate, "whole number", why) ||
-      !readParam(private_node, "frame_id", options.frame_id, "text", why) ||
-      !readParam(private_node, "mode", mode, "text", why)) {
-    return false;
-  }
+  Status read = readParam(private_node, "port", options.port, "device name");
+  if (read.ok()) read = readParam(private_node, "baudrate", baudrate, "whole number");
+  if (read.ok()) read = readParam(private_node, "frame_id", options.frame_id, "text");
+  if (read.ok()) read = readParam(private_node, "mode", mode, "text");
+  if (!read.ok()) return read;
   if (options.port.empty()) {
-    why = "~port is empty: the sensor's device, e.g. _port:=/dev/ttyACM0";
-    return false;
+    return Status::usage("~port is empty: the sensor's device, e.g. _port:=/dev/ttyACM0");
   }
   const auto& rates = lumo::kSensorBaudrates;
   if (std::find(std::begin(rates), std::end(rates), baudrate) == std::end(rates)) {
-    why = "~baudrate " + std::to_string(baudrate) + " is no rate a sensor is found at:";
+    std::string why = "~baudrate " + std::to_string(baudrate) + " is no rate a sensor is found at:";
     for (long rate : rates) why += " " + std::to_string(rate);
-    return false;
+    return Status::usage(why);
   }
   if (mode != "continuous" && mode != "single") {
-    why = "~mode " + mode + " is neither continuous nor single";
-    return false;
+    return Status::usage("~mode " + mode + " is neither continuous nor single");
   }
-  if (options.frame_id.empty()) {
-    why = "~frame_id is empty";
-    return false;
-  }
+  if (options.frame_id.empty()) return Status::usage("~frame_id is empty");
   options.baudrate = baudrate;
   options.continuous = mode == "continuous";
-  return true;
+  return Status();
 }
 
 }  // namespace rimo_ros

@@ -7,6 +7,7 @@
 #include <string>
 
 #include <lumo/protocol/baudrates.h>
+#include "status/status.h"
 
 namespace ros {
 class NodeHandle;
@@ -21,8 +22,8 @@ struct NodeOptions {
   bool continuous = true;  // "MD" stream, else a "GD" single shot every scan period
 };
 
-// Reads the node's private parameters into options; false, with the reason in why, for a
+// Reads the node's private parameters into options: ok, or a usage error that says why for a
 // missing ~port or a value that is no good.
-bool readNodeOptions(const ros::NodeHandle& private_node, NodeOptions& options, std::string& why);
+rimo_status::Status readNodeOptions(const ros::NodeHandle& private_node, NodeOptions& options);
 
 }  // namespace rimo_ros

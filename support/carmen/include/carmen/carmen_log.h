@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "status/status.h"
+
 namespace rimo_carmen {
 
 // One FLASER line: readings one degree apart from -90 degrees on, in metres, and the
@@ -16,10 +18,10 @@ struct LaserScan {
 };
 
 // Calls on_scan for every well-formed FLASER line of the log at path (decompressed with
-// gzip when the name ends in ".gz"); other lines are passed over. Streams the file. False
-// with a reason in *error when the file cannot be read.
-bool forEachLaserScan(const std::string& path, const std::function<void(const LaserScan&)>& on_scan,
-                      std::string* error);
+// gzip when the name ends in ".gz"); other lines are passed over. Streams the file. A
+// problem that says why when the file cannot be read.
+rimo_status::Status forEachLaserScan(const std::string& path,
+                                     const std::function<void(const LaserScan&)>& on_scan);
 
 // Parses one log line; false when it is not a well-formed FLASER line.
 bool parseLaserLine(const std::string& line, LaserScan& scan);
