@@ -85,7 +85,8 @@ class EndToEnd : public testing::Test {
   // Starts the simulated sensor and connects the controller to it.
   void connect(const SensorConfig& config = SensorConfig(), long baudrate = 115200) {
     sim_.reset(new PtySensor(config));
-    ASSERT_TRUE(sim_->start()) << sim_->what();
+    const rimo_status::Status started = sim_->start();
+    ASSERT_TRUE(started.ok()) << started.text();
     ASSERT_TRUE(sensor_.connect(sim_->devicePath().c_str(), baudrate)) << sensor_.what();
   }
 
@@ -146,7 +147,8 @@ TEST_F(EndToEnd, SensorAtARateNotTriedIsNotFound) {
   SensorConfig config;
   config.baudrate = 57600;
   sim_.reset(new PtySensor(config));
-  ASSERT_TRUE(sim_->start()) << sim_->what();
+  const rimo_status::Status started = sim_->start();
+  ASSERT_TRUE(started.ok()) << started.text();
   EXPECT_FALSE(sensor_.connect(sim_->devicePath().c_str(), 115200));
   EXPECT_STREQ(sensor_.what(), "baudrate is not detected.");
   EXPECT_TRUE(sim_->commands().empty());  // it heard nothing at its own rate
@@ -295,7 +297,8 @@ TEST_F(EndToEnd, OlderSensorThatCannotSwitchIsRefused) {
   config.old_protocol = true;
   config.refuses_rimo2 = true;
   sim_.reset(new PtySensor(config));
-  ASSERT_TRUE(sim_->start()) << sim_->what();
+  const rimo_status::Status started = sim_->start();
+  ASSERT_TRUE(started.ok()) << started.text();
   EXPECT_FALSE(sensor_.connect(sim_->devicePath().c_str(), 115200));
   EXPECT_STREQ(sensor_.what(), "RIMO1.1 protocol is not supported. Please update DAX firmware.");
 }
@@ -391,7 +394,8 @@ class LineFault : public EndToEnd, public testing::WithParamInterface<FaultCase>
 
 TEST_P(LineFault, SingleShotsReadTheirOwnScans) {
   sim_.reset(new PtySensor());
-  ASSERT_TRUE(sim_->start()) << sim_->what();
+  const rimo_status::Status started = sim_->start();
+  ASSERT_TRUE(started.ok()) << started.text();
   sim_->setFaults(GetParam().faults);
   ASSERT_TRUE(sensor_.connect(sim_->devicePath().c_str(), 115200)) << sensor_.what();
   expectOwnScans(3);
@@ -399,7 +403,8 @@ TEST_P(LineFault, SingleShotsReadTheirOwnScans) {
 
 TEST_P(LineFault, AStreamDeliversEveryScan) {
   sim_.reset(new PtySensor());
-  ASSERT_TRUE(sim_->start()) << sim_->what();
+  const rimo_status::Status started = sim_->start();
+  ASSERT_TRUE(started.ok()) << started.text();
   sim_->setFaults(GetParam().faults);
   ASSERT_TRUE(sensor_.connect(sim_->devicePath().c_str(), 115200)) << sensor_.what();
   sensor_.setCaptureMode(1);
@@ -453,7 +458,8 @@ TEST_P(Babble, RateDetectionGivesUp) {
   SensorConfig config;
   config.baudrate = 57600;  // no rate tried: the babble is all the line carries
   sim_.reset(new PtySensor(config));
-  ASSERT_TRUE(sim_->start()) << sim_->what();
+  const rimo_status::Status started = sim_->start();
+  ASSERT_TRUE(started.ok()) << started.text();
   sim_->babble(GetParam().bytes, GetParam().period_msec);
   bool connected = true;
   finishes(

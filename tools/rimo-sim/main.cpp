@@ -111,10 +111,8 @@ int runSensor(const Options& options) {
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
   rimo_sim::PtySensor sensor(options.sensor);
-  if (!sensor.start()) {
-    std::cerr << rimo_cli::programName() << ": " << sensor.what() << "\n";
-    return 1;
-  }
+  const rimo_status::Status started = sensor.start();
+  if (!started.ok()) return rimo_cli::exitWith(started);
   if (!options.link.empty()) {
     // A link left by an earlier run is replaced; anything else at that path is not ours.
     struct stat existing;

@@ -27,8 +27,8 @@ using Clock = std::chrono::steady_clock;
 // it would be on a wire nobody listens to.
 constexpr size_t kMaxPending = 1 << 20;
 
-std::string systemError(const char* call) {
-  return std::string(call) + " failed: " + std::strerror(errno) + ".";
+rimo_status::Status systemError(const char* call) {
+  return rimo_status::Status::problem(std::string(call) + " failed: " + std::strerror(errno) + ".");
 }
 
 void closeFd(int& fd) {
@@ -59,7 +59,6 @@ struct PtySensor::pImpl {
 
   // Written before the thread starts and after it has been joined.
   std::string path_;
-  std::string error_ = "no error.";
   int master_ = -1;
   // Held open so that the master does not read as hung up while no connection is open.
   int slave_ = -1;
@@ -73,7 +72,7 @@ struct PtySensor::pImpl {
   std::atomic<std::size_t> pending_size_{0};
   long injections_queued_ = 0;
 
-  bool openTerminal();
+  rimo_status::Status openTerminal();
   void run();
   long now() const {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start_).count();
@@ -88,26 +87,22 @@ struct PtySensor::pImpl {
   void wake();
 };
 
-bool PtySensor::pImpl::openTerminal() {
+rimo_status::Status PtySensor::pImpl::openTerminal() {
   master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (master_ < 0) {
-    error_ = systemError("posix_openpt");
-    return false;
+    return systemError("posix_openpt");
   }
   if (::grantpt(master_) != 0 || ::unlockpt(master_) != 0) {
-    error_ = systemError("unlockpt");
-    return false;
+    return systemError("unlockpt");
   }
   char name[128];
   if (::ptsname_r(master_, name, sizeof name) != 0) {
-    error_ = systemError("ptsname");
-    return false;
+    return systemError("ptsname");
   }
   path_ = name;
   slave_ = ::open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (slave_ < 0) {
-    error_ = systemError("open");
-    return false;
+    return systemError("open");
   }
   // Raw from the start: a terminal that echoes would send the sensor's output back to it.
   termios settings{};
@@ -116,10 +111,9 @@ bool PtySensor::pImpl::openTerminal() {
   ::tcsetattr(slave_, TCSANOW, &settings);
   ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
   if (::pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) {
-    error_ = systemError("pipe");
-    return false;
+    return systemError("pipe");
   }
-  return true;
+  return rimo_status::Status();
 }
 
 int PtySensor::pImpl::pollTimeout() {
@@ -220,16 +214,17 @@ PtySensor::PtySensor(const SensorConfig& config) : pimpl_(std::make_unique<pImpl
 
 PtySensor::~PtySensor() { stop(); }
 
-bool PtySensor::start() {
-  if (pimpl_->thread_.joinable()) return true;
-  if (!pimpl_->openTerminal()) {
+rimo_status::Status PtySensor::start() {
+  if (pimpl_->thread_.joinable()) return rimo_status::Status();
+  const rimo_status::Status opened = pimpl_->openTerminal();
+  if (!opened.ok()) {
     stop();
-    return false;
+    return opened;
   }
   pimpl_->start_ = Clock::now();
   pimpl_->stopping_ = false;
   pimpl_->thread_ = std::thread([this] { pimpl_->run(); });
-  return true;
+  return rimo_status::Status();
 }
 
 void PtySensor::stop() {
@@ -304,8 +299,6 @@ int PtySensor::unreadBytes() const {
 }
 
 const std::string& PtySensor::devicePath() const { return pimpl_->path_; }
-
-const char* PtySensor::what() const { return pimpl_->error_.c_str(); }
 
 long PtySensor::baudrate() const {
   std::lock_guard<std::mutex> hold(pimpl_->lock_);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "sensor_model.h"
+#include "status/status.h"
 
 namespace rimo_sim {
 
@@ -20,8 +21,8 @@ class PtySensor {
   PtySensor(const PtySensor&) = delete;
   PtySensor& operator=(const PtySensor&) = delete;
 
-  // Opens the pseudo-terminal and starts answering. False with the reason in what().
-  bool start();
+  // Opens the pseudo-terminal and starts answering: ok, or a problem that says why not.
+  rimo_status::Status start();
   // Closes the pseudo-terminal: the sensor vanishes, and a connection on it hangs up.
   void stop();
 
@@ -46,7 +47,6 @@ class PtySensor {
 
   // The slave's path, e.g. "/dev/pts/3"; empty before start.
   const std::string& devicePath() const;
-  const char* what() const;
 
   // The sensor's state, safe to read while it runs.
   long baudrate() const;

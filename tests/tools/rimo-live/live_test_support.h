@@ -29,7 +29,8 @@ class LiveTest : public testing::Test {
 
   rimo_sim::PtySensor& startSensor() {
     sims_.push_back(std::make_unique<rimo_sim::PtySensor>());
-    EXPECT_TRUE(sims_.back()->start()) << sims_.back()->what();
+    const rimo_status::Status started = sims_.back()->start();
+    EXPECT_TRUE(started.ok()) << started.text();
     return *sims_.back();
   }
 

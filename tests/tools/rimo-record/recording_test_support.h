@@ -85,7 +85,8 @@ class RecordingTest : public testing::Test {
   // which a recording that looks for its sensor again would find.
   void startSensor(const rimo_sim::SensorConfig& config = rimo_sim::SensorConfig()) {
     sim_ = std::make_unique<rimo_sim::PtySensor>(config);
-    ASSERT_TRUE(sim_->start()) << sim_->what();
+    const rimo_status::Status started = sim_->start();
+    ASSERT_TRUE(started.ok()) << started.text();
     static std::atomic<int> cables{0};
     // Short: a device path has room for 27 characters.
     cable_ = "/tmp/rimo-" + std::to_string(::getpid()) + "-" + std::to_string(++cables);

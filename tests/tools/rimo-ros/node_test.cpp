@@ -144,7 +144,8 @@ class NodeTest : public testing::Test {
 
   void startSensor(std::unique_ptr<rimo_sim::PtySensor>& sim) {
     sim = std::make_unique<rimo_sim::PtySensor>();
-    ASSERT_TRUE(sim->start()) << sim->what();
+    const rimo_status::Status started = sim->start();
+    ASSERT_TRUE(started.ok()) << started.text();
     // Put in place at once: a node that opens the link finds the old sensor or the new one.
     const std::string fresh = folder_.file("sensor.new");
     fs::remove(fresh);

@@ -24,7 +24,8 @@ class RecordingInThePlayer : public player_test::PlayerTest {
  protected:
   // Records scans from the simulated sensor into log_.
   void recordScans(const std::vector<std::string>& mode, int scans) {
-    ASSERT_TRUE(sim_.start()) << sim_.what();
+    const rimo_status::Status started = sim_.start();
+    ASSERT_TRUE(started.ok()) << started.text();
     std::vector<std::string> arguments{sim_.devicePath(), "-o", log_, "--scans",
                                        std::to_string(scans)};
     arguments.insert(arguments.end(), mode.begin(), mode.end());

@@ -157,7 +157,8 @@ TEST(RimoRosInRviz, ShowsTheSimulatedSensorsScan) {
   ::setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
 
   rimo_sim::PtySensor sim;
-  ASSERT_TRUE(sim.start()) << sim.what();
+  const rimo_status::Status started = sim.start();
+  ASSERT_TRUE(started.ok()) << started.text();
   ChildProgram node(RIMO_ROS_NODE, {"_port:=" + sim.devicePath()}, folder.file("node.out"),
                     ros_test::kTied);
   ChildProgram rviz(RIMO_RVIZ_TOOL, {"-d", RIMO_RVIZ_CONFIG, "-f", "laser"},
