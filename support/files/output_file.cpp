@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <streambuf>
 #include <thread>
 
@@ -39,14 +40,15 @@ bool isInput(const struct stat& destination, const std::string& input) {
          status.st_dev == destination.st_dev && status.st_ino == destination.st_ino;
 }
 
-// Why a destination that is there is refused as it is; empty when it may take the output.
+// Why a destination that is there is refused as it is; nothing when it may take the output.
 // The input is refused with replace too, under any name (a link to it, another path).
-std::string refusedBecause(const struct stat& destination, bool replace, const std::string& input) {
+std::optional<std::string> refusedBecause(const struct stat& destination, bool replace,
+                                          const std::string& input) {
   if (S_ISDIR(destination.st_mode)) return "is a folder";
   if (!S_ISREG(destination.st_mode)) return "is not a regular file; not replaced";
   if (isInput(destination, input)) return "is the input itself; not replaced";
   if (!replace) return "already exists (--force replaces it)";
-  return "";
+  return std::nullopt;
 }
 
 // A symbolic link is followed, so that the file it names takes the output and the link
@@ -238,9 +240,9 @@ struct OutputFile::pImpl {
       if (errno == ENOENT) return true;
       return fail("cannot be written: " + reason(errno));
     }
-    const std::string why = refusedBecause(status, replace_, input_);
-    refused_ = !why.empty();
-    return why.empty() || fail(why);
+    const std::optional<std::string> why = refusedBecause(status, replace_, input_);
+    refused_ = why.has_value();
+    return !refused_ || fail(*why);
   }
 
   // Standard output may be a file too (`> out.csv`), and one that is the input would grow
@@ -389,9 +391,9 @@ rimo_status::Status OutputFile::checkDestination(const std::string& path, bool r
                                                  const std::string& input) {
   struct stat status {};
   if (path.empty() || ::stat(resolved(path).c_str(), &status) != 0) return rimo_status::Status();
-  const std::string why = refusedBecause(status, replace, input);
-  if (why.empty()) return rimo_status::Status();
-  return rimo_status::Status::usage(path + ": " + why);
+  const std::optional<std::string> why = refusedBecause(status, replace, input);
+  if (!why) return rimo_status::Status();
+  return rimo_status::Status::usage(path + ": " + *why);
 }
 
 void OutputFile::keepOnSignal() { pimpl_->removed_on_signal_ = false; }

@@ -112,7 +112,9 @@ int runExport(const ExportOptions& options) {
     }
   }
   if (!begun || !written || !writer->end(pipeline.readings()) || !out.commit()) {
-    rimo_cli::report(out.what().empty() ? out.name() + ": cannot be written" : out.what());
+    // A writer's own failure may leave the file without one of its own.
+    const rimo_status::Status failed = out.status();
+    rimo_cli::report(failed.ok() ? out.name() + ": cannot be written" : failed.text());
     return rimo_cli::kProblem;
   }
   return damage.count() > 0 ? rimo_cli::kProblem : rimo_cli::kSuccess;

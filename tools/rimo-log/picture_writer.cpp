@@ -25,21 +25,23 @@ struct Job {
   std::string path;
 };
 
-// The picture as PNG into a file written beside its destination; why not, or empty.
-std::string savePicture(const QImage& image, const std::string& path, bool force,
-                        const std::string& input) {
+// The picture as PNG into a file written beside its destination: ok, or a problem that says
+// why not.
+rimo_status::Status savePicture(const QImage& image, const std::string& path, bool force,
+                                const std::string& input) {
   QByteArray png;
   QBuffer buffer(&png);
   buffer.open(QIODevice::WriteOnly);
   if (!image.save(&buffer, "PNG")) {
-    return rimo_cli::located(path, 0, "the picture could not be made into a PNG");
+    return rimo_status::Status::problem(
+        rimo_cli::located(path, 0, "the picture could not be made into a PNG"));
   }
   rimo_files::OutputFile out;
   if (!out.open(path, force, input) ||
       !out.write(png.constData(), static_cast<std::size_t>(png.size())) || !out.commit()) {
-    return out.what();
+    return rimo_status::Status::problem(out.what());
   }
-  return "";
+  return rimo_status::Status();
 }
 
 }  // namespace
@@ -70,12 +72,12 @@ void PictureWriter::pImpl::run() {
     waiting_.pop_front();
     changed_.notify_all();
     guard.unlock();
-    const std::string why = savePicture(job.image, job.path, force_, input_);
+    const rimo_status::Status saved = savePicture(job.image, job.path, force_, input_);
     job.image = QImage();
     guard.lock();
-    if (!why.empty() && (failed_order_ < 0 || job.order < failed_order_)) {
+    if (!saved.ok() && (failed_order_ < 0 || job.order < failed_order_)) {
       failed_order_ = job.order;
-      failure_ = why;
+      failure_ = saved.text();
     }
   }
 }
