@@ -16,15 +16,16 @@ class DamageCount : public LogFeeder::Observer {
 
 }  // namespace
 
-long damagedBlocks(const std::string& path) {
+std::optional<long> damagedBlocks(const std::string& path) {
   LogDecoder log(path);
   DamageCount damage;
   log.setObserver(&damage);
-  if (!log.reader().isOpen()) return -1;
+  if (!log.reader().isOpen()) return std::nullopt;
   std::vector<long> data;
   while (log.next(data)) {
   }
-  return log.reader().eof() ? damage.count : -1;
+  if (!log.reader().eof()) return std::nullopt;
+  return damage.count;
 }
 
 }  // namespace rimo_record

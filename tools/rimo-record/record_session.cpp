@@ -242,9 +242,9 @@ int Session::tellDamage() {
   long damaged = 0;
   std::vector<std::string> damaged_logs;
   for (const std::string& log : live_.recorder().logs()) {
-    const long count = damagedBlocks(log);
-    if (count <= 0) continue;
-    damaged += count;
+    const std::optional<long> count = damagedBlocks(log);
+    if (!count || *count == 0) continue;
+    damaged += *count;
     damaged_logs.push_back(log);
   }
   if (damaged == 0) return rimo_cli::kSuccess;
