@@ -60,9 +60,12 @@ TEST(TwoThreads, ACaptureWaitsWhileAnotherThreadConnectsCapturesAndStops) {
                                    std::vector<long> data;
                                    while (!done) {
                                      expectACleanCapture(sensor, data);
-                                     sensor.parameter();
-                                     EXPECT_TRUE(std::isfinite(sensor.index2rad(384)) ||
-                                                 sensor.parameter().areaResolution == 0);
+                                     // Read first: before the first connect the
+                                     // controller holds no resolution, and once one is in
+                                     // force none of 0 replaces it, so every angle read
+                                     // after a resolution was seen is finite.
+                                     const bool resolved = sensor.parameter().areaResolution != 0;
+                                     EXPECT_TRUE(!resolved || std::isfinite(sensor.index2rad(384)));
                                      ++other_captures;
                                    }
                                  });
