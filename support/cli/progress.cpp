@@ -55,29 +55,22 @@ void ProgressLine::finish() {
   enabled_ = false;
 }
 
-struct Progress::pImpl {
-  std::string label_;
-  std::uint64_t total_ = 0;
-  ProgressLine line_{kQuietStart, kRedrawEvery};
-
-  std::string bar(std::uint64_t done) const {
-    const double share =
-        total_ > 0 && done < total_ ? static_cast<double>(done) / static_cast<double>(total_) : 1.0;
-    const int filled = static_cast<int>(share * kBarWidth);
-    std::string cells(static_cast<std::size_t>(filled), '#');
-    cells.resize(kBarWidth, '.');
-    char percent[8];
-    std::snprintf(percent, sizeof percent, "%3d%%", static_cast<int>(share * 100.0));
-    return label_ + " [" + cells + "] " + percent;
-  }
-};
-
+// A long label (a deep path) is cut from the front: the file's name is at its end.
 Progress::Progress(const std::string& label, std::uint64_t total)
-    : pimpl_(std::make_unique<pImpl>()) {
-  // A long label (a deep path) is cut from the front: the file's name is at its end.
-  pimpl_->label_ =
-      label.size() <= kLabelWidth ? label : "..." + label.substr(label.size() - kLabelWidth + 3);
-  pimpl_->total_ = total;
+    : label_(label.size() <= kLabelWidth ? label
+                                         : "..." + label.substr(label.size() - kLabelWidth + 3)),
+      total_(total),
+      line_(kQuietStart, kRedrawEvery) {}
+
+std::string Progress::bar(std::uint64_t done) const {
+  const double share =
+      total_ > 0 && done < total_ ? static_cast<double>(done) / static_cast<double>(total_) : 1.0;
+  const int filled = static_cast<int>(share * kBarWidth);
+  std::string cells(static_cast<std::size_t>(filled), '#');
+  cells.resize(kBarWidth, '.');
+  char percent[8];
+  std::snprintf(percent, sizeof percent, "%3d%%", static_cast<int>(share * 100.0));
+  return label_ + " [" + cells + "] " + percent;
 }
 
 Progress::~Progress() { finish(); }
@@ -85,9 +78,9 @@ Progress::~Progress() { finish(); }
 bool Progress::wanted() { return ProgressLine::wanted(); }
 
 void Progress::update(std::uint64_t done) {
-  if (pimpl_->line_.due()) pimpl_->line_.draw(pimpl_->bar(done));
+  if (line_.due()) line_.draw(bar(done));
 }
 
-void Progress::finish() { pimpl_->line_.finish(); }
+void Progress::finish() { line_.finish(); }
 
 }  // namespace rimo_cli

@@ -6,7 +6,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <memory>
 #include <string>
 
 namespace rimo_cli {
@@ -63,8 +62,12 @@ class Progress {
   void finish();
 
  private:
-  struct pImpl;
-  std::unique_ptr<pImpl> pimpl_;
+  // "label [#####.....]  50%" for done of the total.
+  std::string bar(std::uint64_t done) const;
+
+  std::string label_;
+  std::uint64_t total_;
+  ProgressLine line_;
 };
 
 }  // namespace rimo_cli
