@@ -46,13 +46,15 @@ Checked checkOne(const std::string& log, LogOutput& output) {
   DamagePrinter printer(log, output.out);
   const WalkResult walk = walkLog(log, printer, log);
   const long damaged = printer.damaged();
-  if (walk.read_error) {
-    reportTo(output.err, rimo_cli::located(log, walk.last_line, "cannot be read further"));
-    return {rimo_cli::kUsage, damaged};
+  const rimo_status::Status ending = walkEnding(log, walk);
+  if (ending.code() == rimo_status::Status::kUsage) {
+    reportTo(output.err, ending.text());
+    return {ending.code(), damaged};
   }
-  if (walk.scans == 0) {
-    output.out << rimo_cli::located(log, 0, "holds no scans") << "\n";
-    return {rimo_cli::kProblem, damaged};
+  // A log without scans is a finding of the check, reported with the damage it found.
+  if (!ending.ok()) {
+    output.out << ending.text() << "\n";
+    return {ending.code(), damaged};
   }
   return {damaged > 0 ? rimo_cli::kProblem : rimo_cli::kSuccess, damaged};
 }
