@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <typeinfo>
@@ -106,6 +107,46 @@ void convertReadings(std::vector<Point>& points, std::vector<int>* steps, long m
   points.insert(points.end(), first, out);
 }
 
+// Whether every point of a kept reading lands in int32 coordinates whatever its direction:
+// its distance is below the larger of the limits in size, and so is each coordinate's product
+// with a cosine or sine; then the checks of placeCoordinate can never fail.
+bool placesEveryPoint(const ScanDirections& directions, long min_distance, long max_distance,
+                      const Position& position) {
+  constexpr long kMost = std::numeric_limits<int32_t>::max();
+  const auto inRange = [](long limit) { return -kMost <= limit && limit <= kMost; };
+  if (!inRange(min_distance) || !inRange(max_distance)) return false;
+  const long reach = std::max(std::labs(min_distance), std::labs(max_distance));
+  const long offset = std::max(std::labs(long{position.x}), std::labs(long{position.y}));
+  return directions.finite() && reach <= kMost && offset <= kMost - reach;
+}
+
+// The conversion of a scan whose every step is in the table and whose every kept reading has
+// a place (placesEveryPoint): the same points as convertReadings, without its per-point checks.
+void convertPlaced(std::vector<Point>& points, long min_distance, long max_distance,
+                   const ScanDirections& directions, const std::vector<long>& data,
+                   const Position& position) {
+  const long* const readings = data.data();
+  const std::size_t count = data.size();
+  const int32_t x = position.x;
+  const int32_t y = position.y;
+  Point* const first = scratchFor(count);
+  Point* out = first;
+  // Every reading is placed and the next one written over it unless it is kept: a scan's
+  // readings lie in and out of the limits at random, which a branch would mispredict. A reading
+  // not kept is placed as distance 0, so that its product too is a number in range.
+  for (std::size_t i = 0; i < count; ++i) {
+    const long range = readings[i];
+    const bool kept = range > min_distance && range < max_distance;
+    const double distance = static_cast<double>(kept ? range : 0);
+    // Below 2^31 in size a product truncates as an int32 exactly as an int64.
+    out->x = static_cast<int32_t>(directions.cosine(i) * distance) + x;
+    out->y = static_cast<int32_t>(directions.sine(i) * distance) + y;
+    out += kept ? 1 : 0;
+  }
+  makeRoom(points, static_cast<std::size_t>(out - first));
+  points.insert(points.end(), first, out);
+}
+
 // By a geometry: the directions from its shared table, computed once for its parameters.
 void convertByGeometry(std::vector<Point>& points, std::vector<int>* steps,
                        const ScanGeometry& geometry, const std::vector<long>& data,
@@ -114,6 +155,12 @@ void convertByGeometry(std::vector<Point>& points, std::vector<int>* steps,
   const std::shared_ptr<const ScanDirections> table = ScanDirections::of(geometry, base);
   const ScanDirections& directions = *table;
   const std::size_t in_table = directions.steps();
+  if (steps == nullptr && data.size() <= in_table &&
+      placesEveryPoint(directions, geometry.minDistance(), geometry.maxDistance(), position)) {
+    convertPlaced(points, geometry.minDistance(), geometry.maxDistance(), directions, data,
+                  position);
+    return;
+  }
   convertReadings(
       points, steps, geometry.minDistance(), geometry.maxDistance(),
       [&](std::size_t i, double& cosine, double& sine) {

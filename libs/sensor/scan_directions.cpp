@@ -45,6 +45,7 @@ ScanDirections::ScanDirections(const ScanGeometry& geometry, double heading) {
     angles_[step] = angle;
     cosines_[step] = std::cos(theta);
     sines_[step] = std::sin(theta);
+    finite_ = finite_ && std::isfinite(cosines_[step]) && std::isfinite(sines_[step]);
   }
 }
 

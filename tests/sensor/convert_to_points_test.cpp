@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include <lumo/sensor/scan_geometry.h>
 #include "fake_range_sensor.h"
 
 namespace {
@@ -177,6 +178,61 @@ TEST(ConvertToPoints, AgreesWithThePlainConversionOnRandomScans) {
         << "scan " << scan;
   }
 }
+
+// By a geometry, a scan converts to the points pointOf gives its readings one by one, also
+// where a position or a limit lies at the edge of the coordinates' range: there a scan whose
+// every point has a place is converted without checks, and one that may not with them.
+struct EdgeCase {
+  const char* name;
+  lumo::Position position;
+  long min_distance;
+  long max_distance;
+};
+
+void PrintTo(const EdgeCase& c, std::ostream* os) { *os << c.name; }
+
+class GeometryEdges : public testing::TestWithParam<EdgeCase> {};
+
+TEST_P(GeometryEdges, AgreesWithPointOfReadingByReading) {
+  const EdgeCase& c = GetParam();
+  const lumo::ScanGeometry geometry(c.min_distance, c.max_distance, 1024, 384, 768);
+  std::mt19937_64 random(5);
+  std::vector<long> data(769);
+  for (long& d : data) d = static_cast<long>(random() % 8000) - 1000;
+  // The limits themselves and their neighbours, and readings far beyond any sensor's reach.
+  const long around[] = {c.min_distance, c.min_distance + 1, c.max_distance - 1, c.max_distance};
+  for (std::size_t i = 0; i < 4; ++i) data[i] = around[i];
+  data[4] = 3000000000L;
+  data[5] = -3000000000L;
+  Coordinates expected;
+  for (std::size_t step = 0; step < data.size(); ++step) {
+    lumo::Point point;
+    if (geometry.pointOf(static_cast<int>(step), data[step], c.position, point)) {
+      expected.emplace_back(point.x, point.y);
+    }
+  }
+  std::vector<lumo::Point> points;
+  lumo::convertToPoints(points, geometry, data, c.position);
+  EXPECT_EQ(coordinatesOf(points), expected);
+  std::vector<lumo::Point> with_steps;
+  std::vector<int> steps;
+  lumo::convertToPoints(with_steps, geometry, data, c.position, &steps);
+  EXPECT_EQ(coordinatesOf(with_steps), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edges, GeometryEdges,
+    testing::Values(EdgeCase{"AtTheOrigin", {0, 0, lumo::deg(30)}, 20, 5600},
+                    EdgeCase{"JustInsideTheRange",
+                             {INT32_MAX - 5600, INT32_MIN + 5600, lumo::deg(-90)},
+                             20,
+                             5600},
+                    EdgeCase{"BeyondTheRange", {INT32_MAX - 100, 0, lumo::deg(0)}, 20, 5600},
+                    EdgeCase{"AtTheLowestCorner", {INT32_MIN, INT32_MIN, lumo::deg(225)}, 20, 5600},
+                    EdgeCase{"NegativeMinimum", {INT32_MAX - 5000, 0, lumo::deg(10)}, -6000, 5600},
+                    EdgeCase{"NoUpperLimit", {0, 0, lumo::deg(45)}, 20, LONG_MAX},
+                    EdgeCase{"NoLowerLimit", {0, 0, lumo::deg(45)}, LONG_MIN, 5600}),
+    [](const testing::TestParamInfo<EdgeCase>& row) { return std::string(row.param.name); });
 
 TEST(ConvertToPoints, NoSensorLeavesPointsAsTheyWere) {
   std::vector<lumo::Point> points{lumo::Point{3, 4}};

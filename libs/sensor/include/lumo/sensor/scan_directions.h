@@ -26,6 +26,9 @@ class ScanDirections {
   double angle(std::size_t step) const { return angles_[step]; }
   double cosine(std::size_t step) const { return cosines_[step]; }
   double sine(std::size_t step) const { return sines_[step]; }
+  // Every cosine and sine it holds is a number (none is where the geometry has no
+  // resolution or the heading is no number).
+  bool finite() const { return finite_; }
 
   ScanDirections(const ScanGeometry& geometry, double heading);
 
@@ -33,6 +36,7 @@ class ScanDirections {
   std::vector<double> angles_;
   std::vector<double> cosines_;
   std::vector<double> sines_;
+  bool finite_ = true;
 };
 
 }  // namespace lumo
