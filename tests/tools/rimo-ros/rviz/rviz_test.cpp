@@ -29,11 +29,11 @@ class VirtualDisplay {
     int ready[2];
     if (::pipe(ready) != 0) return;
     const std::string fd = std::to_string(ready[1]);
-    server_ =
-        std::make_unique<ChildProgram>(RIMO_XVFB_TOOL,
-                                       std::vector<std::string>{"-displayfd", fd, "-screen", "0",
-                                                                "1280x1024x24", "-nolisten", "tcp"},
-                                       "/dev/null", ros_test::kTied);
+    server_ = std::make_unique<ChildProgram>(
+        RIMO_XVFB_TOOL,
+        std::vector<std::string>{"-displayfd", fd, "-screen", "0", "1280x1024x24", "-nolisten",
+                                 "tcp", "-noreset"},
+        "/dev/null", ros_test::kTied);
     ::close(ready[1]);
     pollfd wait{ready[0], POLLIN, 0};
     char text[16] = {};
