@@ -148,8 +148,10 @@ Ending Session::takeScans() {
     });
     if (end == ScansEnd::AsAsked) return Ending::AsAsked;
     if (end == ScansEnd::WriteFailed) return Ending::WriteFailed;
-    // Bytes that make no response are noise; a line without them has no sensor on it.
+    // Bytes that make no response are noise; a line without them has no sensor on it, nor
+    // has one that hung up, whatever came last (the start of a response the pulled cable cut).
     const bool noise =
+        !live_.lineProblem() &&
         live_.msecSinceLastByte() < rimo_recording::silenceLimitMsec(live_.sensor(), plan());
     if (findAgain(noise, status)) continue;
     if (stopSignalled()) return Ending::AsAsked;

@@ -239,6 +239,27 @@ TEST_P(RecordModes, AVanishedSensorEndsItWithTheScansBefore) {
   EXPECT_EQ(checked(folder_, log_, &check), 0) << check;
 }
 
+// A line that hangs up is no noise, however recently its last bytes came: here the start of
+// a response half a second after the last whole one, cut off by the cable pulled (as a scan
+// on its way is); its bytes came well within the silence the recorder waits for.
+TEST_P(RecordModes, ACablePulledInTheMiddleOfAResponseIsNoNoise) {
+  startSensor();
+  ChildProgram& recording = startRecording(with({"-o", log_}));
+  ASSERT_TRUE(eventually([&] { return sim_->scansSent() >= 5 && sim_->unreadBytes() == 0; }))
+      << recording.messages();
+  sim_->setSilent(true);
+  // Not a wait for something to happen: the time between the last whole response and the
+  // cut one, which only makes the cut one's bytes later than a scan's own would be.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  sim_->inject("MD0044072501000\n99b\n");
+  ASSERT_TRUE(eventually([&] { return sim_->unreadBytes() == 0; })) << recording.messages();
+  pullCable();
+  EXPECT_EQ(recording.wait(60), 1) << recording.messages();
+  EXPECT_NE(recording.messages().find("stopped answering"), std::string::npos)
+      << recording.messages();
+  EXPECT_EQ(recording.messages().find("noise"), std::string::npos) << recording.messages();
+}
+
 // A full disk (here a file size limit, which needs no privileges) ends the recording at
 // once; what reached the disk is kept under the log's name, cut back to its last complete
 // response, and plays.
