@@ -11,7 +11,6 @@
 // Each row gives its speed-up against the row of -j 1 and that as a share of J, the
 // processors it was given (the aim: 0.7 or more up to 8).
 
-#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include <lumo/system/processors.h>
 #include "bench_log.h"
 #include "bench_measure.h"
 
@@ -46,12 +46,6 @@ bool parse(int argc, char** argv, Options& options) {
     *value = std::atoi(argv[++i]);
   }
   return options.logs > 0 && options.scans > 0 && options.rounds > 0 && options.render >= 0;
-}
-
-int processors() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  return sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
 }
 
 struct Row {
@@ -125,7 +119,7 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  const int cores = processors();
+  const int cores = lumo::availableProcessors();
   std::vector<int> jobs = {1};
   for (int j : {2, 4, 8, cores}) {
     if (j <= cores && j > jobs.back()) jobs.push_back(j);

@@ -9,7 +9,6 @@
 // C++ row (the aims: read_log 0.8, open_log 0.5), with the memory each Python run added to
 // its peak.
 
-#include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include <lumo/system/processors.h>
 #include "bench_log.h"
 #include "bench_measure.h"
 
@@ -56,12 +56,6 @@ struct Row {
   std::vector<double> ratios;  // against the C++ row of the same round
   Run run;                     // the last round's
 };
-
-int processors() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  return sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 0;
-}
 
 }  // namespace
 
@@ -105,7 +99,7 @@ int main(int argc, char** argv) {
   std::printf(
       "log: %d GD scans of %zu entries (synthetic ranges), %.1f MB; %d processors;\n"
       "median of %d rounds; \"of C++\": each round's ratio, median (lowest-highest)\n",
-      scans, rimo_bench::kScanEntries, megabytes, processors(), rounds);
+      scans, rimo_bench::kScanEntries, megabytes, lumo::availableProcessors(), rounds);
   std::printf("  %-24s %10s %19s %6s\n", "", "scans/s", "of C++", "aim");
   std::printf("  %-24s %10.0f %19s\n", "C++ LogDecoder", median(cpp), "1.00");
   for (const Row& row : rows) {

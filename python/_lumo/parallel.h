@@ -7,9 +7,6 @@
 
 namespace lumo_python {
 
-// The processors this process may run on (its affinity mask), at least 1.
-int availableProcessors();
-
 // Runs work(i) once for every i below count on up to `threads` threads, the caller's among
 // them, and returns when every thread has ended. The first exception a task throws is
 // thrown again then; the tasks not yet begun are skipped after it.

@@ -16,6 +16,7 @@
 #include <system_error>
 #include <utility>
 
+#include <lumo/system/processors.h>
 #include "log_layout.h"
 #include "log_scans.h"
 #include "parallel.h"
@@ -356,7 +357,7 @@ py::dict readLog(const std::string& path, int threads, int parts) {
   {
     py::gil_scoped_release release;
     requireReadable(path);
-    const int workers = threads > 0 ? threads : availableProcessors();
+    const int workers = threads > 0 ? threads : lumo::availableProcessors();
     if (parts <= 0) parts = partsFor(fileBytes(path), workers);
     if (!readInParts(path, workers, parts, columns)) OneDecoder(columns).read(path);
   }

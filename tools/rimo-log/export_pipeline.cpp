@@ -7,9 +7,9 @@
 #include <thread>
 #include <vector>
 
+#include <lumo/system/processors.h>
 #include "export_writers.h"
 #include "files/output_file.h"
-#include "processors.h"
 
 namespace rimo_log {
 
@@ -53,7 +53,7 @@ struct Formatter {
 int formatterCount(int asked) {
   if (asked > 0) return asked;
   // The feeder's thread and the writer's take two processors.
-  const int processors = availableProcessors();
+  const int processors = lumo::availableProcessors();
   return std::clamp(processors - 2, 1, kMostFormatters);
 }
 

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <thread>
 
+#include <lumo/system/processors.h>
 #include "cli/program.h"
 #include "log_walk.h"
 
@@ -96,7 +97,7 @@ void reportTo(std::ostream& err, const std::string& text) {
 std::vector<int> runInOrder(std::size_t count, int jobs,
                             const std::function<int(std::size_t, LogOutput&)>& work) {
   const std::size_t threads = std::min<std::size_t>(
-      count, static_cast<std::size_t>(jobs > 0 ? jobs : availableProcessors()));
+      count, static_cast<std::size_t>(jobs > 0 ? jobs : lumo::availableProcessors()));
   // Bars of several logs at once would draw over each other.
   if (threads > 1) showProgress(false);
   if (threads == 0) return {};

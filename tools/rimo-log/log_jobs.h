@@ -10,8 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "processors.h"
-
 namespace rimo_log {
 
 struct LogOutput {
@@ -22,7 +20,7 @@ struct LogOutput {
 // "rimo-log: text" into err, as rimo_cli::report puts it on standard error.
 void reportTo(std::ostream& err, const std::string& text);
 
-// work(i, output) for every i below count, on up to jobs threads (0: availableProcessors());
+// work(i, output) for every i below count, on up to jobs threads (0: lumo::availableProcessors());
 // the results in order.
 std::vector<int> runInOrder(std::size_t count, int jobs,
                             const std::function<int(std::size_t, LogOutput&)>& work);

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include <lumo/system/processors.h>
 #include "cli/program.h"
 #include "files/output_file.h"
 #include "log_jobs.h"
@@ -87,7 +88,7 @@ PictureWriter::PictureWriter(int threads, bool force, const std::string& input)
   pImpl& p = *pimpl_;
   p.force_ = force;
   p.input_ = input;
-  const int count = threads > 0 ? threads : availableProcessors();
+  const int count = threads > 0 ? threads : lumo::availableProcessors();
   p.most_waiting_ = static_cast<std::size_t>(count) * kWaitingPerThread;
   for (int i = 0; i < count; ++i) p.threads_.emplace_back([&p] { p.run(); });
 }
