@@ -38,6 +38,13 @@ std::string temporaryFile(const std::string& stem);
 bool runQuietly(const std::string& program, const std::vector<std::string>& args);
 // The median of values (not empty).
 double median(std::vector<double> values);
+// The median of values (not empty) and the lowest and highest of them.
+struct Spread {
+  double median = 0;
+  double low = 0;
+  double high = 0;
+};
+Spread spreadOf(const std::vector<double>& values);
 // One row: seconds, MB/s and scans/s, and the decode errors if there were any.
 void report(const char* name, const Pass& pass, double megabytes);
 

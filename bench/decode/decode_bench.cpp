@@ -48,6 +48,8 @@ using rimo_bench::kScanEntries;
 using rimo_bench::median;
 using rimo_bench::Pass;
 using rimo_bench::secondsOf;
+using rimo_bench::Spread;
+using rimo_bench::spreadOf;
 
 struct Options {
   int scans = 20000;
@@ -127,17 +129,6 @@ Pass wcPass(const std::string& path) {
   pass.seconds = rimo_bench::wcSeconds(path);
   if (pass.seconds <= 0) pass.bad = 1;
   return pass;
-}
-
-struct Spread {
-  double median = 0;
-  double low = 0;
-  double high = 0;
-};
-
-Spread spreadOf(const std::vector<double>& values) {
-  return {median(values), *std::min_element(values.begin(), values.end()),
-          *std::max_element(values.begin(), values.end())};
 }
 
 // Every row once per round, always in the same order, so that a machine that gets busier

@@ -90,17 +90,6 @@ double writeSeconds(const std::string& path, long bytes) {
   return written ? seconds : -1;
 }
 
-struct Spread {
-  double median = 0;
-  double low = 0;
-  double high = 0;
-};
-
-Spread spreadOf(const std::vector<double>& values) {
-  return {rimo_bench::median(values), *std::min_element(values.begin(), values.end()),
-          *std::max_element(values.begin(), values.end())};
-}
-
 // An export and the writing of as many bytes as it wrote, round by round.
 struct ExportRow {
   ExportRow(const char* row_name, std::vector<std::string> row_options)
@@ -176,7 +165,7 @@ int main(int argc, char** argv) {
 
   std::printf("median of %d interleaved rounds (fastest to slowest round)\n", options.passes);
   const auto row = [megabytes](const char* name, const std::vector<double>& seconds) {
-    const Spread s = spreadOf(seconds);
+    const rimo_bench::Spread s = rimo_bench::spreadOf(seconds);
     std::printf("  %-22s %7.3f s  %8.1f MB/s   (%.3f to %.3f s)\n", name, s.median,
                 megabytes / s.median, s.low, s.high);
   };
@@ -199,7 +188,7 @@ int main(int argc, char** argv) {
     for (std::size_t i = 0; i < e.seconds.size(); ++i) {
       shares.push_back(std::max(player[i], e.write_seconds[i]) / e.seconds[i]);
     }
-    const Spread share = spreadOf(shares);
+    const rimo_bench::Spread share = rimo_bench::spreadOf(shares);
     std::printf("  %-14s %9.1f %7.3fs %7.3fs %8.3fs %8.2f (%.2f-%.2f)\n", e.name,
                 static_cast<double>(e.bytes) / 1e6, rimo_bench::median(e.seconds),
                 rimo_bench::median(e.write_seconds), rimo_bench::median(player), share.median,

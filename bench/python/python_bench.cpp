@@ -42,11 +42,6 @@ bool runPython(const char* what, const std::string& log, Run& run) {
   return ::pclose(out) == 0 && got == 4;
 }
 
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
-
 // A Python row: what python_bench.py measures, and the aim against the C++ row.
 struct Row {
   const char* name;
@@ -101,13 +96,14 @@ int main(int argc, char** argv) {
       "median of %d rounds; \"of C++\": each round's ratio, median (lowest-highest)\n",
       scans, rimo_bench::kScanEntries, megabytes, lumo::availableProcessors(), rounds);
   std::printf("  %-24s %10s %19s %6s\n", "", "scans/s", "of C++", "aim");
-  std::printf("  %-24s %10.0f %19s\n", "C++ LogDecoder", median(cpp), "1.00");
+  std::printf("  %-24s %10.0f %19s\n", "C++ LogDecoder", rimo_bench::median(cpp), "1.00");
   for (const Row& row : rows) {
     char ratio[32];
-    std::snprintf(ratio, sizeof ratio, "%.2f (%.2f-%.2f)", median(row.ratios),
+    std::snprintf(ratio, sizeof ratio, "%.2f (%.2f-%.2f)", rimo_bench::median(row.ratios),
                   *std::min_element(row.ratios.begin(), row.ratios.end()),
                   *std::max_element(row.ratios.begin(), row.ratios.end()));
-    std::printf("  %-24s %10.0f %19s %6.2f\n", row.name, median(row.rates), ratio, row.aim);
+    std::printf("  %-24s %10.0f %19s %6.2f\n", row.name, rimo_bench::median(row.rates), ratio,
+                row.aim);
   }
   std::printf(
       "memory: read_log held %ld KiB of arrays and grew the peak by %ld KiB (on one thread "
