@@ -12,6 +12,7 @@
 #include <lumo/log/log_decoder.h>
 #include <lumo/sensor/convert_to_points.h>
 #include <lumo/sensor/scan_geometry.h>
+#include "summary/log_clock.h"
 #include "summary/log_summary.h"
 #include "summary/summary_json.h"
 
@@ -154,6 +155,19 @@ py::dict readings(const py::array_t<std::int64_t>& index,
   return table;
 }
 
+// Each time stamp on the log's time line, as rimo-log export's unwrapped_ms: -1 stays -1.
+py::array_t<std::int64_t> unwrapped(const py::array_t<std::int64_t>& timestamp) {
+  const auto stamps = timestamp.unchecked<1>();
+  std::vector<std::int64_t> placed(static_cast<std::size_t>(stamps.shape(0)), -1);
+  rimo_summary::LogClock clock;
+  for (py::ssize_t row = 0; row < stamps.shape(0); ++row) {
+    if (stamps(row) < 0) continue;
+    clock.add(static_cast<long>(stamps(row)));
+    placed[static_cast<std::size_t>(row)] = clock.unwrapped();
+  }
+  return adopt(std::move(placed));
+}
+
 std::vector<Damage> check(const std::string& path) {
   py::gil_scoped_release release;
   LogScans scans(path);
@@ -209,6 +223,8 @@ void defineLogs(py::module_& m) {
         py::arg("distances"), py::arg("parameters"), py::arg("parameter_index"),
         py::arg("cartesian"),
         "The long table of rimo-log export for LogArrays' columns, as a dict of numpy columns.");
+  m.def("_unwrapped", &unwrapped, py::arg("timestamp"),
+        "Each time stamp with the 24-bit counter's wraps before it added, -1 where none.");
   m.def(
       "check", [](const std::filesystem::path& path) { return check(path.string()); },
       py::arg("path"),

@@ -6,8 +6,6 @@ import numpy as _np
 
 from lumo import _lumo
 
-_WRAP = 1 << 24  # the sensor counts its time stamps in 24 bits
-
 
 class LogArrays:
     """A whole log as numpy arrays, one row per scan, decoded as open_log decodes it.
@@ -69,17 +67,7 @@ class LogArrays:
         """Each scan's time stamp on the log's time line [ms]: the first as recorded, each
         later one with the counter's wraps before it added (a drop by more than half the
         counter's range is a wrap, not the time going back); -1 where a scan recorded none."""
-        placed = _np.full(len(self.timestamp), -1, dtype=_np.int64)
-        wrapped = 0
-        last = None
-        for row, stamp in enumerate(self.timestamp.tolist()):
-            if stamp < 0:
-                continue
-            if last is not None and stamp - last < -_WRAP // 2:
-                wrapped += _WRAP
-            last = stamp
-            placed[row] = wrapped + stamp
-        return placed
+        return _lumo._unwrapped(_np.asarray(self.timestamp, dtype=_np.int64))
 
     def to_pandas(self, cartesian=False):
         """The long table rimo-log export writes, as a pandas DataFrame: one row per kept
