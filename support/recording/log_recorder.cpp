@@ -93,10 +93,12 @@ struct LogRecorder::pImpl {
   Clock::time_point last_sync_;
   bool unsynced_ = false;
   std::string what_;
+  std::size_t most_waiting_ = kMostWaiting;  // guarded by lock_
 
   std::atomic<bool> writing_{false};
   std::atomic<bool> full_{false};
-  std::atomic<bool> failed_{false};
+  std::atomic<bool> failed_{false};   // a write failed: the writer writes no more
+  std::atomic<bool> overrun_{false};  // the disk fell too far behind: nothing more is taken
   std::atomic<int> part_{1};
   std::atomic<long> scans_written_{0};
   std::atomic<std::uint64_t> bytes_written_{0};
@@ -121,6 +123,7 @@ struct LogRecorder::pImpl {
   bool writeOut(std::uint64_t before, const std::vector<std::pair<std::uint64_t, long>>& ends);
   bool nextPart();
   bool keepPart();
+  void tellKept();
   std::string shown(const std::string& placed) const;
   void fail(const std::string& why, std::uint64_t complete);
   void setFailure(const std::string& text);
@@ -227,6 +230,12 @@ std::string LogRecorder::pImpl::shown(const std::string& placed) const {
 }
 
 // The part filled so far, synced and in place.
+// After a recording stopped by a disk far behind: where what came before is kept.
+void LogRecorder::pImpl::tellKept() {
+  std::lock_guard<std::mutex> hold(lock_);
+  failure_ += "; " + logs_.back() + " keeps " + scans(part_scans_written_) + " written before";
+}
+
 bool LogRecorder::pImpl::keepPart() {
   if (out_.keep(out_.size())) {
     std::lock_guard<std::mutex> hold(lock_);
@@ -281,7 +290,7 @@ void LogRecorder::pImpl::setFailure(const std::string& text) {
     queued_bytes_ = 0;
   }
   failed_ = true;
-  if (on_failure_) on_failure_();
+  if (on_failure_ && !overrun_) on_failure_();
 }
 
 void LogRecorder::pImpl::stopWriter() {
@@ -325,6 +334,7 @@ bool LogRecorder::open(const std::string& path, bool replace, const LogSplit& sp
   self.writing_ = false;
   self.full_ = false;
   self.failed_ = false;
+  self.overrun_ = false;
   self.failure_.clear();
   self.logs_.clear();
   self.scans_written_ = 0;
@@ -349,7 +359,7 @@ bool LogRecorder::open(const std::string& path, bool replace, const LogSplit& sp
 bool LogRecorder::start() {
   pImpl& self = *pimpl_;
   std::lock_guard<std::mutex> hold(self.lock_);
-  if (!self.begun_ || self.failed_) {
+  if (!self.begun_ || self.failed_ || self.overrun_) {
     self.what_ = !self.begun_ ? "no log is open." : self.failure_;
     return false;
   }
@@ -372,6 +382,11 @@ void LogRecorder::setScanLimit(long scans) {
   pimpl_->scan_limit_ = scans;
 }
 
+void LogRecorder::setMostWaiting(std::size_t bytes) {
+  std::lock_guard<std::mutex> hold(pimpl_->lock_);
+  pimpl_->most_waiting_ = bytes;
+}
+
 void LogRecorder::stop() {
   std::lock_guard<std::mutex> hold(pimpl_->lock_);
   pimpl_->writing_ = false;
@@ -383,7 +398,8 @@ bool LogRecorder::finish() {
   if (!self.begun_) return false;
   self.begun_ = false;
   const bool kept = self.closed_ || self.keepPart();
-  if (kept && !self.failed_) return true;
+  if (kept && !self.failed_ && !self.overrun_) return true;
+  if (kept && !self.failed_) self.tellKept();
   self.what_ = failure();
   return false;
 }
@@ -403,7 +419,7 @@ bool LogRecorder::recording() const { return pimpl_->writing_; }
 
 bool LogRecorder::full() const { return pimpl_->full_; }
 
-bool LogRecorder::failed() const { return pimpl_->failed_; }
+bool LogRecorder::failed() const { return pimpl_->failed_ || pimpl_->overrun_; }
 
 std::string LogRecorder::failure() const {
   std::lock_guard<std::mutex> hold(pimpl_->lock_);
@@ -456,13 +472,14 @@ void LogRecorder::responseReceived(const Response& response) {
   if (isParameterResponse(response)) self.parameters_ = response;
   if (!self.writing_) return;
   std::string text = block(response);
-  if (self.queued_bytes_ + text.size() > kMostWaiting) {
-    // The writer goes on with what came before: finish() puts that in place.
+  if (self.queued_bytes_ + text.size() > self.most_waiting_) {
+    // The writer goes on with what came before (only a failed write stops it): finish()
+    // puts that in place and says so.
     self.failure_ = self.logName(self.part_) +
                     ": the disk takes the log more slowly than it comes; the recording stopped";
     self.writing_ = false;
     hold.unlock();
-    self.failed_ = true;
+    self.overrun_ = true;
     if (self.on_failure_) self.on_failure_();
     return;
   }

@@ -149,6 +149,36 @@ TEST_F(Recorder, AFullDiskKeepsTheCompleteResponsesUnderTheLogsName) {
   EXPECT_EQ(entries(), std::vector<std::string>{"out.log"}) << "nothing else stays behind";
 }
 
+// A disk that falls far behind stops the recording, and what was accepted before still
+// reaches it: the responses waiting for the writer are written and kept under the log's name.
+TEST_F(Recorder, ADiskFarBehindStopsTheRecordingAndKeepsWhatCameBefore) {
+  std::atomic<int> told{0};
+  recorder_.onFailure([&] { ++told; });
+  recorder_.responseReceived(parameters(5000));
+  recorder_.setMostWaiting(3 * block(scan(0)).size());
+  ASSERT_TRUE(recorder_.begin(log_, false)) << recorder_.what();
+  // Faster than a writer woken for each response takes them, so that some wait at once.
+  long accepted = 0;
+  for (long stamp = 0; stamp < 1000000 && !recorder_.failed(); ++stamp) {
+    recorder_.responseReceived(scan(stamp));
+    if (!recorder_.failed()) accepted = stamp + 1;
+  }
+  ASSERT_TRUE(recorder_.failed()) << "the writer always kept up";
+  EXPECT_FALSE(recorder_.recording());
+  EXPECT_EQ(told, 1);
+  EXPECT_FALSE(recorder_.finish());
+  std::string expected = block(parameters(5000));
+  for (long stamp = 0; stamp < accepted; ++stamp) expected += block(scan(stamp));
+  EXPECT_EQ(read(log_), expected);
+  EXPECT_EQ(recorder_.scansWritten(), accepted);
+  EXPECT_EQ(recorder_.failure(), log_ +
+                                     ": the disk takes the log more slowly than it comes; the "
+                                     "recording stopped; " +
+                                     log_ + " keeps the " + std::to_string(accepted) +
+                                     " scans written before");
+  EXPECT_EQ(recorder_.what(), recorder_.failure());
+}
+
 TEST_F(Recorder, ADiskFullBeforeAnythingWasCompleteLeavesNothing) {
   recorder_.responseReceived(parameters(5000));
   {

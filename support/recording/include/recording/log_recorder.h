@@ -75,6 +75,9 @@ class LogRecorder : public ResponseListener {
   bool begin(const std::string& path, bool replace);
   // After this many scans nothing more is written (0: no limit). Before start().
   void setScanLimit(long scans);
+  // How much may wait for the disk before the recording stops, so that a disk far behind
+  // the line cannot fill the memory (64 MiB). Before start().
+  void setMostWaiting(std::size_t bytes);
   // Nothing received from now on is written; start() goes on in the same log, with the
   // parameter block again.
   void stop();
