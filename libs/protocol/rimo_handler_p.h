@@ -22,6 +22,10 @@ constexpr int kLineTimeout = 100;
 // with room to spare.
 constexpr int kExchangeMsec = 3000;
 
+// Reads one response through its closing empty line (or until the line falls silent)
+// and throws it away.
+void discardResponse(Connection& connection);
+
 // Shared by the framing, set-up and range-data halves of the handler.
 struct RimoHandler::pImpl {
   std::string error_message_ = "no error.";

@@ -297,9 +297,7 @@ void RimoHandler::dropRestOfResponse() {
   if (pimpl_->connection_ == nullptr) return;
   // Bounded, so that a line that talks on without an empty line cannot hold the caller.
   BoundedConnection line(*pimpl_->connection_, kEchoTimeout);
-  char text[kLineSize];
-  while (readline(line, text, kLineSize, kLineTimeout) > 0) {
-  }
+  discardResponse(line);
 }
 
 }  // namespace lumo

@@ -48,14 +48,6 @@ bool isSwitchable(long rate) {
   return false;
 }
 
-// Reads one response through its closing empty line (or until the line falls silent)
-// and throws it away.
-void discardResponse(Connection& connection) {
-  char line[kLineSize];
-  while (readline(connection, line, sizeof line, kLineTimeout) > 0) {
-  }
-}
-
 // Whether the response that comes next is an answer to "QT": its echo, and a line end.
 bool quitAnswerNext(Connection& connection) {
   char head[3];
@@ -237,6 +229,12 @@ bool RimoHandler::setTimestampMode(bool on) {
   // Time-stamp mode leaves the laser off.
   if (on) self.laser_state_ = kLaserOff;
   return true;
+}
+
+void discardResponse(Connection& connection) {
+  char line[kLineSize];
+  while (readline(connection, line, sizeof line, kLineTimeout) > 0) {
+  }
 }
 
 }  // namespace lumo
