@@ -259,10 +259,9 @@ std::size_t LogFeeder::pImpl::pushLines(const std::vector<std::string>& lines) {
   // Read by the connection where they are: copied into it, every line would be handled
   // twice more before the decoder saw it. The lines stay as they are until the connection
   // is cleared, which every capture and parameter read ends with.
+  const int before = connection_.size();
   connection_.addReceiveLines(lines);
-  std::size_t bytes = 0;
-  for (const std::string& line : lines) bytes += line.size() + 1;
-  return bytes;
+  return static_cast<std::size_t>(connection_.size() - before);
 }
 
 bool LogFeeder::pImpl::reportReaderBounds(long number, long line) {
@@ -309,6 +308,8 @@ void LogFeeder::pImpl::judgeAcknowledgement(long number, long line) {
   block.reception = &reception;
   block.acknowledgement = true;
   block.unread_lines = reception.closed && judge_connection_.size() > 0;
+  // It reads block_ in place, which the next readBlock fills anew.
+  judge_connection_.clear();
   report(number, line, lumo::rangeDamage(block));
 }
 
