@@ -1,9 +1,27 @@
 #include "recording/live_sensor.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include <lumo/connection/serial_ctrl.h>
 #include "recording/response_tap.h"
 
 namespace rimo_recording {
+namespace {
+
+// The device a name stands for: a link (a udev name such as /dev/serial/by-id/usb-...) is
+// followed afresh at every connect, to wherever the sensor is now, and the serial connection,
+// which takes device paths of a few dozen characters only, gets the device itself.
+std::string deviceOf(const std::string& name) {
+  std::error_code error;
+  if (name.find('/') == std::string::npos || !std::filesystem::is_symlink(name, error)) {
+    return name;
+  }
+  const std::filesystem::path device = std::filesystem::canonical(name, error);
+  return error ? name : device.string();
+}
+
+}  // namespace
 
 // In this order: the controller goes first, because stopping a stream it still runs takes
 // the tap, the recorder and the port.
@@ -36,7 +54,7 @@ bool LiveSensor::connect(const std::string& device, long baudrate) {
   end();
   self.recorder_.noteSilenceStart();
   const long responses_before = self.recorder_.responsesReceived();
-  self.connected_ = self.sensor_.connect(device.c_str(), baudrate);
+  self.connected_ = self.sensor_.connect(deviceOf(device).c_str(), baudrate);
   self.failure_ = self.connected_ ? Failure::None : self.failureOf(responses_before);
   return self.connected_;
 }

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <filesystem>
 #include <thread>
 #include <vector>
 
@@ -77,20 +76,8 @@ class SensorNode {
   bool lost_ = false;  // the sensor was there and went, or never came
 };
 
-// The device a port names: a link (a udev name such as /dev/serial/by-id/usb-...) is followed
-// afresh at every connect, to wherever the sensor is now, and the serial connection, which
-// takes device paths of a few dozen characters only, gets the device itself.
-std::string deviceOf(const std::string& port) {
-  std::error_code error;
-  if (port.find('/') == std::string::npos || !std::filesystem::is_symlink(port, error)) {
-    return port;
-  }
-  const std::filesystem::path device = std::filesystem::canonical(port, error);
-  return error ? port : device.string();
-}
-
 bool SensorNode::connect() {
-  if (!live_.connect(deviceOf(options_.port), options_.baudrate)) {
+  if (!live_.connect(options_.port, options_.baudrate)) {
     if (!lost_) {
       ROS_WARN("%s: no sensor (%s); trying again", options_.port.c_str(), live_.what());
     }

@@ -438,6 +438,29 @@ TEST_F(Record, ASecondProgramOnThePortIsRefused) {
   EXPECT_FALSE(fs::exists(folder_.file("second.log")));
 }
 
+// A udev name such as /dev/serial/by-id/usb-...-if00-port0 is longer than a device path may be:
+// it is followed to the device, and the device is the same whichever name a program uses.
+TEST_F(Record, ALongLinkedNameReachesTheDeviceItNames) {
+  startSensor();
+  const std::string by_id = folder_.file("usb-Velmar_Systems_Co._DAX-17KQ_0123456789-if00-port0");
+  ASSERT_EQ(::symlink(device().c_str(), by_id.c_str()), 0) << by_id;
+  ChildProgram& first = startRecording({"-o", log_});
+  ASSERT_TRUE(eventually([&] { return sim_->scansSent() >= 3; })) << first.messages();
+  ChildProgram second(RIMO_RECORD_TOOL, {by_id, "-o", folder_.file("second.log")},
+                      folder_.file("second-messages"));
+  EXPECT_EQ(second.wait(30), 1) << second.messages();
+  EXPECT_EQ(second.messages(), "rimo-record: " + by_id + ": device busy: rimo-record (process " +
+                                   std::to_string(first.pid()) + ") has it open\n");
+  first.signal(SIGINT);
+  ASSERT_EQ(first.wait(30), 0) << first.messages();
+
+  const std::string through_link = folder_.file("through-link.log");
+  ChildProgram third(RIMO_RECORD_TOOL, {by_id, "-o", through_link, "--scans", "2"},
+                     folder_.file("third-messages"));
+  ASSERT_EQ(third.wait(60), 0) << third.messages();
+  EXPECT_EQ(playedScans(through_link).size(), 2u);
+}
+
 TEST_F(Record, CrLfLineEndsAreReadAsTheLogReaderReadsThem) {
   startSensor();
   sim_->setFaults(faultsOf(0, 0, "\r\n"));

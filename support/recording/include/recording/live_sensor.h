@@ -23,7 +23,8 @@ class LiveSensor {
   LiveSensor(const LiveSensor&) = delete;
   LiveSensor& operator=(const LiveSensor&) = delete;
 
-  // Opens the device, finds the rate the sensor answers at, sets the one asked for and reads
+  // Opens the device (a link, such as a udev name under /dev/serial/by-id/, followed to the
+  // device it names now), finds the rate the sensor answers at, sets the one asked for and reads
   // the parameters: a few seconds at most, up to ten while no rate answers. False with the
   // reason in what(), and its kind in failure(). Failures are not written to standard error:
   // the program tells its user.
