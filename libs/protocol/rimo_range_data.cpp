@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstddef>
+#include <iterator>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -121,19 +122,67 @@ void appendValue(long value, Reception& r, std::vector<long>& data) {
   }
 }
 
-// Decodes count values of Width characters each, of a line that holds: every character is
-// a code character (0x30 to 0x6F), so each one's six bits are its byte less 0x30, and the
-// bits of the characters, ORed as decodeValue does, add up the same. Summed first and the
-// offsets taken off once, a value costs fewer steps.
+// The values of a line that holds, decoded as they are read: every character is a code
+// character (0x30 to 0x6F), so each one's six bits are its byte less 0x30, and the bits of
+// the characters, ORed as decodeValue does, add up the same. Summed first and the offsets
+// taken off once, a value costs fewer steps. Handed to vector::insert, the values are
+// written where they go: neither a buffer in between nor zeros written first.
 template <int Width>
-void decodeInPlace(const char* text, int count, long* out) {
-  const auto* bytes = reinterpret_cast<const unsigned char*>(text);
-  constexpr long kOffset = Width == 3 ? 0x30 * (4096 + 64 + 1) : 0x30 * (64 + 1);
-  for (int i = 0; i < count; ++i, bytes += Width) {
+class HeldValues {
+ public:
+  using iterator_category = std::random_access_iterator_tag;
+  using value_type = long;
+  using difference_type = std::ptrdiff_t;
+  using pointer = const long*;
+  using reference = long;
+
+  explicit HeldValues(const char* text) : bytes_(reinterpret_cast<const unsigned char*>(text)) {}
+
+  long operator*() const {
+    constexpr long kOffset = Width == 3 ? 0x30 * (4096 + 64 + 1) : 0x30 * (64 + 1);
     long sum = 0;
-    for (int k = 0; k < Width; ++k) sum = (sum << 6) + bytes[k];
-    out[i] = sum - kOffset;
+    for (int k = 0; k < Width; ++k) sum = (sum << 6) + bytes_[k];
+    return sum - kOffset;
   }
+  long operator[](difference_type n) const { return *(*this + n); }
+  HeldValues& operator++() { return *this += 1; }
+  HeldValues operator++(int) {
+    const HeldValues before = *this;
+    ++*this;
+    return before;
+  }
+  HeldValues& operator--() { return *this -= 1; }
+  HeldValues operator--(int) {
+    const HeldValues before = *this;
+    --*this;
+    return before;
+  }
+  HeldValues& operator+=(difference_type n) {
+    bytes_ += n * Width;
+    return *this;
+  }
+  HeldValues& operator-=(difference_type n) { return *this += -n; }
+  friend HeldValues operator+(HeldValues at, difference_type n) { return at += n; }
+  friend HeldValues operator+(difference_type n, HeldValues at) { return at += n; }
+  friend HeldValues operator-(HeldValues at, difference_type n) { return at -= n; }
+  friend difference_type operator-(const HeldValues& a, const HeldValues& b) {
+    return (a.bytes_ - b.bytes_) / Width;
+  }
+  friend bool operator==(const HeldValues& a, const HeldValues& b) { return a.bytes_ == b.bytes_; }
+  friend bool operator!=(const HeldValues& a, const HeldValues& b) { return a.bytes_ != b.bytes_; }
+  friend bool operator<(const HeldValues& a, const HeldValues& b) { return a.bytes_ < b.bytes_; }
+  friend bool operator>(const HeldValues& a, const HeldValues& b) { return b < a; }
+  friend bool operator<=(const HeldValues& a, const HeldValues& b) { return !(b < a); }
+  friend bool operator>=(const HeldValues& a, const HeldValues& b) { return !(a < b); }
+
+ private:
+  const unsigned char* bytes_;
+};
+
+template <int Width>
+void appendHeldValues(const char* text, int count, std::vector<long>& data) {
+  const HeldValues<Width> first(text);
+  data.insert(data.end(), first, first + count);
 }
 
 // Appends the values of one data line (its characters without the checksum). A value may
@@ -156,13 +205,11 @@ void appendValues(const char* text, int count, Reception& r, std::vector<long>& 
     // The common case, one value per step: decoded in one run without a check per value,
     // and appended at once (a resize would fill the room with zeros first).
     r.values += static_cast<std::size_t>(whole);
-    long decoded[kLineSize];
     if (width == 3) {
-      decodeInPlace<3>(text + at, whole, decoded);
+      appendHeldValues<3>(text + at, whole, data);
     } else {
-      decodeInPlace<2>(text + at, whole, decoded);
+      appendHeldValues<2>(text + at, whole, data);
     }
-    data.insert(data.end(), decoded, decoded + whole);
     at += whole * width;
   } else {
     for (int i = 0; i < whole; ++i, at += width) appendValue(decode(text + at, width), r, data);
