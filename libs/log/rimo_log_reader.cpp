@@ -41,8 +41,9 @@ struct RimoLogReader::pImpl {
   // the rest is read and dropped. Not ok when nothing more can be read. A line cut short
   // by a read error is not what was recorded, so it is dropped with the error.
   LineRead readLine(std::string& line, std::size_t limit) {
-    line.clear();
     LineRead read;
+    if (pos_ < end_ && readLineInChunk(line, limit, read)) return read;
+    line.clear();
     if (!fin_.is_open() || eof_ || error_) return read;
     bool any = false;
     char last = 0;
@@ -79,6 +80,22 @@ struct RimoLogReader::pImpl {
         return read;
       }
     }
+  }
+
+  // The common case of readLine, in one search and one copy: the line ends inside the
+  // chunk and fits the limit. False, with nothing taken, when it does not.
+  bool readLineInChunk(std::string& line, std::size_t limit, LineRead& read) {
+    const char* start = chunk_.data() + pos_;
+    const void* lf = std::memchr(start, '\n', end_ - pos_);
+    if (lf == nullptr) return false;
+    const std::size_t take = static_cast<std::size_t>(static_cast<const char*>(lf) - start);
+    const std::size_t length = take > 0 && start[take - 1] == '\r' ? take - 1 : take;
+    if (length > limit) return false;
+    line.assign(start, length);
+    pos_ += take + 1;
+    read.ok = true;
+    read.length = length;
+    return true;
   }
 
   bool fill() {
