@@ -231,15 +231,17 @@ int finishReception(Reception& r, int lines, int* remaining, RangeReception& las
 
 // A line after the echo, read as readline reads it. A log's line that holds, as nearly every
 // one does, is taken where it lies without a search for its end: all its characters are code
-// characters, so no CR or LF lies inside it and it is one whole line. *holds tells that it
-// was found to hold; otherwise the line is read as any other and still to be checked.
-int readDataLine(Connection& connection, char* buffer, const char** line, bool* holds) {
+// characters, so no CR or LF lies inside it and it is one whole line. in_memory is the
+// connection when it is exactly the in-memory one (a subclass may receive differently), else
+// null. *holds tells that the line was found to hold; otherwise it is read as any other and
+// still to be checked.
+int readDataLine(Connection& connection, CustomConnection* in_memory, char* buffer,
+                 const char** line, bool* holds) {
   *holds = false;
-  if (typeid(connection) == typeid(CustomConnection)) {
-    auto& in_memory = static_cast<CustomConnection&>(connection);
-    const int length = in_memory.peekLineInPlace(line);
+  if (in_memory != nullptr) {
+    const int length = in_memory->peekLineInPlace(line);
     if (length > 0 && length < kLineSize && lineHolds(*line, length)) {
-      in_memory.takePeekedLine();
+      in_memory->takePeekedLine();
       *holds = true;
       return length;
     }
@@ -262,11 +264,15 @@ int RimoHandler::receiveCaptureData(std::vector<long>& data, long* timestamp, in
   // into a buffer first, every character of the scan would be handled once more.
   char buffer[kLineSize];
   const char* line = buffer;
+  // Asked once, not for every line.
+  CustomConnection* const in_memory = typeid(*connection) == typeid(CustomConnection)
+                                          ? static_cast<CustomConnection*>(connection)
+                                          : nullptr;
   for (int number = 0;; ++number) {
     bool holds = false;
     const int length = number == 0
                            ? readlineView(*connection, buffer, kLineSize, kEchoTimeout, &line)
-                           : readDataLine(*connection, buffer, &line, &holds);
+                           : readDataLine(*connection, in_memory, buffer, &line, &holds);
     if (length <= 0) {
       r.report.closed = length == 0;
       if (r.dropped > 0) {
