@@ -95,8 +95,11 @@ int DaxCtrl::pImpl::RawManualCapture::capture(std::vector<long>& data, long* tim
   // A missing or damaged response shows in the count; the handler keeps its own message.
   // On a live line, a stray line before the answer (noise, the remains of an answer given
   // up on) costs only itself: the answer behind it is read.
-  const auto end = std::chrono::steady_clock::now() + kStrayLinesBeforeAnswer;
   const bool live = isLive(*handler.connection());
+  // Only a live line waits for the answer behind stray lines: a log played back reads no
+  // clock for the scans it shows.
+  const auto end = live ? std::chrono::steady_clock::now() + kStrayLinesBeforeAnswer
+                        : std::chrono::steady_clock::time_point{};
   do {
     handler.receiveCaptureData(data, timestamp, nullptr);
   } while (handler.lastReception().unknown_echo && live && std::chrono::steady_clock::now() < end);
