@@ -6,8 +6,10 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -459,6 +461,156 @@ TEST(LogReader, APieceFromAnyBlockReadsAsTheWholeFileFromThere) {
     }
   }
 }
+
+// What one readBlock call gave.
+struct BlockRead {
+  bool result;
+  Lines lines;
+  long line;      // blockLine()
+  int long_line;  // longLine()
+  bool operator==(const BlockRead& other) const {
+    return result == other.result && lines == other.lines && line == other.line &&
+           long_line == other.long_line;
+  }
+};
+
+std::ostream& operator<<(std::ostream& out, const BlockRead& read) {
+  out << (read.result ? "block" : "no block") << " at line " << read.line << ", long line "
+      << read.long_line << ", lines";
+  for (const std::string& line : read.lines) out << " [" << line.size() << "]";
+  return out;
+}
+
+// The blocks of bytes as a plain split gives them, call for call until the end of the file:
+// a line ends at an LF, a CR just before the LF goes with it, a line keeps its first
+// kMaxLineLength characters, and a block ends at an empty line or the end of the file.
+std::vector<BlockRead> splitPlainly(const std::string& bytes) {
+  Lines lines;
+  for (std::size_t at = 0; at < bytes.size();) {
+    const std::size_t lf = bytes.find('\n', at);
+    if (lf == std::string::npos) {
+      lines.push_back(bytes.substr(at));
+      break;
+    }
+    const std::size_t end = lf > at && bytes[lf - 1] == '\r' ? lf - 1 : lf;
+    lines.push_back(bytes.substr(at, end - at));
+    at = lf + 1;
+  }
+  std::vector<BlockRead> blocks;
+  for (std::size_t next = 0;;) {
+    BlockRead block{false, {}, static_cast<long>(next) + 1, -1};
+    bool at_the_end = false;
+    for (;;) {
+      if (next == lines.size()) {
+        at_the_end = true;
+        break;
+      }
+      const std::string& line = lines[next++];
+      if (line.empty()) break;
+      if (line.size() > RimoLogReader::kMaxLineLength && block.long_line < 0) {
+        block.long_line = static_cast<int>(block.lines.size());
+      }
+      block.lines.push_back(line.substr(0, RimoLogReader::kMaxLineLength));
+    }
+    block.result = !block.lines.empty();
+    blocks.push_back(block);
+    if (at_the_end) return blocks;
+  }
+}
+
+std::vector<BlockRead> readCallByCall(RimoLogReader& reader, std::size_t most_calls) {
+  std::vector<BlockRead> blocks;
+  Lines lines = {"left over"};
+  while (!reader.failed() && blocks.size() < most_calls) {
+    const bool result = reader.readBlock(lines);
+    blocks.push_back({result, lines, reader.blockLine(), reader.longLine()});
+  }
+  return blocks;
+}
+
+// The reader's read size: a line that ends inside one read is taken at once, any other one
+// (across two reads, beyond the bound, at the end of the file) by a general loop.
+constexpr std::size_t kReadSize = 64 * 1024;
+
+// size bytes of short lines that end in an empty line, to put what follows at a chosen
+// offset of the file.
+std::string paddingOf(std::size_t size) {
+  std::string padding;
+  while (padding.size() + 1 < size) {
+    const std::size_t line = std::min<std::size_t>(size - 1 - padding.size(), 80);
+    padding += std::string(line - 1, 'p') + '\n';
+  }
+  return padding + '\n';
+}
+
+// Where in a row's bytes a read may end: at each of its line ends and CRs, two bytes either
+// side of them, and at its start and end.
+std::vector<std::size_t> splitsNearLineEnds(const std::string& bytes) {
+  std::vector<std::size_t> splits;
+  for (std::size_t i = 0; i <= bytes.size(); ++i) {
+    bool near = i == 0 || i == bytes.size();
+    for (std::size_t k = i > 2 ? i - 2 : 0; k < std::min(bytes.size(), i + 3) && !near; ++k) {
+      near = bytes[k] == '\n' || bytes[k] == '\r';
+    }
+    if (near) splits.push_back(i);
+  }
+  return splits;
+}
+
+struct ReadEndRow {
+  const char* name;
+  std::string bytes;  // the end of the file
+};
+void PrintTo(const ReadEndRow& row, std::ostream* out) { *out << row.name; }
+
+class ReadEnds : public testing::TestWithParam<ReadEndRow> {};
+
+// Every line comes out as a plain split of the file has it, wherever a read of the file
+// ends in the line or its line end: read whole, and read as two pieces, the second starting
+// behind the file's first block (so that its reads end elsewhere in the file).
+TEST_P(ReadEnds, GiveTheLinesOfAPlainSplit) {
+  const std::string& row = GetParam().bytes;
+  const std::string head = "H\n\n";
+  LogFile file;
+  for (const std::size_t split : splitsNearLineEnds(row)) {
+    // The second piece's reads begin behind head: one of them ends at split.
+    const std::size_t before = (split / kReadSize + 1) * kReadSize - split;
+    const std::string bytes = head + paddingOf(before) + row;
+    const std::vector<BlockRead> expected = splitPlainly(bytes);
+    const std::string path = file.write(bytes);
+    RimoLogReader whole(path);
+    EXPECT_EQ(readCallByCall(whole, expected.size() + 1), expected) << "split at " << split;
+    RimoLogReader pieces(path, {{0, head.size(), 1}, {head.size(), Piece::kToTheEnd, 3}});
+    EXPECT_EQ(readCallByCall(pieces, expected.size() + 1), expected)
+        << "split at " << split << ", in pieces";
+    if (HasFailure()) return;
+  }
+}
+
+std::vector<ReadEndRow> readEndRows() {
+  const std::size_t bound = RimoLogReader::kMaxLineLength;
+  return {
+      {"LfLineEnds", "GD\n00P\n\nBM\n\n\nX\n"},
+      {"CrLfLineEnds", "GD\r\n00P\r\n\r\nBM\r\n\r\n\r\nX\r\n"},
+      {"CrsThatEndNoLine", "A\r\r\nB\rC\n\r\r\n\rD\n"},
+      {"ALastLineWithoutLineEnd", "A\nBC"},
+      {"ALastLineEndingInCr", "A\nBC\r"},
+      {"NulBytes", withNul("A\0\n\0\r\n\n\0\n\0", 10)},
+      {"AnEncodedLog", encodedLog()},
+      {"AnEncodedLogWithCrLf", crlf(encodedLog())},
+      // Lines of about a whole read, which begin at a read's start at split 0.
+      {"ALineOneShortOfTheBound", std::string(bound - 1, 'x') + "\nB\n"},
+      {"ALineOneShortOfTheBoundWithCrLf", std::string(bound - 1, 'x') + "\r\nB\n"},
+      {"ALineAtTheBound", std::string(bound, 'x') + "\nB\n"},
+      {"ALineAtTheBoundWithCrLf", std::string(bound, 'x') + "\r\nB\n"},
+      {"ALineOneBeyondTheBound", std::string(bound + 1, 'x') + "\nB\n"},
+      {"ALineOneBeyondTheBoundWithCrLf", std::string(bound + 1, 'x') + "\r\nB\n"},
+  };
+}
+INSTANTIATE_TEST_SUITE_P(Rows, ReadEnds, testing::ValuesIn(readEndRows()),
+                         [](const testing::TestParamInfo<ReadEndRow>& param_info) {
+                           return std::string(param_info.param.name);
+                         });
 
 // The path shown in the window reaches the file through lumo::qStringToStdString.
 class LogInFolder : public testing::TestWithParam<const char*> {};
