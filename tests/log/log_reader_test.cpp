@@ -256,7 +256,8 @@ TEST(LogReader, CountsTheLineOfEveryBlock) {
   RimoLogReader reader(file.write("A\nB\n\nC\n\n\nD\r\nE\r\n\r\nF"));
   Lines lines;
   std::vector<std::pair<bool, long>> blocks;
-  while (!reader.failed()) {
+  // Bounded: a reader that never fails would otherwise loop here for good.
+  for (int calls = 0; !reader.failed() && calls < 100; ++calls) {
     const bool read = reader.readBlock(lines);
     blocks.emplace_back(read, reader.blockLine());
   }
@@ -423,7 +424,8 @@ TEST(LogReader, ReadsAnEncodedLogBlockForBlock) {
     RimoLogReader reader(file.write(bytes));
     std::vector<Lines> read;
     Lines lines;
-    while (reader.readBlock(lines)) read.push_back(lines);
+    // One call more than the log has blocks at most: a reader that never ends stops here.
+    while (read.size() <= recordedBlocks().size() && reader.readBlock(lines)) read.push_back(lines);
     EXPECT_EQ(read, recordedBlocks());
     EXPECT_TRUE(lines.empty());
     EXPECT_TRUE(reader.eof());
