@@ -14,6 +14,7 @@
 #include <lumo/sensor/scan_geometry.h>
 
 #include "place_coordinate_p.h"
+#include "place_kept_p.h"
 
 namespace lumo {
 namespace {
@@ -125,26 +126,24 @@ bool placesEveryPoint(const ScanDirections& directions, long min_distance, long 
 void convertPlaced(std::vector<Point>& points, long min_distance, long max_distance,
                    const ScanDirections& directions, const std::vector<long>& data,
                    const Position& position) {
-  const long* const readings = data.data();
-  const std::size_t count = data.size();
-  const int32_t x = position.x;
-  const int32_t y = position.y;
-  Point* const first = scratchFor(count);
-  Point* out = first;
-  // Every reading is placed and the next one written over it unless it is kept: a scan's
-  // readings lie in and out of the limits at random, which a branch would mispredict. A reading
-  // not kept is placed as distance 0, so that its product too is a number in range.
-  for (std::size_t i = 0; i < count; ++i) {
-    const long range = readings[i];
-    const bool kept = range > min_distance && range < max_distance;
-    const double distance = static_cast<double>(kept ? range : 0);
-    // Below 2^31 in size a product truncates as an int32 exactly as an int64.
-    out->x = static_cast<int32_t>(directions.cosine(i) * distance) + x;
-    out->y = static_cast<int32_t>(directions.sine(i) * distance) + y;
-    out += kept ? 1 : 0;
-  }
-  makeRoom(points, static_cast<std::size_t>(out - first));
-  points.insert(points.end(), first, out);
+  KeptReadings scan;
+  scan.readings = data.data();
+  scan.count = data.size();
+  scan.min_distance = min_distance;
+  scan.max_distance = max_distance;
+  scan.cosines = directions.cosines();
+  scan.sines = directions.sines();
+  scan.x = position.x;
+  scan.y = position.y;
+  // Placed straight into the caller's vector, sized for every reading and cut back to the
+  // kept ones: its points made by copies from a scratch would cost more than its points
+  // made as zeros first (a vectorised fill, where copying a Point is one at a time).
+  const std::size_t before = points.size();
+  makeRoom(points, scan.count);
+  points.resize(before + scan.count);
+  Point* const first = points.data() + before;
+  Point* const end = placeKept(scan, first);
+  points.resize(before + static_cast<std::size_t>(end - first));
 }
 
 // By a geometry: the directions from its shared table, computed once for its parameters.

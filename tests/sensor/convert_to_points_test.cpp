@@ -234,6 +234,28 @@ INSTANTIATE_TEST_SUITE_P(
                     EdgeCase{"NoLowerLimit", {0, 0, lumo::deg(45)}, LONG_MIN, 5600}),
     [](const testing::TestParamInfo<EdgeCase>& row) { return std::string(row.param.name); });
 
+// By a geometry too, the points are appended to the ones there: scans converted one after
+// another into the same vector, each of a length no multiple of four.
+TEST(ConvertToPoints, ByGeometryAppendsWithoutClearing) {
+  const lumo::ScanGeometry geometry(20, 5600, 1024, 384, 768);
+  const lumo::Position position{-300, 40, lumo::deg(15)};
+  std::vector<lumo::Point> points{lumo::Point{1, 2}};
+  Coordinates expected{{1, 2}};
+  std::mt19937_64 random(9);
+  for (std::size_t count : {9, 0, 726, 3}) {
+    std::vector<long> data(count);
+    for (long& d : data) d = static_cast<long>(random() % 7000);
+    for (std::size_t step = 0; step < count; ++step) {
+      lumo::Point point;
+      if (geometry.pointOf(static_cast<int>(step), data[step], position, point)) {
+        expected.emplace_back(point.x, point.y);
+      }
+    }
+    lumo::convertToPoints(points, geometry, data, position);
+    ASSERT_EQ(coordinatesOf(points), expected) << "after the scan of " << count;
+  }
+}
+
 TEST(ConvertToPoints, NoSensorLeavesPointsAsTheyWere) {
   std::vector<lumo::Point> points{lumo::Point{3, 4}};
   lumo::convertToPoints(points, nullptr, {1000});

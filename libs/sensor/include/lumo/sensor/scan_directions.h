@@ -26,6 +26,9 @@ class ScanDirections {
   double angle(std::size_t step) const { return angles_[step]; }
   double cosine(std::size_t step) const { return cosines_[step]; }
   double sine(std::size_t step) const { return sines_[step]; }
+  // All of them in a row, steps() of each, for loops that read several at once.
+  const double* cosines() const { return cosines_.data(); }
+  const double* sines() const { return sines_.data(); }
   // Every cosine and sine it holds is a number (none is where the geometry has no
   // resolution or the heading is no number).
   bool finite() const { return finite_; }
