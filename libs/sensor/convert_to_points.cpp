@@ -146,6 +146,22 @@ void convertPlaced(std::vector<Point>& points, long min_distance, long max_dista
   points.resize(before + static_cast<std::size_t>(end - first));
 }
 
+// The step of every kept reading appended to steps: in a scan whose every kept reading has a
+// place (placesEveryPoint), the steps of its points. Each step is written and the next one
+// written over it unless its reading is kept.
+void appendKeptSteps(std::vector<int>& steps, long min_distance, long max_distance,
+                     const std::vector<long>& data) {
+  const std::size_t before = steps.size();
+  steps.resize(before + data.size());
+  int* const first = steps.data() + before;
+  int* out = first;
+  for (std::size_t i = 0; i < data.size(); ++i) {
+    *out = static_cast<int>(i);  // below kMostSteps
+    out += data[i] > min_distance && data[i] < max_distance ? 1 : 0;
+  }
+  steps.resize(before + static_cast<std::size_t>(out - first));
+}
+
 // By a geometry: the directions from its shared table, computed once for its parameters.
 void convertByGeometry(std::vector<Point>& points, std::vector<int>* steps,
                        const ScanGeometry& geometry, const std::vector<long>& data,
@@ -154,10 +170,13 @@ void convertByGeometry(std::vector<Point>& points, std::vector<int>* steps,
   const std::shared_ptr<const ScanDirections> table = ScanDirections::of(geometry, base);
   const ScanDirections& directions = *table;
   const std::size_t in_table = directions.steps();
-  if (steps == nullptr && data.size() <= in_table &&
+  if (data.size() <= in_table &&
       placesEveryPoint(directions, geometry.minDistance(), geometry.maxDistance(), position)) {
     convertPlaced(points, geometry.minDistance(), geometry.maxDistance(), directions, data,
                   position);
+    if (steps != nullptr) {
+      appendKeptSteps(*steps, geometry.minDistance(), geometry.maxDistance(), data);
+    }
     return;
   }
   convertReadings(

@@ -205,19 +205,23 @@ TEST_P(GeometryEdges, AgreesWithPointOfReadingByReading) {
   data[4] = 3000000000L;
   data[5] = -3000000000L;
   Coordinates expected;
+  std::vector<int> expected_steps{-1};
   for (std::size_t step = 0; step < data.size(); ++step) {
     lumo::Point point;
     if (geometry.pointOf(static_cast<int>(step), data[step], c.position, point)) {
       expected.emplace_back(point.x, point.y);
+      expected_steps.push_back(static_cast<int>(step));
     }
   }
   std::vector<lumo::Point> points;
   lumo::convertToPoints(points, geometry, data, c.position);
   EXPECT_EQ(coordinatesOf(points), expected);
+  // The steps are appended to the ones there too.
   std::vector<lumo::Point> with_steps;
-  std::vector<int> steps;
+  std::vector<int> steps{-1};
   lumo::convertToPoints(with_steps, geometry, data, c.position, &steps);
   EXPECT_EQ(coordinatesOf(with_steps), expected);
+  EXPECT_EQ(steps, expected_steps);
 }
 
 INSTANTIATE_TEST_SUITE_P(
