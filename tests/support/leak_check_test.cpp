@@ -93,6 +93,8 @@ INSTANTIATE_TEST_SUITE_P(Slots, LeakCheck,
                          testing::Values(Row{"ClickForgetsNothing", "click", 0},
                                          Row{"ClickForgets", "click", 4321},
                                          Row{"TimerForgets", "timer", 4322}),
-                         [](const testing::TestParamInfo<Row>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<Row>& tested) {
+                           return tested.param.name;
+                         });
 
 }  // namespace
