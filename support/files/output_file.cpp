@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdlib>
@@ -21,6 +22,10 @@ namespace rimo_files {
 namespace {
 
 constexpr std::size_t kBufferSize = 1 << 20;
+// The room reserved ahead of the writes of writeNow: a file system that allocates a block
+// at a time as delayed writes come (ext4) spends a quarter of a large write on that, and
+// allocates a reserved stretch at once.
+constexpr std::uint64_t kReserveStep = 16 << 20;
 
 // The permissions a plain create gives a new file: the process's umask, read once.
 mode_t newFileMode() {
@@ -201,6 +206,9 @@ struct OutputFile::pImpl {
   bool failed_ = false;
   bool refused_ = false;  // the destination was there and is kept
   std::uint64_t size_ = 0;
+  std::uint64_t reserved_ = 0;          // the file's room reserved so far, from its start
+  bool reserving_ = false;              // until the file system refuses
+  bool reserved_ahead_ = false;         // room may lie beyond the end of the file
   std::uint64_t written_directly_ = 0;  // bytes flush() wrote itself, the rest went through
                                         // the background writer
   std::string buffer_;
@@ -218,6 +226,22 @@ struct OutputFile::pImpl {
     if (error == 0) return true;
     failed_ = true;
     return fail("cannot be written: " + reason(error));
+  }
+
+  // Room for the file up to end, a step at a time, reserved without changing its size:
+  // where the file system cannot (a full disk, no such call), the writes go on as they
+  // would without.
+  void reserveUpTo(std::uint64_t end) {
+    if (!reserving_ || end <= reserved_) return;
+    const std::uint64_t from = std::max(reserved_, size_);
+    const std::uint64_t to = (end + kReserveStep - 1) / kReserveStep * kReserveStep;
+    reserved_ahead_ = true;
+    if (::fallocate(fd_, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(from),
+                    static_cast<off_t>(to - from)) == 0) {
+      reserved_ = to;
+    } else {
+      reserving_ = false;
+    }
   }
 
   // The full buffer to the background writer.
@@ -342,6 +366,10 @@ struct OutputFile::pImpl {
   // seconds a disk takes for a large export, and a file system such as ext4 writes the data
   // of a file renamed over another before the rename anyway.
   bool place() {
+    // The room reserved beyond the end goes back to the file system.
+    if (reserved_ahead_ && ::ftruncate(fd_, static_cast<off_t>(size_)) != 0) {
+      return fail("cannot be written: " + reason(errno));
+    }
     if (durable_ && ::fsync(fd_) != 0) return fail("cannot be written: " + reason(errno));
     const bool closed = ::close(fd_) == 0;
     fd_ = -1;
@@ -376,6 +404,8 @@ bool OutputFile::open(const std::string& path, bool replace, const std::string& 
   p.placed_.clear();
   p.kept_.clear();
   p.written_directly_ = 0;
+  p.reserved_ = 0;
+  p.reserved_ahead_ = false;
   p.background_.resetWritten();
   if (p.stream_) p.stream_->clear();
   p.name_ = path.empty() ? "standard output" : path;
@@ -384,6 +414,8 @@ bool OutputFile::open(const std::string& path, bool replace, const std::string& 
       path.empty() ? p.checkStandardOutput() : p.checkDestination() && p.createPartial();
   p.failed_ = !opened;
   if (opened && path.empty()) p.fd_ = STDOUT_FILENO;
+  // Only a file of its own: standard output may be shared.
+  p.reserving_ = opened && !path.empty();
   return opened;
 }
 
@@ -411,6 +443,7 @@ bool OutputFile::write(const std::string& text) { return write(text.data(), text
 bool OutputFile::writeNow(const char* data, std::size_t size) {
   pImpl& p = *pimpl_;
   if (p.failed_ || p.fd_ < 0 || !p.flush()) return false;
+  p.reserveUpTo(p.size_ + size);
   p.size_ += size;
   std::size_t done = 0;
   const int error = writeAll(p.fd_, data, size, done);

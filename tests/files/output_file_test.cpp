@@ -216,6 +216,24 @@ TEST_F(OutputFileTest, BytesWrittenAtOnceKeepTheirPlaceAmongBufferedOnes) {
   EXPECT_EQ(read(path), "HEADER\n" + big + "now\ntail\n");
 }
 
+// writeNow reserves the file's room ahead in large steps; what the file does not fill is
+// given back once it is in place, also when only its first part is kept.
+TEST_F(OutputFileTest, TheRoomReservedAheadIsGivenBack) {
+  for (const bool kept : {false, true}) {
+    SCOPED_TRACE(kept ? "kept" : "committed");
+    const std::string path = folder_.file(kept ? "kept.csv" : "out.csv");
+    rimo_files::OutputFile file;
+    ASSERT_TRUE(file.open(path, false)) << file.what();
+    const std::string block(100000, 'x');
+    ASSERT_TRUE(file.writeNow(block.data(), block.size())) << file.what();
+    ASSERT_TRUE(kept ? file.keep(block.size()) : file.commit()) << file.what();
+    struct stat status {};
+    ASSERT_EQ(::stat(path.c_str(), &status), 0);
+    EXPECT_EQ(status.st_size, 100000);
+    EXPECT_LT(status.st_blocks * 512, 1 << 20) << "no room beyond the end stays taken";
+  }
+}
+
 TEST_F(OutputFileTest, AFailedWriteAtOnceIsTold) {
   const std::string path = folder_.file("out.csv");
   rimo_files::OutputFile file;

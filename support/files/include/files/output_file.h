@@ -44,7 +44,9 @@ class OutputFile {
   bool write(const std::string& text);
   // Appends bytes straight to the file on the caller's thread, after what is buffered: for a
   // writer with a thread of its own and blocks of some hundred kilobytes, whose bytes then
-  // take no copy into the buffer. False once a write failed.
+  // take no copy into the buffer. The file's room is reserved ahead of these writes in
+  // large steps, and what is not used is given back when it is put in place. False once a
+  // write failed.
   bool writeNow(const char* data, std::size_t size);
   // The same file as a stream, for writers that take one; a failed write sets its badbit.
   std::ostream& stream();
