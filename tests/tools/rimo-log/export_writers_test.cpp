@@ -173,4 +173,42 @@ TEST_F(ExportWriters, CloudsCountTheirPointsInTheHeader) {
   }
 }
 
+// Scans whose texts add up to megabytes, in many batches on three formatters, each batch
+// written straight to the file: every byte goes out once, in the scans' order.
+TEST_F(ExportWriters, ManyBatchesGoOutWholeAndInOrder) {
+  const lumo::SensorParameter parameter = sensor_.parameter();
+  std::vector<std::vector<long>> scans(500, std::vector<long>(726, 0));
+  for (std::size_t i = 0; i < scans.size(); ++i) {
+    // Every scan keeps a number of readings of its own, so that batches end anywhere.
+    for (std::size_t step = 0; step < 726; step += 1 + i % 7) scans[i][step] = 1000 + step;
+  }
+  const std::string path = folder_.file("out");
+  rimo_files::OutputFile out;
+  ASSERT_TRUE(out.open(path, false)) << out.what();
+  auto writer = rimo_log::makeScanWriter(Format::kCsv, true, "a.log", out);
+  ASSERT_TRUE(writer->begin(-1));
+  rimo_log::Text expected;
+  const auto formatter = writer->formatter();
+  long readings = 0;
+  {
+    rimo_log::ExportPipeline pipeline(*writer, out, 3);
+    for (std::size_t i = 0; i < scans.size(); ++i) {
+      const long index = static_cast<long>(i);
+      const rimo_log::DecodedScan scan{index,    2 * index,  100 * index, &scans[i],
+                                       &sensor_, &parameter, 100 * index};
+      readings += formatter->format(scan, expected);
+      ASSERT_TRUE(pipeline.push(scan));
+    }
+    ASSERT_TRUE(pipeline.finish());
+    EXPECT_EQ(pipeline.readings(), readings);
+  }
+  ASSERT_TRUE(out.commit()) << out.what();
+  const std::string header =
+      "scan,timestamp_ms,step,angle_rad,distance_mm,x_mm,y_mm,unwrapped_ms\n";
+  ASSERT_GT(expected.size(), 4u << 20) << "batches enough for every formatter";
+  const std::string text = read(path);
+  ASSERT_EQ(text.size(), header.size() + expected.size());
+  EXPECT_TRUE(text == header + std::string(expected.data(), expected.size()));
+}
+
 }  // namespace
