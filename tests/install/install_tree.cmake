@@ -38,3 +38,19 @@ if(missing)
   message(FATAL_ERROR "not installed: ${missing}")
 endif()
 message("installed: ${programs}")
+
+# The installed rimo-log finds its drawing module where it is installed, in no build tree.
+file(GLOB render_module ${PREFIX}/lib/rimo-player/rimo-log-render.so
+  ${PREFIX}/lib/*/rimo-player/rimo-log-render.so)
+if(NOT render_module)
+  message(FATAL_ERROR "not installed: rimo-log-render.so in lib/.../rimo-player")
+endif()
+set(picture ${WORK}/installed-render.png)
+file(REMOVE ${picture})
+execute_process(COMMAND ${PREFIX}/bin/rimo-log render ${PREFIX}/share/rimo-player/single-shot.log
+    -o ${picture}
+  RESULT_VARIABLE status ERROR_VARIABLE output)
+if(NOT status EQUAL 0 OR NOT EXISTS ${picture})
+  message(FATAL_ERROR "the installed rimo-log does not render (${status}): ${output}")
+endif()
+message("the installed rimo-log renders with ${render_module}")

@@ -1,7 +1,5 @@
 #include "picture_writer.h"
 
-#include <QBuffer>
-#include <QByteArray>
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
@@ -22,24 +20,21 @@ constexpr std::size_t kWaitingPerThread = 2;
 
 struct Job {
   long order = 0;
-  QImage image;
+  std::unique_ptr<Picture> picture;
   std::string path;
 };
 
 // The picture as PNG into a file written beside its destination: ok, or a problem that says
 // why not.
-rimo_status::Status savePicture(const QImage& image, const std::string& path, bool force,
+rimo_status::Status savePicture(const Picture& picture, const std::string& path, bool force,
                                 const std::string& input) {
-  QByteArray png;
-  QBuffer buffer(&png);
-  buffer.open(QIODevice::WriteOnly);
-  if (!image.save(&buffer, "PNG")) {
+  std::string png;
+  if (!picture.png(png)) {
     return rimo_status::Status::problem(
         rimo_cli::located(path, 0, "the picture could not be made into a PNG"));
   }
   rimo_files::OutputFile out;
-  if (!out.open(path, force, input) ||
-      !out.write(png.constData(), static_cast<std::size_t>(png.size())) || !out.commit()) {
+  if (!out.open(path, force, input) || !out.write(png) || !out.commit()) {
     return rimo_status::Status::problem(out.what());
   }
   return rimo_status::Status();
@@ -73,8 +68,8 @@ void PictureWriter::pImpl::run() {
     waiting_.pop_front();
     changed_.notify_all();
     guard.unlock();
-    const rimo_status::Status saved = savePicture(job.image, job.path, force_, input_);
-    job.image = QImage();
+    const rimo_status::Status saved = savePicture(*job.picture, job.path, force_, input_);
+    job.picture.reset();
     guard.lock();
     if (!saved.ok() && (failed_order_ < 0 || job.order < failed_order_)) {
       failed_order_ = job.order;
@@ -95,13 +90,13 @@ PictureWriter::PictureWriter(int threads, bool force, const std::string& input)
 
 PictureWriter::~PictureWriter() { finish(); }
 
-bool PictureWriter::write(const QImage& image, const std::string& path) {
+bool PictureWriter::write(std::unique_ptr<Picture> picture, const std::string& path) {
   pImpl& p = *pimpl_;
   std::unique_lock<std::mutex> guard(p.lock_);
   p.changed_.wait(guard,
                   [&p] { return p.waiting_.size() < p.most_waiting_ || p.failed_order_ >= 0; });
   if (p.failed_order_ >= 0) return false;
-  p.waiting_.push_back({p.next_order_++, image, path});
+  p.waiting_.push_back({p.next_order_++, std::move(picture), path});
   p.changed_.notify_all();
   return true;
 }

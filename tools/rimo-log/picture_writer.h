@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include <QImage>
+#include "scan_painter.h"
 
 namespace rimo_log {
 
@@ -24,7 +24,7 @@ class PictureWriter {
 
   // Takes the picture to be written to path; waits while the threads are behind. False once
   // a picture has failed: the render can stop.
-  bool write(const QImage& image, const std::string& path);
+  bool write(std::unique_ptr<Picture> picture, const std::string& path);
   // Waits until every picture is written; false, with the first failure named on standard
   // error, when one failed.
   bool finish();

@@ -1,17 +1,15 @@
 // rimo-log render: pictures of scans drawn by the scan view's own drawing code, offscreen,
-// with the frames the view would hold at that scan.
+// with the frames the view would hold at that scan; the drawing is the module's
+// (scan_painter.h), the walk through the log and the files the program's.
 
-#include <QImage>
-
-#include <lumo/view/offscreen_render.h>
-#include <lumo/view/scan_history.h>
-#include <lumo/view/view_state.h>
+#include <lumo/sensor/convert_to_points.h>
 #include "cli/program.h"
 #include "commands.h"
 #include "files/output_file.h"
 #include "log_walk.h"
 #include "picture_writer.h"
 #include "range_damage.h"
+#include "scan_painter.h"
 
 namespace rimo_log {
 
@@ -20,14 +18,9 @@ namespace {
 // Feeds every scan to the history as the player's view takes it, and draws those in range.
 class Painter : public LogListener {
  public:
-  Painter(const RenderOptions& options, const ScanSelection& selection, const FramePattern* pattern)
-      : options_(options), selection_(selection), pattern_(pattern) {
-    history_.setHistoryMsec(options.history_ms);
-    state_.width = options.width;
-    state_.height = options.height;
-    state_.zoom_ratio = options.zoom;
-    state_.draw_mode = options.rays ? kRaysAndPoints : kPointsOnly;
-  }
+  Painter(const RenderOptions& options, const ScanSelection& selection, const FramePattern* pattern,
+          ScanPainter& painter)
+      : options_(options), selection_(selection), pattern_(pattern), painter_(painter) {}
 
   void block(const LogFeeder::Block& block) override { damage_.block(block); }
   void damage(const LogFeeder::Damage& damage) override { damage_.found(damage); }
@@ -35,18 +28,23 @@ class Painter : public LogListener {
   bool scan(const LogFeeder::Scan& scan, const DecodedScan& decoded) override {
     if (selection_.endsBefore(scan.index)) return false;
     const bool chosen = selection_.next(scan.index, scan.timestamp_usable ? scan.timestamp : -1);
-    // A scan the view cannot show leaves its picture as it was, as in the player.
-    if (scan.count > 0) history_.addScan(*decoded.data, decoded.sensor, timeOf(decoded));
+    // A scan the view cannot show leaves its picture as it was, as in the player. Its
+    // points are placed as the view's history places them (ScanHistory::addScan).
+    if (scan.count > 0 && decoded.sensor != nullptr) {
+      lumo::convertToPoints(points_, decoded.sensor, *decoded.data, kViewSensorPosition);
+      painter_.add(points_, timeOf(decoded));
+      points_.clear();
+    }
     if (!chosen) return true;
     ++drawn_;
-    const QImage image = renderer_.render(state_, history_.frames());
-    if (image.isNull()) {
-      rimo_cli::report(std::string("cannot draw offscreen: ") + renderer_.what());
+    std::unique_ptr<Picture> picture = painter_.draw();
+    if (!picture) {
+      rimo_cli::report("cannot draw offscreen: " + painter_.what());
       failed_ = true;
       return false;
     }
     const std::string name = pattern_ != nullptr ? pattern_->name(scan.index) : options_.output;
-    if (!pictures_.write(image, name)) {
+    if (!pictures_.write(std::move(picture), name)) {
       failed_ = true;
       return false;
     }
@@ -75,9 +73,8 @@ class Painter : public LogListener {
   const RenderOptions& options_;
   ScanSelection selection_;
   const FramePattern* pattern_;
-  ScanHistory history_;
-  ViewState state_;
-  OffscreenRenderer renderer_;
+  ScanPainter& painter_;
+  std::vector<lumo::Point> points_;  // of the scan at hand
   RangeDamage damage_{options_.log, selection_};
   PictureWriter pictures_{options_.jobs, options_.force, options_.log};
   long drawn_ = 0;
@@ -115,6 +112,11 @@ rimo_status::Status checkPictures(const RenderOptions& options, const FramePatte
 }  // namespace
 
 int runRender(const RenderOptions& options) {
+  std::unique_ptr<ScanPainter> painter;
+  const rimo_status::Status loaded = loadScanPainter(
+      PictureLook{options.history_ms, options.width, options.height, options.zoom, options.rays},
+      painter);
+  if (!loaded.ok()) return rimo_cli::exitWith(loaded);
   const rimo_status::Status readable = checkLog(options.log);
   if (!readable.ok()) return rimo_cli::exitWith(readable);
   // A single picture takes its number too when its name has one (f-%04d.png).
@@ -139,13 +141,13 @@ int runRender(const RenderOptions& options) {
   if (!writable.ok()) return rimo_cli::exitWith(writable);
 
   const ScanSelection selection(range, options.time);
-  Painter painter(options, selection, numbered);
-  const WalkResult walk = walkLog(options.log, painter, "render " + options.log, &range);
-  if (!painter.finish()) return rimo_cli::kProblem;
+  Painter drawing(options, selection, numbered, *painter);
+  const WalkResult walk = walkLog(options.log, drawing, "render " + options.log, &range);
+  if (!drawing.finish()) return rimo_cli::kProblem;
   rimo_status::Status ending = walkEnding(options.log, walk, &range);
-  if (ending.ok()) ending = choiceEnding(options.log, selection, painter.drawn(), walk);
+  if (ending.ok()) ending = choiceEnding(options.log, selection, drawing.drawn(), walk);
   if (!ending.ok()) return rimo_cli::exitWith(ending);
-  return painter.damaged() > 0 ? rimo_cli::kProblem : rimo_cli::kSuccess;
+  return drawing.damaged() > 0 ? rimo_cli::kProblem : rimo_cli::kSuccess;
 }
 
 }  // namespace rimo_log

@@ -11,9 +11,6 @@ namespace rimo_log {
 
 namespace {
 
-// Where the scan view places the sensor: at the origin, its front toward +y (up).
-const lumo::Position kViewSensorPosition{0, 0, lumo::deg(90)};
-
 // The view's own rule: a reading strictly between the limits, in a direction at all.
 // Parameters such as a resolution of 0 give none, and the view draws no point; any other
 // resolution gives every step one (a whole number of steps over it is finite), so that the

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <lumo/geometry/point.h>
+#include <lumo/geometry/position.h>
 #include <lumo/protocol/sensor_parameter.h>
 
 namespace lumo {
@@ -14,6 +15,9 @@ class RangeSensor;
 }
 
 namespace rimo_log {
+
+// Where the scan view places the sensor: at the origin, its front toward +y (up).
+inline const lumo::Position kViewSensorPosition{0, 0, lumo::deg(90)};
 
 // One decoded scan, with the parameters in force and, where a controller decoded it, that
 // controller (which the scan view draws from).

@@ -222,4 +222,19 @@ TEST_F(Render, BadRequestsLeaveNoPicture) {
   EXPECT_FALSE(picture("f-01.png").isNull());
 }
 
+// A program without its drawing module beside it (a copy of rimo-log alone): render says
+// what is missing, draws nothing, and the rest of the program works without the module.
+TEST_F(Render, WithoutTheModuleAPictureIsRefusedWithTheReason) {
+  namespace fs = std::filesystem;
+  const std::string alone = folder_.file("rimo-log");
+  fs::copy_file(RIMO_LOG_TOOL, alone);
+  const ToolRun run = runProgram(alone, {"render", "a.log", "-o", "s.png"}, folder_.path(), true);
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err,
+            "rimo-log: render: pictures need rimo-log-render.so, which is not installed (it "
+            "comes with rimo-log, in its package)\n");
+  EXPECT_FALSE(fs::exists(folder_.file("s.png")));
+  EXPECT_EQ(runProgram(alone, {"check", "a.log"}, folder_.path(), true).status, 0);
+}
+
 }  // namespace
