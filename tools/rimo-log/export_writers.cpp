@@ -1,5 +1,6 @@
 #include "export_writers.h"
 
+#include <cassert>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -20,23 +21,26 @@ constexpr int kCountWidth = 15;
 // of a row.
 class StepTexts {
  public:
-  // Before the scan's steps: its parameters.
+  // Before the scan's steps: its parameters, and the texts of all its steps made, so that
+  // a row takes its step's text without a check.
   void use(const DecodedScan& scan) {
-    if (*scan.parameter == parameter_) return;
-    parameter_ = *scan.parameter;
-    geometry_ = lumo::ScanGeometry(parameter_);
-    angles_.clear();
-    steps_and_angles_.clear();
+    if (*scan.parameter != parameter_) {
+      parameter_ = *scan.parameter;
+      geometry_ = lumo::ScanGeometry(parameter_);
+      angles_.clear();
+      steps_and_angles_.clear();
+    }
+    fill(static_cast<int>(scan.data->size()) - 1);
   }
 
-  // "-2.0862138715244723"
-  const Slot& angle(int step) {
-    fill(step);
+  // "-2.0862138715244723", of a step of the scan last used
+  const Slot& angle(int step) const {
+    assert(static_cast<std::size_t>(step) < angles_.size());
     return angles_[static_cast<std::size_t>(step)];
   }
   // "44,-2.0862138715244723,"
-  const Slot& stepAndAngle(int step) {
-    fill(step);
+  const Slot& stepAndAngle(int step) const {
+    assert(static_cast<std::size_t>(step) < steps_and_angles_.size());
     return steps_and_angles_[static_cast<std::size_t>(step)];
   }
 
@@ -89,7 +93,6 @@ class CsvFormatter : public ScanFormatter {
   explicit CsvFormatter(bool cartesian) : cartesian_(cartesian) {}
 
   long format(const DecodedScan& scan, Text& text) override {
-    keptReadings(scan, cartesian_ ? kPoints : kStepsOnly, readings_);
     steps_.use(scan);
     // "scan,timestamp," is the same on every row of the scan.
     Slot prefix;
@@ -98,31 +101,29 @@ class CsvFormatter : public ScanFormatter {
     at = std::to_chars(at, prefix.text + Slot::kRoom, scan.timestamp).ptr;
     *at++ = ',';
     prefix.length = static_cast<std::size_t>(at - prefix.text);
+    if (!cartesian_) return plainRows(scan, prefix, text);
+    keptReadings(scan, kPoints, readings_);
     // ",time\n" too: empty for a scan without a time stamp.
     Slot suffix;
     at = suffix.text;
-    if (cartesian_) {
-      *at++ = ',';
-      if (scan.time_ms >= 0) at = std::to_chars(at, suffix.text + Slot::kRoom, scan.time_ms).ptr;
-    }
+    *at++ = ',';
+    if (scan.time_ms >= 0) at = std::to_chars(at, suffix.text + Slot::kRoom, scan.time_ms).ptr;
     *at++ = '\n';
     suffix.length = static_cast<std::size_t>(at - suffix.text);
     // Every row stored straight into the text through a pointer of this function's: its
     // pieces copied whole (the slots' fixed size, which the compiler inlines), so that no
     // row takes a call of a copy of its length.
-    char* out = text.room(readings_.size() * (3 * Slot::kRoom + 3 * kNumberWidth + 2));
+    char* out = text.room(readings_.size() * kRowRoom);
     for (const Reading& reading : readings_) {
       std::memcpy(out, prefix.text, Slot::kRoom);
       out += prefix.length;
       const Slot& step = steps_.stepAndAngle(reading.step);
       std::memcpy(out, step.text, Slot::kRoom);
       out = Text::writeNumber(out + step.length, reading.distance);
-      if (cartesian_) {
-        *out++ = ',';
-        out = Text::writeNumber(out, static_cast<long>(reading.point.x));
-        *out++ = ',';
-        out = Text::writeNumber(out, static_cast<long>(reading.point.y));
-      }
+      *out++ = ',';
+      out = Text::writeNumber(out, static_cast<long>(reading.point.x));
+      *out++ = ',';
+      out = Text::writeNumber(out, static_cast<long>(reading.point.y));
       std::memcpy(out, suffix.text, Slot::kRoom);
       out += suffix.length;
     }
@@ -131,8 +132,29 @@ class CsvFormatter : public ScanFormatter {
   }
 
  private:
+  static constexpr std::size_t kRowRoom = 3 * Slot::kRoom + 3 * kNumberWidth + 2;
+
+  // The rows without points: from the kept steps and the scan's distances, with no Reading
+  // made of each.
+  long plainRows(const DecodedScan& scan, const Slot& prefix, Text& text) {
+    keptSteps(scan, kept_);
+    const std::vector<long>& data = *scan.data;
+    char* out = text.room(kept_.size() * kRowRoom);
+    for (const int kept : kept_) {
+      std::memcpy(out, prefix.text, Slot::kRoom);
+      out += prefix.length;
+      const Slot& step = steps_.stepAndAngle(kept);
+      std::memcpy(out, step.text, Slot::kRoom);
+      out = Text::writeNumber(out + step.length, data[static_cast<std::size_t>(kept)]);
+      *out++ = '\n';
+    }
+    text.commit(out);
+    return static_cast<long>(kept_.size());
+  }
+
   bool cartesian_;
   std::vector<Reading> readings_;
+  std::vector<int> kept_;
   StepTexts steps_;
 };
 
@@ -142,43 +164,84 @@ class NdjsonFormatter : public ScanFormatter {
   explicit NdjsonFormatter(bool cartesian) : cartesian_(cartesian) {}
 
   long format(const DecodedScan& scan, Text& text) override {
-    keptReadings(scan, cartesian_ ? kPoints : kStepsOnly, readings_);
     steps_.use(scan);
-    text.reserve(128 + readings_.size() * (5 * (kNumberWidth + 1) + Slot::kRoom));
-    put(text, "{\"scan\":");
-    text.put(scan.index);
-    put(text, ",\"line\":");
-    text.put(scan.line);
-    put(text, ",\"timestamp_ms\":");
-    text.put(scan.timestamp);
-    array(text, "step", [&text](const Reading& r) { text.put(static_cast<long>(r.step)); });
-    array(text, "angle_rad", [this, &text](const Reading& r) { text.put(steps_.angle(r.step)); });
-    array(text, "distance_mm", [&text](const Reading& r) { text.put(r.distance); });
+    std::size_t count = 0;
     if (cartesian_) {
-      array(text, "x_mm", [&text](const Reading& r) { text.put(static_cast<long>(r.point.x)); });
-      array(text, "y_mm", [&text](const Reading& r) { text.put(static_cast<long>(r.point.y)); });
+      keptReadings(scan, kPoints, readings_);
+      count = readings_.size();
+    } else {
+      keptSteps(scan, kept_);
+      count = kept_.size();
     }
-    put(text, "}\n");
-    return static_cast<long>(readings_.size());
+    // Stored straight into the text through a pointer of this function's, as CSV's rows.
+    char* out = text.room(kHeadRoom + count * (5 * (kNumberWidth + 1) + Slot::kRoom));
+    out = put(out, "{\"scan\":");
+    out = Text::writeNumber(out, scan.index);
+    out = put(out, ",\"line\":");
+    out = Text::writeNumber(out, scan.line);
+    out = put(out, ",\"timestamp_ms\":");
+    out = Text::writeNumber(out, scan.timestamp);
+    if (cartesian_) {
+      out = readingArrays(out, scan, [this](std::size_t i) { return readings_[i].step; });
+      out = array(out, ",\"x_mm\":[", [this](char* at, std::size_t i) {
+        return Text::writeNumber(at, static_cast<long>(readings_[i].point.x));
+      });
+      out = array(out, ",\"y_mm\":[", [this](char* at, std::size_t i) {
+        return Text::writeNumber(at, static_cast<long>(readings_[i].point.y));
+      });
+    } else {
+      out = readingArrays(out, scan, [this](std::size_t i) { return kept_[i]; });
+    }
+    out = put(out, "}\n");
+    text.commit(out);
+    return static_cast<long>(count);
   }
 
  private:
-  static void put(Text& text, const char* literal) { text.put(literal, std::strlen(literal)); }
+  // The object's own text beside its readings': its names and three numbers.
+  static constexpr std::size_t kHeadRoom = 256 + 3 * kNumberWidth;
 
-  template <typename Field>
-  void array(Text& text, const char* name, Field field) {
-    put(text, ",\"");
-    put(text, name);
-    put(text, "\":[");
-    for (std::size_t i = 0; i < readings_.size(); ++i) {
-      if (i > 0) text.put(',');
-      field(readings_[i]);
+  template <std::size_t N>
+  static char* put(char* at, const char (&literal)[N]) {
+    std::memcpy(at, literal, N - 1);
+    return at + N - 1;
+  }
+
+  // The arrays of steps, angles and distances of the readings, the step of each given by
+  // stepOf(i).
+  template <typename StepOf>
+  char* readingArrays(char* out, const DecodedScan& scan, StepOf stepOf) {
+    out = array(out, ",\"step\":[", [&stepOf](char* at, std::size_t i) {
+      return Text::writeNumber(at, static_cast<long>(stepOf(i)));
+    });
+    out = array(out, ",\"angle_rad\":[", [this, &stepOf](char* at, std::size_t i) {
+      const Slot& angle = steps_.angle(stepOf(i));
+      std::memcpy(at, angle.text, Slot::kRoom);
+      return at + angle.length;
+    });
+    const std::vector<long>& data = *scan.data;
+    return array(out, ",\"distance_mm\":[", [&data, &stepOf](char* at, std::size_t i) {
+      return Text::writeNumber(at, data[static_cast<std::size_t>(stepOf(i))]);
+    });
+  }
+
+  // name, then each reading's value by write(at, i) and a comma, the last comma the end.
+  template <std::size_t N, typename Write>
+  char* array(char* out, const char (&name)[N], Write write) {
+    out = put(out, name);
+    const std::size_t count = cartesian_ ? readings_.size() : kept_.size();
+    for (std::size_t i = 0; i < count; ++i) {
+      out = write(out, i);
+      *out++ = ',';
     }
-    text.put(']');
+    if (count > 0) --out;
+    *out++ = ']';
+    return out;
   }
 
   bool cartesian_;
-  std::vector<Reading> readings_;
+  std::vector<Reading> readings_;  // with points
+  std::vector<int> kept_;          // without
   StepTexts steps_;
 };
 

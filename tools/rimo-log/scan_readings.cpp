@@ -70,6 +70,24 @@ void keptReadings(const DecodedScan& scan, unsigned parts, std::vector<Reading>&
   }
 }
 
+void keptSteps(const DecodedScan& scan, std::vector<int>& steps) {
+  const lumo::ScanGeometry geometry(*scan.parameter);
+  const std::vector<long>& data = *scan.data;
+  if (!hasDirections(geometry)) {
+    steps.clear();
+    return;
+  }
+  // Every step stored, the next one over it where the reading is not kept: no branch to
+  // mispredict on readings kept and dropped in turn.
+  steps.resize(data.size());
+  int* out = steps.data();
+  for (std::size_t i = 0; i < data.size(); ++i) {
+    *out = static_cast<int>(i);
+    out += geometry.keeps(data[i]) ? 1 : 0;
+  }
+  steps.resize(static_cast<std::size_t>(out - steps.data()));
+}
+
 long keptReadingCount(const DecodedScan& scan) {
   const lumo::ScanGeometry geometry(*scan.parameter);
   if (!hasDirections(geometry)) return 0;

@@ -51,6 +51,11 @@ enum ReadingParts : unsigned {
 // The kept readings of scan into readings (replacing them), with the parts asked for.
 void keptReadings(const DecodedScan& scan, unsigned parts, std::vector<Reading>& readings);
 
+// The steps of the kept readings of scan into steps (replacing them), in order: the same
+// readings as keptReadings gives, for a writer that needs only their steps and distances,
+// without a Reading of each.
+void keptSteps(const DecodedScan& scan, std::vector<int>& steps);
+
 // How many readings of scan the view keeps.
 long keptReadingCount(const DecodedScan& scan);
 
