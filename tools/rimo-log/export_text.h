@@ -23,6 +23,27 @@ struct Slot {
   std::size_t length = 0;
 };
 
+// Numbers below this are written from a table of their digits.
+constexpr unsigned long kSmallNumbers = 10000;
+
+// Every number below kSmallNumbers in four digits, zeros before it: "0000" to "9999".
+struct FourDigits {
+  char text[4 * kSmallNumbers + 4] = {};  // 4 more: a copy of four from any start stays inside
+};
+
+constexpr FourDigits fourDigits() {
+  FourDigits table;
+  for (unsigned long value = 0; value < kSmallNumbers; ++value) {
+    unsigned long rest = value;
+    for (unsigned long digit = 4; digit-- > 0; rest /= 10) {
+      table.text[4 * value + digit] = static_cast<char>('0' + rest % 10);
+    }
+  }
+  return table;
+}
+
+inline constexpr FourDigits kFourDigits = fourDigits();
+
 class Text {
  public:
   void clear() { size_ = 0; }
@@ -68,12 +89,45 @@ class Text {
     size_ = static_cast<std::size_t>(writeNumber(end(), value) - bytes_.get());
   }
   // The text of value at `at`, which has room for kNumberWidth characters; the end of it.
+  // What lies past the end within that room may be overwritten. The export's numbers are
+  // mostly below 10 000 in magnitude (distances, x and y in millimetres): four digits are
+  // copied whole from a table and the end moved by their count, with no branch on it.
   static char* writeNumber(char* at, long value) {
-    unsigned long magnitude = static_cast<unsigned long>(value);
-    if (value < 0) {
-      *at++ = '-';
-      magnitude = 0UL - magnitude;
+    *at = '-';
+    at += value < 0 ? 1 : 0;
+    const unsigned long magnitude =
+        value < 0 ? 0UL - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
+    if (magnitude < kSmallNumbers) return writeSmall(at, magnitude);
+    if (magnitude < kSmallNumbers * kSmallNumbers) {
+      at = writeSmall(at, magnitude / kSmallNumbers);
+      std::memcpy(at, kFourDigits.text + 4 * (magnitude % kSmallNumbers), 4);
+      return at + 4;
     }
+    return writeLarge(at, magnitude);
+  }
+  // The shortest text that reads back as the same double.
+  void put(double value) { advance(std::to_chars(end(), limit(), value)); }
+
+  const char* data() const { return bytes_.get(); }
+  std::size_t size() const { return size_; }
+
+ private:
+  static constexpr char kDigitPairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+
+  // magnitude below kSmallNumbers: its four digits from the first that is not a leading zero,
+  // copied whole (what follows its end is overwritten later or lies past the text).
+  static char* writeSmall(char* at, unsigned long magnitude) {
+    const int length =
+        1 + (magnitude >= 10 ? 1 : 0) + (magnitude >= 100 ? 1 : 0) + (magnitude >= 1000 ? 1 : 0);
+    std::memcpy(at, kFourDigits.text + 4 * magnitude + 4 - length, 4);
+    return at + length;
+  }
+
+  // Any magnitude, two digits at a time from the last.
+  static char* writeLarge(char* at, unsigned long magnitude) {
     const int digits = digitCount(magnitude);
     char* last = at + digits;
     while (magnitude >= 100) {
@@ -88,17 +142,6 @@ class Text {
     }
     return at + digits;
   }
-  // The shortest text that reads back as the same double.
-  void put(double value) { advance(std::to_chars(end(), limit(), value)); }
-
-  const char* data() const { return bytes_.get(); }
-  std::size_t size() const { return size_; }
-
- private:
-  static constexpr char kDigitPairs[] =
-      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-      "8081828384858687888990919293949596979899";
 
   static int digitCount(unsigned long value) {
     int digits = 1;

@@ -29,6 +29,34 @@ TEST(ExportText, WholeNumbersAsToStringWritesThem) {
   }
 }
 
+// Numbers below 10 000 come from a table of four digits, larger ones in pieces of it: every
+// number near zero, each side of every count of digits, and pieces with zeros of their own.
+TEST(ExportText, NumbersFromTheTableOfDigitsAreWhole) {
+  for (long value = -20001; value <= 20001; ++value)
+    ASSERT_EQ(textOf(value), std::to_string(value));
+  struct Case {
+    const char* name;
+    long value;
+  } const cases[] = {
+      {"a piece of zeros", 10000L},
+      {"zeros inside the low piece", 10005L},
+      {"zeros at the start of the low piece", 120034L},
+      {"the largest of two pieces", 99999999L},
+      {"the smallest beyond two pieces", 100000000L},
+      {"beyond two pieces, zeros inside", 100000005L},
+      {"negative, two pieces", -99990001L},
+      {"negative, beyond two pieces", -100000000L},
+  };
+  for (const Case& c : cases) EXPECT_EQ(textOf(c.value), std::to_string(c.value)) << c.name;
+  long power = 1;
+  for (int digits = 1; digits <= 18; ++digits) {
+    power *= 10;  // 10 to the digits, 10^18 the last that a long holds
+    for (long value : {power - 1, power, power + 1, -power + 1, -power, -power - 1}) {
+      EXPECT_EQ(textOf(value), std::to_string(value));
+    }
+  }
+}
+
 // The text keeps what it holds while it grows, whether put or stored through room().
 TEST(ExportText, WhatIsWrittenStaysAsTheTextGrows) {
   rimo_log::Text text;
