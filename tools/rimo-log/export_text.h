@@ -92,7 +92,7 @@ class Text {
   // What lies past the end within that room may be overwritten. The export's numbers are
   // mostly below 10 000 in magnitude (distances, x and y in millimetres): four digits are
   // copied whole from a table and the end moved by their count, with no branch on it.
-  static char* writeNumber(char* at, long value) {
+  [[gnu::always_inline]] static char* writeNumber(char* at, long value) {
     *at = '-';
     at += value < 0 ? 1 : 0;
     const unsigned long magnitude =
@@ -119,7 +119,7 @@ class Text {
 
   // magnitude below kSmallNumbers: its four digits from the first that is not a leading zero,
   // copied whole (what follows its end is overwritten later or lies past the text).
-  static char* writeSmall(char* at, unsigned long magnitude) {
+  [[gnu::always_inline]] static char* writeSmall(char* at, unsigned long magnitude) {
     const int length =
         1 + (magnitude >= 10 ? 1 : 0) + (magnitude >= 100 ? 1 : 0) + (magnitude >= 1000 ? 1 : 0);
     std::memcpy(at, kFourDigits.text + 4 * magnitude + 4 - length, 4);
@@ -127,7 +127,7 @@ class Text {
   }
 
   // Any magnitude, two digits at a time from the last.
-  static char* writeLarge(char* at, unsigned long magnitude) {
+  [[gnu::noinline]] static char* writeLarge(char* at, unsigned long magnitude) {
     const int digits = digitCount(magnitude);
     char* last = at + digits;
     while (magnitude >= 100) {
