@@ -102,7 +102,9 @@ class CsvFormatter : public ScanFormatter {
     *at++ = ',';
     prefix.length = static_cast<std::size_t>(at - prefix.text);
     if (!cartesian_) return plainRows(scan, prefix, text);
-    keptReadings(scan, kPoints, readings_);
+    keptPoints(scan, kept_points_);
+    const std::vector<long>& data = *scan.data;
+    const std::size_t count = kept_points_.points.size();
     // ",time\n" too: empty for a scan without a time stamp.
     Slot suffix;
     at = suffix.text;
@@ -113,22 +115,24 @@ class CsvFormatter : public ScanFormatter {
     // Every row stored straight into the text through a pointer of this function's: its
     // pieces copied whole (the slots' fixed size, which the compiler inlines), so that no
     // row takes a call of a copy of its length.
-    char* out = text.room(readings_.size() * kRowRoom);
-    for (const Reading& reading : readings_) {
+    char* out = text.room(count * kRowRoom);
+    for (std::size_t i = 0; i < count; ++i) {
+      const int kept = kept_points_.steps[i];
+      const lumo::Point& point = kept_points_.points[i];
       std::memcpy(out, prefix.text, Slot::kRoom);
       out += prefix.length;
-      const Slot& step = steps_.stepAndAngle(reading.step);
+      const Slot& step = steps_.stepAndAngle(kept);
       std::memcpy(out, step.text, Slot::kRoom);
-      out = Text::writeNumber(out + step.length, reading.distance);
+      out = Text::writeNumber(out + step.length, data[static_cast<std::size_t>(kept)]);
       *out++ = ',';
-      out = Text::writeNumber(out, static_cast<long>(reading.point.x));
+      out = Text::writeNumber(out, static_cast<long>(point.x));
       *out++ = ',';
-      out = Text::writeNumber(out, static_cast<long>(reading.point.y));
+      out = Text::writeNumber(out, static_cast<long>(point.y));
       std::memcpy(out, suffix.text, Slot::kRoom);
       out += suffix.length;
     }
     text.commit(out);
-    return static_cast<long>(readings_.size());
+    return static_cast<long>(count);
   }
 
  private:
@@ -153,8 +157,8 @@ class CsvFormatter : public ScanFormatter {
   }
 
   bool cartesian_;
-  std::vector<Reading> readings_;
-  std::vector<int> kept_;
+  KeptPoints kept_points_;  // with points
+  std::vector<int> kept_;   // without
   StepTexts steps_;
 };
 
@@ -167,8 +171,8 @@ class NdjsonFormatter : public ScanFormatter {
     steps_.use(scan);
     std::size_t count = 0;
     if (cartesian_) {
-      keptReadings(scan, kPoints, readings_);
-      count = readings_.size();
+      keptPoints(scan, kept_points_);
+      count = kept_points_.points.size();
     } else {
       keptSteps(scan, kept_);
       count = kept_.size();
@@ -182,12 +186,12 @@ class NdjsonFormatter : public ScanFormatter {
     out = put(out, ",\"timestamp_ms\":");
     out = Text::writeNumber(out, scan.timestamp);
     if (cartesian_) {
-      out = readingArrays(out, scan, [this](std::size_t i) { return readings_[i].step; });
+      out = readingArrays(out, scan, [this](std::size_t i) { return kept_points_.steps[i]; });
       out = array(out, ",\"x_mm\":[", [this](char* at, std::size_t i) {
-        return Text::writeNumber(at, static_cast<long>(readings_[i].point.x));
+        return Text::writeNumber(at, static_cast<long>(kept_points_.points[i].x));
       });
       out = array(out, ",\"y_mm\":[", [this](char* at, std::size_t i) {
-        return Text::writeNumber(at, static_cast<long>(readings_[i].point.y));
+        return Text::writeNumber(at, static_cast<long>(kept_points_.points[i].y));
       });
     } else {
       out = readingArrays(out, scan, [this](std::size_t i) { return kept_[i]; });
@@ -229,7 +233,7 @@ class NdjsonFormatter : public ScanFormatter {
   template <std::size_t N, typename Write>
   char* array(char* out, const char (&name)[N], Write write) {
     out = put(out, name);
-    const std::size_t count = cartesian_ ? readings_.size() : kept_.size();
+    const std::size_t count = cartesian_ ? kept_points_.points.size() : kept_.size();
     for (std::size_t i = 0; i < count; ++i) {
       out = write(out, i);
       *out++ = ',';
@@ -240,8 +244,8 @@ class NdjsonFormatter : public ScanFormatter {
   }
 
   bool cartesian_;
-  std::vector<Reading> readings_;  // with points
-  std::vector<int> kept_;          // without
+  KeptPoints kept_points_;  // with points
+  std::vector<int> kept_;   // without
   StepTexts steps_;
 };
 
@@ -316,7 +320,7 @@ class MetreCloudFormatter : public ScanFormatter {
 class CloudFormatter : public ScanFormatter {
  public:
   long format(const DecodedScan& scan, Text& text) override {
-    keptReadings(scan, kPoints, readings_);
+    keptPoints(scan, kept_);
     // " 0 scan\n" is the same on every row of the scan.
     Slot suffix;
     std::memcpy(suffix.text, " 0 ", 3);
@@ -325,20 +329,20 @@ class CloudFormatter : public ScanFormatter {
     suffix.length = static_cast<std::size_t>(at - suffix.text);
     // Every line stored straight into the text through a pointer of this function's, as
     // CSV's rows are.
-    char* out = text.room(readings_.size() * (Slot::kRoom + 2 * kNumberWidth + 1));
-    for (const Reading& reading : readings_) {
-      out = Text::writeNumber(out, static_cast<long>(reading.point.x));
+    char* out = text.room(kept_.points.size() * (Slot::kRoom + 2 * kNumberWidth + 1));
+    for (const lumo::Point& point : kept_.points) {
+      out = Text::writeNumber(out, static_cast<long>(point.x));
       *out++ = ' ';
-      out = Text::writeNumber(out, static_cast<long>(reading.point.y));
+      out = Text::writeNumber(out, static_cast<long>(point.y));
       std::memcpy(out, suffix.text, Slot::kRoom);
       out += suffix.length;
     }
     text.commit(out);
-    return static_cast<long>(readings_.size());
+    return static_cast<long>(kept_.points.size());
   }
 
  private:
-  std::vector<Reading> readings_;
+  KeptPoints kept_;
 };
 
 class CsvWriter : public ScanWriter {

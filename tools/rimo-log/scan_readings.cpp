@@ -41,11 +41,10 @@ void keptReadings(const DecodedScan& scan, unsigned parts, std::vector<Reading>&
   const std::vector<long>& data = *scan.data;
   if (parts & kPoints) {
     // The points come from the view's conversion itself, which names the step of each.
-    thread_local std::vector<lumo::Point> points;
-    thread_local std::vector<int> steps;
-    points.clear();
-    steps.clear();
-    lumo::convertToPoints(points, geometry, data, kViewSensorPosition, &steps);
+    thread_local KeptPoints kept;
+    keptPoints(scan, kept);
+    const std::vector<lumo::Point>& points = kept.points;
+    const std::vector<int>& steps = kept.steps;
     readings.resize(points.size());
     for (std::size_t i = 0; i < points.size(); ++i) {
       Reading& reading = readings[i];
@@ -68,6 +67,13 @@ void keptReadings(const DecodedScan& scan, unsigned parts, std::vector<Reading>&
     if (parts & kAngles) reading.angle = geometry.angleOf(step);
     reading.distance = data[i];
   }
+}
+
+void keptPoints(const DecodedScan& scan, KeptPoints& kept) {
+  kept.points.clear();
+  kept.steps.clear();
+  lumo::convertToPoints(kept.points, lumo::ScanGeometry(*scan.parameter), *scan.data,
+                        kViewSensorPosition, &kept.steps);
 }
 
 void keptSteps(const DecodedScan& scan, std::vector<int>& steps) {

@@ -56,6 +56,15 @@ void keptReadings(const DecodedScan& scan, unsigned parts, std::vector<Reading>&
 // without a Reading of each.
 void keptSteps(const DecodedScan& scan, std::vector<int>& steps);
 
+// The kept readings of scan as the view's conversion gives them: their points and the step
+// of each (whose distance is the scan's at that step), as keptReadings with kPoints gives
+// them, for a writer that needs no more than these.
+struct KeptPoints {
+  std::vector<lumo::Point> points;
+  std::vector<int> steps;
+};
+void keptPoints(const DecodedScan& scan, KeptPoints& kept);
+
 // How many readings of scan the view keeps.
 long keptReadingCount(const DecodedScan& scan);
 
