@@ -68,9 +68,9 @@ std::vector<std::pair<int32_t, int32_t>> plainly(const Scan& scan) {
 }
 
 // Readings drawn from the values that matter: the limits and their neighbours, 0, negative
-// and far beyond any limit, and ordinary ones in between.
-std::vector<long> readingsAround(std::size_t count, long min, long max, unsigned seed) {
-  std::mt19937_64 random(seed);
+// and far beyond any limit, and ordinary ones in between; the same draw gives the same readings.
+std::vector<long> readingsAround(std::size_t count, long min, long max, unsigned draw) {
+  std::mt19937_64 random(draw);
   const std::vector<long> limits{0, -1, min, min + 1, min - 1, max, max - 1, max + 1};
   // Beyond int32; 2^32 + 1000 and its like have their low half within the limits.
   const std::vector<long> far{-3000000000L,      3000000000L,        LONG_MAX,
