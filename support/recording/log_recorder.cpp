@@ -229,13 +229,13 @@ std::string LogRecorder::pImpl::shown(const std::string& placed) const {
   return std::filesystem::equivalent(given, placed, error) ? given : placed;
 }
 
-// The part filled so far, synced and in place.
 // After a recording stopped by a disk far behind: where what came before is kept.
 void LogRecorder::pImpl::tellKept() {
   std::lock_guard<std::mutex> hold(lock_);
   failure_ += "; " + logs_.back() + " keeps " + scans(part_scans_written_) + " written before";
 }
 
+// The part filled so far, synced and in place.
 bool LogRecorder::pImpl::keepPart() {
   if (out_.keep(out_.size())) {
     std::lock_guard<std::mutex> hold(lock_);
@@ -478,8 +478,9 @@ void LogRecorder::responseReceived(const Response& response) {
     self.failure_ = self.logName(self.part_) +
                     ": the disk takes the log more slowly than it comes; the recording stopped";
     self.writing_ = false;
-    hold.unlock();
+    // Under the lock: a start() in between would otherwise take up writing again.
     self.overrun_ = true;
+    hold.unlock();
     if (self.on_failure_) self.on_failure_();
     return;
   }
