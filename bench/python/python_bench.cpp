@@ -98,10 +98,9 @@ int main(int argc, char** argv) {
   std::printf("  %-24s %10s %19s %6s\n", "", "scans/s", "of C++", "aim");
   std::printf("  %-24s %10.0f %19s\n", "C++ LogDecoder", rimo_bench::median(cpp), "1.00");
   for (const Row& row : rows) {
+    const rimo_bench::Spread spread = rimo_bench::spreadOf(row.ratios);
     char ratio[32];
-    std::snprintf(ratio, sizeof ratio, "%.2f (%.2f-%.2f)", rimo_bench::median(row.ratios),
-                  *std::min_element(row.ratios.begin(), row.ratios.end()),
-                  *std::max_element(row.ratios.begin(), row.ratios.end()));
+    std::snprintf(ratio, sizeof ratio, "%.2f (%.2f-%.2f)", spread.median, spread.low, spread.high);
     std::printf("  %-24s %10.0f %19s %6.2f\n", row.name, rimo_bench::median(row.rates), ratio,
                 row.aim);
   }
