@@ -4,7 +4,6 @@
 // of numbers, and growing a string a character at a time costs more than the decoding.
 
 #include <cassert>
-#include <charconv>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -66,21 +65,12 @@ class Text {
   // Each put writes into room made by reserve, unchecked in release builds as it is the
   // export's innermost loop; a put beyond it is a fault of the caller, caught here in debug
   // builds (the sanitizer runs).
-  void put(char c) {
-    assert(size_ + 1 <= room_);
-    bytes_[size_++] = c;
-  }
   void put(const char* text, std::size_t length) {
     assert(size_ + length <= room_);
     std::memcpy(bytes_.get() + size_, text, length);
     size_ += length;
   }
   void put(const std::string& text) { put(text.data(), text.size()); }
-  void put(const Slot& slot) {
-    assert(size_ + Slot::kRoom <= room_);
-    std::memcpy(bytes_.get() + size_, slot.text, Slot::kRoom);
-    size_ += slot.length;
-  }
   // Written here rather than by std::to_chars, which measures the number in a loop before
   // writing it and is not inlined: the export's numbers are mostly of four or five digits,
   // and their text was a third of an export's time.
@@ -105,8 +95,6 @@ class Text {
     }
     return writeLarge(at, magnitude);
   }
-  // The shortest text that reads back as the same double.
-  void put(double value) { advance(std::to_chars(end(), limit(), value)); }
 
   const char* data() const { return bytes_.get(); }
   std::size_t size() const { return size_; }
@@ -159,10 +147,6 @@ class Text {
     if (size_ > 0) std::memcpy(bytes.get(), bytes_.get(), size_);
     bytes_ = std::move(bytes);
     room_ = room;
-  }
-  void advance(std::to_chars_result written) {
-    assert(written.ec == std::errc());
-    size_ = static_cast<std::size_t>(written.ptr - bytes_.get());
   }
 
   std::unique_ptr<char[]> bytes_;
