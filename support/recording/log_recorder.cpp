@@ -478,9 +478,8 @@ void LogRecorder::responseReceived(const Response& response) {
     self.failure_ = self.logName(self.part_) +
                     ": the disk takes the log more slowly than it comes; the recording stopped";
     self.writing_ = false;
-    // Under the lock: a start() in between would otherwise take up writing again.
-    self.overrun_ = true;
     hold.unlock();
+    self.overrun_ = true;
     if (self.on_failure_) self.on_failure_();
     return;
   }
